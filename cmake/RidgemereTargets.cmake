@@ -1,0 +1,45 @@
+# Shared compile settings for every target of the project.
+add_library(ridgemere_options INTERFACE)
+target_compile_options(ridgemere_options INTERFACE -Wall -Wextra -Wpedantic)
+if(RIDGEMERE_SANITIZE)
+    target_compile_options(ridgemere_options INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(ridgemere_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(ridgemere_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# ridgemere_library(<name> [QT] SOURCES ... [LIBS ...])
+# QT runs Qt's meta-object compiler over the sources (classes with Q_OBJECT).
+function(ridgemere_library name)
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC ridgemere_options ${ARG_LIBS})
+    if(ARG_QT)
+        set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    endif()
+endfunction()
+
+# ridgemere_test(<name> [QT] SOURCES ... [LIBS ...] [ENV ...])
+# ENV entries are NAME=VALUE pairs set while the tests run (for example QT_QPA_PLATFORM=offscreen).
+function(ridgemere_test name)
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    if(ARG_QT)
+        set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    endif()
+    target_link_libraries(${name} PRIVATE ridgemere_options GTest::gtest GTest::gtest_main ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE
+        RIDGEMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        RIDGEMERE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT 300)
+endfunction()
+
+# ridgemere_benchmark(<name> SOURCES ... [LIBS ...])
+function(ridgemere_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ridgemere_options benchmark::benchmark benchmark::benchmark_main ${ARG_LIBS})
+endfunction()

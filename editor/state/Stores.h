@@ -1,0 +1,201 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "editor/state/KeyValueStorage.h"
+#include "editor/state/Store.h"
+#include "editor/viewport/scene/Object3D.h"
+
+namespace ridgemere {
+
+class TerrainChunk;  // editor/viewport/terrain/TerrainChunk.h
+using ChunkList = std::vector<std::shared_ptr<TerrainChunk>>;
+
+// ---- Values the editor can use (stored values outside them fall back to the defaults) ----
+
+// Terrain sizes and grid sizes offered by the Information panel, in metres, in list order.
+inline constexpr std::array<double, 20> terrainSizes{
+    64,   128,  256,  384,   512,   768,   1024,  1536,   2048,   2560,
+    3072, 5120, 8192, 10240, 20480, 30720, 51200, 102400, 153600, 204800};
+inline constexpr std::array<double, 6> gridSizes{1, 2, 4, 8, 16, 32};
+// A size/grid pair is allowed when size / grid does not exceed this many cells.
+inline constexpr double maxGridCells = 5120;
+bool isAllowedTerrain(double size, double gridSize);
+
+// The chisel effects a user can choose ("smoothen" and "flatten" have texts but no effect).
+inline constexpr std::array<std::string_view, 3> selectableChiselEffects{"rise", "lower", "ramp"};
+inline constexpr std::array<std::string_view, 2> materialTypes{"environment", "matcap"};
+// Matcap image paths in menu order: Rust (the default), Cream, DeepGlossyBlue, Ivory, Starlight.
+inline constexpr std::array<std::string_view, 5> matcapImagePaths{
+    "/assets/6D3B1C_895638_502A0D_844C31-512px-CK0wnw5p.png",
+    "/assets/705B4B_312821_AF927B_44342C-512px-BtIUQnj5.png",
+    "/assets/191514_6D5145_4E3324_3B564D-qc_xaTmE.png",
+    "/assets/8A7666_3C332C_C6AEA2_54443C-C0u2klyU.png",
+    "/assets/8A6565_2E214D_D48A5F_ADA59C-BXMtZ2rJ.png",
+};
+
+struct NumberRange {
+    double min;
+    double max;
+};
+// Ranges of the slider controls; stored numbers outside them are clamped into them.
+inline constexpr NumberRange renderScaleRange{0.25, 2};
+inline constexpr NumberRange toneMappingExposureRange{0.1, 2};
+inline constexpr NumberRange sunIntensityRange{0, 4};
+inline constexpr NumberRange sunHeightRange{0, 384};
+inline constexpr NumberRange chiselHardnessRange{0.1, 1};
+inline constexpr NumberRange chiselStrengthRange{0.1, 1};
+inline constexpr NumberRange chiselSizeRange{1, 2560};
+
+// ---- State records, fields in record order ----
+
+struct SettingsState {
+    std::string language = "en";
+    double renderScale = 1;
+    double toneMappingExposure = 1.2;
+    bool skybox = true;
+    double sunIntensity = 1;
+    double sunHeight = 128;
+    bool ctrlToApply = false;
+    bool flatShading = false;
+    bool wireframe = false;
+    double geometrySize = 512;
+    double geometryGridSize = 4;
+    // Stored members without a field, kept and written back after the fields.
+    nlohmann::ordered_json extras = nlohmann::ordered_json::object();
+};
+
+struct SculptingState {
+    std::string chiselEffect = "rise";
+    double chiselSize = 32;
+    double chiselHardness = 0.25;
+    double chiselStrength = 0.5;
+    bool xAxis = false;
+    bool yAxis = false;
+    bool zAxis = true;
+    nlohmann::ordered_json extras = nlohmann::ordered_json::object();
+};
+
+struct SceneState {
+    std::string materialType = "environment";
+    std::string geometryMaterialImage = std::string(matcapImagePaths[0]);
+    nlohmann::ordered_json extras = nlohmann::ordered_json::object();
+};
+
+struct PanelState {
+    std::string property = "geometry";
+};
+
+struct ChunkState {
+    // The terrain's one chunk list, published unchanged by the terrain builder.
+    std::shared_ptr<ChunkList> chunks = std::make_shared<ChunkList>();
+};
+
+struct SceneGraphState {
+    std::shared_ptr<Scene> scene = std::make_shared<Scene>();
+};
+
+// Compact JSON text of a persisted record: {"state":{...fields...,...extras...},"version":0}.
+std::string recordText(const SettingsState& state);
+std::string recordText(const SculptingState& state);
+std::string recordText(const SceneState& state);
+
+// ---- Persisted stores ----
+//
+// Constructing one rehydrates it from the storage (nullptr: memory only) and writes its record
+// back at once. Every set then writes the whole record under the persist name; failures are
+// logged and leave the state in memory in force.
+
+class SettingsStore : public Store<SettingsState> {
+  public:
+    static constexpr std::string_view persistName = "settings";
+    explicit SettingsStore(KeyValueStorage* storage = nullptr);
+
+    void setLanguage(std::string value);
+    void setRenderScale(double value);
+    void setToneMappingExposure(double value);
+    void setSkybox(bool value);
+    void setSunIntensity(double value);
+    void setSunHeight(double value);
+    void setCtrlToApply(bool value);
+    void setFlatShading(bool value);
+    void setWireframe(bool value);
+    void setGeometrySize(double value);
+    void setGeometryGridSize(double value);
+
+  private:
+    void persist(const SettingsState& state) override;
+    KeyValueStorage* storage_ = nullptr;
+};
+
+class SculptingStore : public Store<SculptingState> {
+  public:
+    static constexpr std::string_view persistName = "sculpting";
+    explicit SculptingStore(KeyValueStorage* storage = nullptr);
+
+    void setChiselEffect(std::string value);
+    void setChiselSize(double value);
+    void setChiselHardness(double value);
+    void setChiselStrength(double value);
+    void setXAxis(bool value);
+    void setYAxis(bool value);
+    void setZAxis(bool value);
+
+  private:
+    void persist(const SculptingState& state) override;
+    KeyValueStorage* storage_ = nullptr;
+};
+
+class SceneStore : public Store<SceneState> {
+  public:
+    static constexpr std::string_view persistName = "scene";
+    explicit SceneStore(KeyValueStorage* storage = nullptr);
+
+    void setMaterialType(std::string value);
+    void setGeometryMaterialImage(std::string value);
+
+  private:
+    void persist(const SceneState& state) override;
+    KeyValueStorage* storage_ = nullptr;
+};
+
+// ---- Transient stores: defaults at every start ----
+
+class PanelStore : public Store<PanelState> {
+  public:
+    void setProperty(std::string value);
+};
+
+class ChunkStore : public Store<ChunkState> {
+  public:
+    void setChunks(std::shared_ptr<ChunkList> value);
+};
+
+class SceneGraphStore : public Store<SceneGraphState> {
+  public:
+    void setScene(std::shared_ptr<Scene> value);
+};
+
+// All six stores of one editor, created (and the persisted ones hydrated) in member order.
+struct Stores {
+    // storage may be nullptr (memory only); it must outlive the stores.
+    explicit Stores(KeyValueStorage* storage)
+        : settings(storage), sculpting(storage), scene(storage) {}
+    Stores(const Stores&) = delete;
+    Stores& operator=(const Stores&) = delete;
+
+    SettingsStore settings;
+    SculptingStore sculpting;
+    SceneStore scene;
+    PanelStore panel;
+    ChunkStore chunks;
+    SceneGraphStore sceneGraph;
+};
+
+}  // namespace ridgemere

@@ -1,0 +1,17 @@
+#include "editor/viewport/materials/MaterialRules.h"
+
+namespace ridgemere {
+
+TerrainMaterialKind chooseTerrainMaterial(std::string_view materialType, bool wireframe) {
+    return materialType == "environment" || wireframe || materialType != "matcap"
+               ? TerrainMaterialKind::Environment
+               : TerrainMaterialKind::Matcap;
+}
+
+glm::vec2 matcapUv(const glm::vec3& eyeDirection, const glm::vec3& normal) {
+    const glm::vec3 x = glm::normalize(glm::vec3(eyeDirection.z, 0.0f, -eyeDirection.x));
+    const glm::vec3 y = glm::cross(eyeDirection, x);
+    return {0.5f + 0.495f * glm::dot(x, normal), 0.5f + 0.495f * glm::dot(y, normal)};
+}
+
+}  // namespace ridgemere

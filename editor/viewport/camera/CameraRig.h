@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "editor/viewport/camera/OrbitControls.h"
+#include "editor/viewport/scene/Camera.h"
+
+namespace ridgemere {
+
+// The viewport's perspective camera and the orbit controls that move it, plus the view that the
+// reset key returns to. Constructing the rig is mounting it: the camera takes its creation
+// place and that pose is saved before the controls first aim it.
+class CameraRig {
+  public:
+    static constexpr float kFieldOfView = 50.0f;  // vertical, degrees
+    static constexpr float kNear = 0.1f;
+    static constexpr float kFar = 102400.0f;
+    static constexpr float kHeight = 512.0f;
+
+    struct SavedView {
+        glm::vec3 position{0.0f};
+        glm::quat orientation{1.0f, 0.0f, 0.0f, 0.0f};
+        float zoom = 1.0f;
+        glm::dvec3 target{0.0};
+    };
+
+    explicit CameraRig(double geometrySize);
+
+    // (size / 2, 512, size / 2): above the terrain's +X +Z corner.
+    static glm::vec3 creationPosition(double geometrySize);
+
+    const std::shared_ptr<PerspectiveCamera>& camera() const { return camera_; }
+    OrbitControls& controls() { return controls_; }
+    const OrbitControls& controls() const { return controls_; }
+    const SavedView& savedView() const { return saved_; }
+    double geometrySize() const { return geometrySize_; }
+
+    // The viewport's layout size (before render scaling). An empty viewport keeps the last aspect.
+    void setViewportSize(double width, double height);
+
+    // Per frame, before the chisel update: the controls step only while enabled.
+    bool update() { return controls_.update(); }
+
+    // Moves the camera to the new creation place, keeps the target and saves that view.
+    // The same size again changes nothing.
+    void onGeometrySizeChanged(double geometrySize);
+
+    // Restores the saved target and camera pose. Pending rotation and pan stay, and the next
+    // controls update re-aims the camera.
+    void reset();
+
+  private:
+    void saveView();
+
+    std::shared_ptr<PerspectiveCamera> camera_;
+    OrbitControls controls_;
+    SavedView saved_;
+    double geometrySize_;
+};
+
+}  // namespace ridgemere

@@ -60,8 +60,8 @@ void newline(std::ostream& out, JsonLayout layout, int depth) {
 }
 
 template <typename Items, typename WriteItem>
-void writeContainer(std::ostream& out, char open, char close, const Items& items,
-                    JsonLayout layout, int depth, WriteItem writeItem) {
+void writeContainer(std::ostream& out, char open, char close, const Items& items, JsonLayout layout,
+                    int depth, WriteItem writeItem) {
     out << open;
     if (items.empty()) {
         out << close;
@@ -85,7 +85,8 @@ void writeValue(std::ostream& out, const nlohmann::ordered_json& v, JsonLayout l
     switch (v.type()) {
         case ordered_json::value_t::object:
             writeContainer(out, '{', '}', v, layout, depth, [&](auto it) {
-                out << ordered_json(it.key()).dump() << (layout == JsonLayout::Indented ? ": " : ":");
+                out << ordered_json(it.key()).dump()
+                    << (layout == JsonLayout::Indented ? ": " : ":");
                 writeValue(out, it.value(), layout, depth + 1);
             });
             break;

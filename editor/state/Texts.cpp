@@ -1,0 +1,228 @@
+#include "editor/state/Texts.h"
+
+#include <algorithm>
+#include <array>
+
+#include "editor/state/JsonText.h"
+#include "editor/state/Log.h"
+
+namespace ridgemere {
+namespace {
+
+// Function-local, so that the tables exist before any static initialiser asks for them.
+const TextTable& english() {
+    static const TextTable table{
+        "en",
+        "English",
+        {
+            {"_id", "en"},
+            {"_name", "English"},
+            {"true", "Enabled"},
+            {"false", "Disabled"},
+            {"hotkey", "Hotkey"},
+            {"information.headers.basics", "Basics"},
+            {"information.headers.geometry", "Geometry"},
+            {"information.fields.name", "Project name"},
+            {"information.fields.geometrySize", "Terrain size"},
+            {"information.fields.geometryGridSize", "Terrain grid size"},
+            {"information.descriptions.geometrySize",
+             "How wide and long the terrain is. You can think of the values in meters."},
+            {"information.descriptions.geometryGridSize",
+             "Determines the size of a grid cell. Try to choose the largest acceptable value to "
+             "ensure performance."},
+            {"information.descriptions.vertices", "Vertices"},
+            {"information.descriptions.triangles", "Triangles"},
+            {"toolbar.information", "Information"},
+            {"toolbar.modifyTerrainGeometry", "Geometry"},
+            {"toolbar.modifyTerrainTextures", "Textures"},
+            {"toolbar.modifyTerrainEntities", "Entities"},
+            {"toolbar.saveLoad", "Save/Load"},
+            {"toolbar.browse", "Browse"},
+            {"toolbar.importExport", "Import/Export"},
+            {"toolbar.scene", "Scene"},
+            {"toolbar.settings", "Settings"},
+            {"geometry.headers.sculpting", "Sculpting"},
+            {"geometry.headers.materials", "Visualizing"},
+            {"geometry.fields.chiselEffect", "Chisel effect"},
+            {"geometry.fields.chiselType", "Chisel type"},
+            {"geometry.fields.chiselSize", "Chisel size"},
+            {"geometry.fields.chiselHardness", "Chisel hardness"},
+            {"geometry.fields.chiselStrength", "Chisel strength"},
+            {"geometry.fields.chiselRotation", "Chisel rotation"},
+            {"geometry.fields.xAxis", "Affect on x-axis"},
+            {"geometry.fields.yAxis", "Affect on y-axis"},
+            {"geometry.fields.zAxis", "Affect on z-axis"},
+            {"geometry.options.chiselEffect.rise", "Rise"},
+            {"geometry.options.chiselEffect.lower", "Lower"},
+            {"geometry.options.chiselEffect.ramp", "Ramp"},
+            {"geometry.options.chiselEffect.smoothen", "Smoothen (average)"},
+            {"geometry.options.chiselEffect.flatten", "Flatten (median)"},
+            {"geometry.options.chiselType.sphere", "Sphere"},
+            {"geometry.options.chiselType.cube", "Cube"},
+            {"geometry.options.environment", "Reactive environment material"},
+            {"geometry.options.matcap", "Self-lit MatCap"},
+            {"settings.headers.video", "Video"},
+            {"settings.headers.interface", "Interface"},
+            {"settings.headers.movement", "Movement"},
+            {"settings.fields.renderScale", "Resolution scaling"},
+            {"settings.fields.toneMappingExposure", "Tone mapping exposure"},
+            {"settings.fields.language", "Language"},
+            {"settings.fields.skybox", "Skybox"},
+            {"settings.fields.grid", "Grid"},
+            {"settings.fields.sunIntensity", "Sun intensity"},
+            {"settings.fields.sunHeight", "Sun height"},
+            {"settings.fields.ctrlToApply", "Hold ctrl to apply"},
+            {"settings.fields.ctrlToMove", "Hold ctrl to move"},
+            {"scene.headers.sky", "Sky"},
+            {"scene.headers.visualization", "Visualization"},
+            {"scene.fields.skybox", "Skybox"},
+            {"scene.fields.sunIntensity", "Sun intensity"},
+            {"scene.fields.sunHeight", "Sun height"},
+            {"scene.fields.materialType", "Material"},
+            {"scene.fields.material", "Material"},
+            {"scene.fields.flatShading", "Flat shading"},
+            {"scene.fields.wireframe", "Wireframe"},
+            {"importExport.headers.import", "Import"},
+            {"importExport.headers.export", "Export"},
+            {"importExport.fields.import", "Import file"},
+            {"importExport.fields.export", "Export file"},
+        },
+    };
+    return table;
+}
+
+const TextTable& finnish() {
+    static const TextTable table{
+        "fi",
+        "Suomi",
+        {
+            {"_id", "fi"},
+            {"_name", "Suomi"},
+            {"true", "Päällä"},
+            {"false", "Pois"},
+            {"hotkey", "Pikanäppäin"},
+            {"information.headers.basics", "Pohjatiedot"},
+            {"information.headers.geometry", "Geometria"},
+            {"information.fields.name", "Projektinimi"},
+            {"information.fields.geometrySize", "Maaston koko"},
+            {"information.fields.geometryGridSize", "Geometrian tarkkuus"},
+            {"information.descriptions.geometrySize",
+             "Kuinka leveä ja pitkä maasto on. Voit ajatella arvoja metreinä."},
+            {"information.descriptions.geometryGridSize",
+             "Määrittää ruudukon solun koon. Pyri valitsemaan suurin hyväksyttävä arvo "
+             "suorituskyvyn takaamiseksi."},
+            {"information.descriptions.vertices", "Pisteet (vertices)"},
+            {"information.descriptions.triangles", "Kolmiot (triangles)"},
+            {"toolbar.information", "Tiedot"},
+            {"toolbar.modifyTerrainGeometry", "Geometria"},
+            {"toolbar.modifyTerrainTextures", "Tekstuurit"},
+            {"toolbar.modifyTerrainEntities", "Entiteetit"},
+            {"toolbar.saveLoad", "Tallenna/Lataa"},
+            {"toolbar.browse", "Selaa"},
+            {"toolbar.importExport", "Tuo/Vie"},
+            {"toolbar.scene", "Näkymä"},
+            {"toolbar.settings", "Asetukset"},
+            {"geometry.headers.sculpting", "Muotoilu"},
+            {"geometry.headers.materials", "Visualisointi"},
+            {"geometry.fields.chiselEffect", "Taltan vaikutus"},
+            {"geometry.fields.chiselType", "Taltan tyyppi"},
+            {"geometry.fields.chiselSize", "Taltan koko"},
+            {"geometry.fields.chiselHardness", "Taltan kovuus"},
+            {"geometry.fields.chiselStrength", "Taltan voimakkuus"},
+            {"geometry.fields.chiselRotation", "Taltan kiertäminen"},
+            {"geometry.fields.xAxis", "Vaikuta x-akselilla"},
+            {"geometry.fields.yAxis", "Vaikuta y-akselilla"},
+            {"geometry.fields.zAxis", "Vaikuta z-akselilla"},
+            {"geometry.options.chiselEffect.rise", "Nosta"},
+            {"geometry.options.chiselEffect.lower", "Laske"},
+            {"geometry.options.chiselEffect.ramp", "Luiskaa"},
+            {"geometry.options.chiselEffect.smoothen", "Tasoita (keskiarvo)"},
+            {"geometry.options.chiselEffect.flatten", "Litistä (mediaani)"},
+            {"geometry.options.chiselType.sphere", "Pallo"},
+            {"geometry.options.chiselType.cube", "Kuutio"},
+            {"geometry.options.environment", "Reaktiivinen ympäristömateriaali"},
+            {"geometry.options.matcap", "Itsevalaistuva MatCap"},
+            {"settings.headers.video", "Grafiikka"},
+            {"settings.headers.interface", "Käyttöliittymä"},
+            {"settings.headers.movement", "Liike"},
+            {"settings.fields.renderScale", "Resoluution skaalaus"},
+            {"settings.fields.toneMappingExposure", "Sävyn kartoituksen valotus"},
+            {"settings.fields.language", "Kieli"},
+            {"settings.fields.skybox", "Taustataivas"},
+            {"settings.fields.grid", "Ruudukko"},
+            {"settings.fields.sunIntensity", "Auringon intensiteetti"},
+            {"settings.fields.sunHeight", "Auringon korkeus"},
+            {"settings.fields.ctrlToApply", "Paina ctrl vaikuttaaksesi"},
+            {"settings.fields.ctrlToMove", "Paina ctrl liikkuaksesi"},
+            {"scene.headers.sky", "Taivas"},
+            {"scene.headers.visualization", "Visualisointi"},
+            {"scene.fields.skybox", "Taustataivas"},
+            {"scene.fields.sunIntensity", "Auringon intensiteetti"},
+            {"scene.fields.sunHeight", "Auringon korkeus"},
+            {"scene.fields.materialType", "Materiaali"},
+            {"scene.fields.material", "Materiaali"},
+            {"scene.fields.flatShading", "Tasainen varjostus"},
+            {"scene.fields.wireframe", "Geometriaverkko"},
+            {"importExport.headers.import", "Tuo"},
+            {"importExport.headers.export", "Vie"},
+            {"importExport.fields.import", "Tuo tiedosto"},
+            {"importExport.fields.export", "Vie tiedosto"},
+        },
+    };
+    return table;
+}
+
+const std::array<const TextTable*, 2>& tables() {
+    static const std::array<const TextTable*, 2> all{&english(), &finnish()};
+    return all;
+}
+
+}  // namespace
+
+const std::string_view* TextTable::find(std::string_view dottedKey) const {
+    const auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const TextEntry& e) { return e.key == dottedKey; });
+    return entry == entries_.end() ? nullptr : &entry->text;
+}
+
+std::span<const TextTable* const> textTables() {
+    return tables();
+}
+
+bool hasTextTable(std::string_view languageId) {
+    return std::any_of(tables().begin(), tables().end(),
+                       [&](const TextTable* table) { return table->id() == languageId; });
+}
+
+const TextTable& textTable(std::string_view languageId) {
+    for (const TextTable* table : tables()) {
+        if (table->id() == languageId) {
+            return *table;
+        }
+    }
+    return english();
+}
+
+std::string text(const TextTable& table, std::string_view dottedKey) {
+    if (const std::string_view* found = table.find(dottedKey)) {
+        return std::string(*found);
+    }
+    logWarning("The \"" + std::string(table.id()) + "\" texts have no key \"" +
+               std::string(dottedKey) + "\"");
+    return std::string(dottedKey);
+}
+
+std::vector<std::string_view> textKeys(const TextTable& table) {
+    std::vector<std::string_view> keys;
+    keys.reserve(table.entries().size());
+    for (const TextEntry& entry : table.entries()) {
+        keys.push_back(entry.key);
+    }
+    return keys;
+}
+
+std::string composeLabel(std::string_view title, double value, std::string_view unit) {
+    return std::string(title) + ": " + formatNumber(value) + std::string(unit);
+}
+
+}  // namespace ridgemere

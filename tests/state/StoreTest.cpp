@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/state/Stores.h"
+#include "tests/state/StateTestSupport.h"
+
+namespace ridgemere {
+namespace {
+
+// The persisted stores made here have no storage; their warnings about that are not the point.
+using testing::LogCapture;
+
+TEST(Store, SubscribersGetTheNewAndThePreviousRecordOnEverySet) {
+    LogCapture log;
+    SettingsStore store;
+    std::vector<std::pair<double, double>> told;  // (now, previous) geometry sizes
+    const SettingsState* firstState = &store.state();
+    const auto subscription =
+        store.subscribe([&](const SettingsState& now, const SettingsState& previous) {
+            EXPECT_EQ(&now, &store.state());  // already current while subscribers are told
+            told.emplace_back(now.geometrySize, previous.geometrySize);
+        });
+
+    store.setGeometrySize(1024);
+    store.setGeometrySize(1024);
+    store.setLanguage("fi");
+
+    EXPECT_EQ(told,
+              (std::vector<std::pair<double, double>>{{1024, 512}, {1024, 1024}, {1024, 1024}}));
+    EXPECT_EQ(store.state().language, "fi");
+    EXPECT_EQ(store.state().geometrySize, 1024);
+    EXPECT_EQ(&store.state(), firstState);  // read always gives the current record
+}
+
+TEST(Store, FieldObserversWakeOnlyWhenTheirFieldChanges) {
+    LogCapture log;
+    SettingsStore settings;
+    std::vector<std::string> woken;
+    const auto language = settings.observe<std::string>(
+        &SettingsState::language, [&](const std::string& v) { woken.push_back("language " + v); });
+    const auto size = settings.observe<double>(&SettingsState::geometrySize, [&](const double& v) {
+        woken.push_back("size " + std::to_string(static_cast<int>(v)));
+    });
+    const auto wireframe = settings.observe<bool>(&SettingsState::wireframe, [&](const bool& v) {
+        woken.push_back(v ? "wire on" : "wire off");
+    });
+
+    settings.setLanguage("en");     // unchanged
+    settings.setLanguage("fi");     // changed
+    settings.setGeometrySize(512);  // unchanged
+    settings.setGeometrySize(768);
+    settings.setSunHeight(10);  // no observer
+    settings.setWireframe(true);
+    settings.setWireframe(true);
+    settings.setWireframe(false);
+
+    EXPECT_EQ(woken, (std::vector<std::string>{"language fi", "size 768", "wire on", "wire off"}));
+}
+
+TEST(Store, ListsAndObjectsAreComparedByIdentity) {
+    ChunkStore chunks;
+    SceneGraphStore sceneGraph;
+    int chunkWakes = 0;
+    int sceneWakes = 0;
+    int chunkSets = 0;
+    const auto observer = chunks.observe<std::shared_ptr<ChunkList>>(
+        &ChunkState::chunks, [&](const std::shared_ptr<ChunkList>&) { ++chunkWakes; });
+    const auto all = chunks.subscribe([&](const ChunkState&, const ChunkState&) { ++chunkSets; });
+    const auto sceneObserver = sceneGraph.observe<std::shared_ptr<Scene>>(
+        &SceneGraphState::scene, [&](const std::shared_ptr<Scene>&) { ++sceneWakes; });
+
+    // The terrain builder publishes its one list again after every chunk it adds.
+    const auto list = chunks.state().chunks;
+    list->push_back(nullptr);
+    chunks.setChunks(list);
+    list->push_back(nullptr);
+    chunks.setChunks(list);
+    EXPECT_EQ(chunkWakes, 0);
+    EXPECT_EQ(chunkSets, 2);
+    EXPECT_EQ(chunks.state().chunks->size(), 2u);
+
+    chunks.setChunks(std::make_shared<ChunkList>(*list));  // equal contents, another list
+    EXPECT_EQ(chunkWakes, 1);
+
+    const auto scene = sceneGraph.state().scene;
+    sceneGraph.setScene(scene);
+    EXPECT_EQ(sceneWakes, 0);
+    sceneGraph.setScene(std::make_shared<Scene>());
+    EXPECT_EQ(sceneWakes, 1);
+}
+
+TEST(Subscription, EndsWithItsHandle) {
+    PanelStore panel;
+    int told = 0;
+    {
+        const auto subscription =
+            panel.subscribe([&](const PanelState&, const PanelState&) { ++told; });
+        panel.setProperty("scene");
+    }
+    panel.setProperty("settings");
+    EXPECT_EQ(told, 1);
+
+    auto subscription = panel.subscribe([&](const PanelState&, const PanelState&) { ++told; });
+    Subscription moved = std::move(subscription);
+    subscription.reset();  // the moved-from handle no longer owns the listener
+    panel.setProperty("information");
+    EXPECT_EQ(told, 2);
+    moved.reset();
+    EXPECT_FALSE(moved.active());
+    panel.setProperty("geometry");
+    EXPECT_EQ(told, 2);
+
+    Subscription assigned = panel.subscribe([&](const PanelState&, const PanelState&) { ++told; });
+    assigned = panel.subscribe([&](const PanelState&, const PanelState&) { told += 10; });
+    panel.setProperty("scene");
+    EXPECT_EQ(told, 12);  // assigning over a handle ends its old listener
+}
+
+TEST(Subscription, ListenersMayUnsubscribeWhileBeingTold) {
+    PanelStore panel;
+    std::vector<std::string> calls;
+    Subscription first;
+    Subscription second;
+    Subscription third;
+    Subscription late;
+    first = panel.subscribe([&](const PanelState&, const PanelState&) {
+        calls.push_back("first");
+        first.reset();  // itself
+        third.reset();  // a later one: not told any more in this round
+    });
+    second = panel.subscribe([&](const PanelState&, const PanelState&) {
+        calls.push_back("second");
+        // Subscribed during a round: told from the next set on.
+        if (!late.active()) {
+            late = panel.subscribe(
+                [&](const PanelState&, const PanelState&) { calls.push_back("late"); });
+        }
+    });
+    third =
+        panel.subscribe([&](const PanelState&, const PanelState&) { calls.push_back("third"); });
+
+    panel.setProperty("scene");
+    panel.setProperty("settings");
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "second", "late"}));
+}
+
+TEST(Subscription, MayOutliveItsStore) {
+    Subscription subscription;
+    {
+        SculptingStore store;
+        subscription = store.subscribe([](const SculptingState&, const SculptingState&) {});
+        EXPECT_TRUE(subscription.active());
+    }
+    EXPECT_FALSE(subscription.active());
+    subscription.reset();  // harmless once the store is gone
+}
+
+}  // namespace
+}  // namespace ridgemere

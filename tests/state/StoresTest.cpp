@@ -1,0 +1,594 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "editor/state/Stores.h"
+#include "tests/state/StateTestSupport.h"
+
+namespace ridgemere {
+namespace {
+
+using testing::LogCapture;
+using testing::RawDatabase;
+using testing::RecordingStorage;
+using testing::TemporaryFolder;
+
+const std::string defaultSettings =
+    R"({"state":{"language":"en","renderScale":1,"toneMappingExposure":1.2,"skybox":true,)"
+    R"("sunIntensity":1,"sunHeight":128,"ctrlToApply":false,"flatShading":false,)"
+    R"("wireframe":false,"geometrySize":512,"geometryGridSize":4},"version":0})";
+const std::string defaultSculpting =
+    R"({"state":{"chiselEffect":"rise","chiselSize":32,"chiselHardness":0.25,)"
+    R"("chiselStrength":0.5,"xAxis":false,"yAxis":false,"zAxis":true},"version":0})";
+const std::string defaultScene =
+    R"({"state":{"materialType":"environment",)"
+    R"("geometryMaterialImage":"/assets/6D3B1C_895638_502A0D_844C31-512px-CK0wnw5p.png"},)"
+    R"("version":0})";
+
+// The default settings record with one member's text replaced, e.g. withSetting(
+// R"("language":"en")", R"("language":"fi")").
+std::string withSetting(const std::string& from, const std::string& to) {
+    std::string text = defaultSettings;
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A real storage file in a temporary folder, laid out as in the user's data folder.
+class StorageFixture : public ::testing::Test {
+  protected:
+    std::filesystem::path file() const { return folder.path() / "ridgemere" / "storage.sqlite3"; }
+
+    // Opens (or reopens, as a restart does) the storage and creates the six stores.
+    void start() {
+        stores.reset();
+        recorder.reset();
+        storage.reset();
+        storage = SqliteStorage::open(file());
+        recorder = std::make_unique<RecordingStorage>(*storage);
+        stores = std::make_unique<Stores>(recorder.get());
+    }
+
+    std::optional<std::string> stored(std::string_view key) {
+        return RawDatabase(file()).value(key);
+    }
+    void store(std::string_view key, std::string_view value) {
+        std::filesystem::create_directories(file().parent_path());
+        RawDatabase(file()).put(key, value);
+    }
+
+    TemporaryFolder folder;
+    std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<RecordingStorage> recorder;
+    std::unique_ptr<Stores> stores;
+};
+
+TEST_F(StorageFixture, FirstStartWritesTheThreeDefaultRecordsInOrder) {
+    LogCapture log;
+    start();
+    EXPECT_EQ(stored("settings"), defaultSettings);
+    EXPECT_EQ(stored("sculpting"), defaultSculpting);
+    EXPECT_EQ(stored("scene"), defaultScene);
+    EXPECT_EQ(recorder->writes, (std::vector<std::string>{"settings", "sculpting", "scene"}));
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
+
+    EXPECT_EQ(stores->panel.state().property, "geometry");
+    ASSERT_NE(stores->chunks.state().chunks, nullptr);
+    EXPECT_TRUE(stores->chunks.state().chunks->empty());
+    ASSERT_NE(stores->sceneGraph.state().scene, nullptr);
+    EXPECT_TRUE(stores->sceneGraph.state().scene->children().empty());
+}
+
+struct RehydrationCase {
+    const char* name;
+    const char* key;
+    std::string storedText;
+    std::string expectedRecord;            // written back at once
+    std::vector<std::string> expectedLog;  // every line, in order
+};
+
+// Stored records as the user's file may hold them, and what the start makes of them.
+TEST_F(StorageFixture, RehydrationMergesCorrectsAndWritesBack) {
+    const std::string rust = "/assets/6D3B1C_895638_502A0D_844C31-512px-CK0wnw5p.png";
+    const std::string ivory = "/assets/8A7666_3C332C_C6AEA2_54443C-C0u2klyU.png";
+    const RehydrationCase cases[] = {
+        {"stored values are taken",
+         "settings",
+         withSetting(R"("language":"en","renderScale":1)", R"("language":"fi","renderScale":0.5)"),
+         withSetting(R"("language":"en","renderScale":1)", R"("language":"fi","renderScale":0.5)"),
+         {}},
+        {"another version gives the defaults",
+         "settings",
+         R"({"state":{"language":"fi","sunHeight":300},"version":1})",
+         defaultSettings,
+         {"error: State loaded from storage couldn't be migrated since no migrate function was "
+          "provided"}},
+        {"a missing field lands in its place",
+         "settings",
+         R"({"state":{"language":"en","renderScale":1,"toneMappingExposure":1.2,"skybox":true,)"
+         R"("sunIntensity":1,"sunHeight":128,"ctrlToApply":false,"flatShading":true,)"
+         R"("geometrySize":512,"geometryGridSize":4},"version":0})",
+         withSetting(R"("flatShading":false)", R"("flatShading":true)"),
+         {}},
+        {"members are written in field order",
+         "sculpting",
+         R"({"version":0,"state":{"zAxis":false,"chiselSize":64,"chiselEffect":"lower"}})",
+         R"({"state":{"chiselEffect":"lower","chiselSize":64,"chiselHardness":0.25,)"
+         R"("chiselStrength":0.5,"xAxis":false,"yAxis":false,"zAxis":false},"version":0})",
+         {}},
+        {"an extra member is kept after the fields",
+         "sculpting",
+         R"({"state":{"brushShape":"cube","chiselSize":40,"notes":{"a":[1,2.5]}},"version":0})",
+         R"({"state":{"chiselEffect":"rise","chiselSize":40,"chiselHardness":0.25,)"
+         R"("chiselStrength":0.5,"xAxis":false,"yAxis":false,"zAxis":true,)"
+         R"("brushShape":"cube","notes":{"a":[1,2.5]}},"version":0})",
+         {}},
+        {"a record without state gives the defaults",
+         "scene",
+         R"({"version":0})",
+         defaultScene,
+         {}},
+        {"a record that is no object gives the defaults", "scene", R"([1,2,3])", defaultScene, {}},
+        {"a state that is no object gives the defaults",
+         "scene",
+         R"({"state":"matcap","version":0})",
+         defaultScene,
+         {R"(warning: Stored "scene" record has the state "matcap", which is not an object; )"
+          "using the defaults"}},
+        {"a matcap path is taken",
+         "scene",
+         R"({"state":{"materialType":"matcap","geometryMaterialImage":")" + ivory +
+             R"("},"version":0})",
+         R"({"state":{"materialType":"matcap","geometryMaterialImage":")" + ivory +
+             R"("},"version":0})",
+         {}},
+
+        // Values the editor cannot use fall back to the field's default; extras stay.
+        {"a language without texts",
+         "settings",
+         withSetting(R"("language":"en")", R"("language":"de","theme":"dark")"),
+         withSetting(R"("geometryGridSize":4})", R"("geometryGridSize":4,"theme":"dark"})"),
+         {R"(warning: Stored "settings" field "language" has the value "de", which the editor )"
+          R"(does not offer; using "en" instead)"}},
+        {"values of the wrong type",
+         "settings",
+         withSetting(R"("renderScale":1,"toneMappingExposure":1.2,"skybox":true)",
+                     R"("renderScale":"fast","toneMappingExposure":null,"skybox":1)"),
+         defaultSettings,
+         {R"(warning: Stored "settings" field "renderScale" has the value "fast", which is not )"
+          R"(a finite number; using 1 instead)",
+          R"(warning: Stored "settings" field "toneMappingExposure" has the value null, which )"
+          R"(is not a finite number; using 1.2 instead)",
+          R"(warning: Stored "settings" field "skybox" has the value 1, which is not a )"
+          R"(boolean; using true instead)"}},
+        {"numbers outside their control are clamped",
+         "settings",
+         withSetting(R"("renderScale":1,"toneMappingExposure":1.2,"skybox":true,)"
+                     R"("sunIntensity":1,"sunHeight":128)",
+                     R"("renderScale":7,"toneMappingExposure":0,"skybox":true,)"
+                     R"("sunIntensity":-1e-7,"sunHeight":1e21)"),
+         withSetting(R"("renderScale":1,"toneMappingExposure":1.2,"skybox":true,)"
+                     R"("sunIntensity":1,"sunHeight":128)",
+                     R"("renderScale":2,"toneMappingExposure":0.1,"skybox":true,)"
+                     R"("sunIntensity":0,"sunHeight":384)"),
+         {R"(warning: Stored "settings" field "renderScale" has the value 7, outside 0.25 to )"
+          R"(2; using 2 instead)",
+          R"(warning: Stored "settings" field "toneMappingExposure" has the value 0, outside )"
+          R"(0.1 to 2; using 0.1 instead)",
+          R"(warning: Stored "settings" field "sunIntensity" has the value -1e-7, outside 0 to )"
+          R"(4; using 0 instead)",
+          R"(warning: Stored "settings" field "sunHeight" has the value 1e+21, outside 0 to )"
+          R"(384; using 384 instead)"}},
+        {"a size outside the list",
+         "settings",
+         withSetting(R"("geometrySize":512,"geometryGridSize":4)",
+                     R"("geometrySize":600,"geometryGridSize":8)"),
+         defaultSettings,
+         {R"(warning: Stored "settings" fields "geometrySize" and "geometryGridSize" have the )"
+          R"(values 600 and 8, a terrain the editor does not offer; using 512 and 4 instead)"}},
+        {"a grid size outside the list",
+         "settings",
+         withSetting(R"("geometrySize":512,"geometryGridSize":4)",
+                     R"("geometrySize":1024,"geometryGridSize":3)"),
+         defaultSettings,
+         {R"(warning: Stored "settings" fields "geometrySize" and "geometryGridSize" have the )"
+          R"(values 1024 and 3, a terrain the editor does not offer; using 512 and 4 instead)"}},
+        {"a pair beyond the cell limit",
+         "settings",
+         withSetting(R"("geometrySize":512,"geometryGridSize":4)",
+                     R"("geometrySize":20480,"geometryGridSize":2)"),
+         defaultSettings,
+         {R"(warning: Stored "settings" fields "geometrySize" and "geometryGridSize" have the )"
+          R"(values 20480 and 2, a terrain the editor does not offer; using 512 and 4 instead)"}},
+        {"the size no grid admits",
+         "settings",
+         withSetting(R"("geometrySize":512,"geometryGridSize":4)",
+                     R"("geometrySize":204800,"geometryGridSize":32)"),
+         defaultSettings,
+         {R"(warning: Stored "settings" fields "geometrySize" and "geometryGridSize" have the )"
+          R"(values 204800 and 32, a terrain the editor does not offer; using 512 and 4 )"
+          R"(instead)"}},
+        {"a wrong grid type drags an allowed size along",
+         "settings",
+         withSetting(R"("geometrySize":512,"geometryGridSize":4)",
+                     R"("geometrySize":30720,"geometryGridSize":"8")"),
+         defaultSettings,
+         {R"(warning: Stored "settings" field "geometryGridSize" has the value "8", which is )"
+          R"(not a finite number; using 4 instead)",
+          R"(warning: Stored "settings" fields "geometrySize" and "geometryGridSize" have the )"
+          R"(values 30720 and 4, a terrain the editor does not offer; using 512 and 4 )"
+          R"(instead)"}},
+        {"the largest allowed pair is kept",
+         "settings",
+         withSetting(R"("geometrySize":512,"geometryGridSize":4)",
+                     R"("geometrySize":5120,"geometryGridSize":1)"),
+         withSetting(R"("geometrySize":512,"geometryGridSize":4)",
+                     R"("geometrySize":5120,"geometryGridSize":1)"),
+         {}},
+        {"chisel effects that cannot be chosen and chisel ranges",
+         "sculpting",
+         R"({"state":{"chiselEffect":"smoothen","chiselSize":5000,"chiselHardness":0,)"
+         R"("chiselStrength":1,"xAxis":"yes","mode":7},"version":0})",
+         R"({"state":{"chiselEffect":"rise","chiselSize":2560,"chiselHardness":0.1,)"
+         R"("chiselStrength":1,"xAxis":false,"yAxis":false,"zAxis":true,"mode":7},"version":0})",
+         {R"(warning: Stored "sculpting" field "chiselEffect" has the value "smoothen", which )"
+          R"(the editor does not offer; using "rise" instead)",
+          R"(warning: Stored "sculpting" field "chiselSize" has the value 5000, outside 1 to )"
+          R"(2560; using 2560 instead)",
+          R"(warning: Stored "sculpting" field "chiselHardness" has the value 0, outside 0.1 )"
+          R"(to 1; using 0.1 instead)",
+          R"(warning: Stored "sculpting" field "xAxis" has the value "yes", which is not a )"
+          R"(boolean; using false instead)"}},
+        {"a material type and an image outside their values",
+         "scene",
+         R"({"state":{"materialType":"pbr","geometryMaterialImage":"../../etc/passwd"},)"
+         R"("version":0})",
+         defaultScene,
+         {R"(warning: Stored "scene" field "materialType" has the value "pbr", which the )"
+          R"(editor does not offer; using "environment" instead)",
+          R"(warning: Stored "scene" field "geometryMaterialImage" has the value )"
+          R"("../../etc/passwd", which the editor does not offer; using ")" +
+              rust + R"(" instead)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stores.reset();
+        std::filesystem::remove_all(folder.path() / "ridgemere");
+        store(c.key, c.storedText);
+        LogCapture log;
+        start();
+        EXPECT_EQ(stored(c.key), c.expectedRecord);
+        EXPECT_EQ(log.lines, c.expectedLog);
+        // The corrected record is what the store holds, and it reads back without complaint.
+        LogCapture again;
+        start();
+        EXPECT_EQ(stored(c.key), c.expectedRecord);
+        EXPECT_EQ(again.lines, std::vector<std::string>{});
+    }
+}
+
+TEST_F(StorageFixture, CorrectedValuesAreInForceInMemory) {
+    store("settings", withSetting(R"("language":"en","renderScale":1)",
+                                  R"("language":"sv","renderScale":0.1)"));
+    store("sculpting", R"({"state":{"chiselEffect":"flatten","chiselSize":0.5},"version":0})");
+    LogCapture log;
+    start();
+    EXPECT_EQ(stores->settings.state().language, "en");
+    EXPECT_EQ(stores->settings.state().renderScale, 0.25);
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
+    EXPECT_EQ(stores->sculpting.state().chiselSize, 1);
+}
+
+// Texts that are not JSON, or that are too big or too deep to parse safely.
+TEST_F(StorageFixture, InvalidRecordStaysUntilTheFirstSet) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* why;  // part of the warning
+    };
+    const std::string deepExtra =
+        R"({"state":{"deep":)" + std::string(40, '[') + std::string(40, ']') + "},\"version\":0}";
+    const Case cases[] = {
+        {"plain text", "not json at all", "parse error"},
+        {"cut short", R"({"state":{"language":"fi")", "parse error"},
+        {"two documents", R"({"state":{}}{"state":{}})", "parse error"},
+        {"a number too large for a double",
+         withSetting(R"("sunHeight":128)", R"("sunHeight":1e999)"), "number overflow"},
+        {"empty", "", "parse error"},
+        {"larger than 1 MiB", R"({"state":{"pad":")" + std::string(1024 * 1024, 'x') + R"("}})",
+         "larger than 1048576 bytes"},
+        {"nested too deep", std::string(200000, '[') + std::string(200000, ']'),
+         "nested deeper than 32 levels"},
+        {"an extra nested too deep", deepExtra, "nested deeper than 32 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stores.reset();
+        std::filesystem::remove_all(folder.path() / "ridgemere");
+        store("settings", c.text);
+        LogCapture log;
+        start();
+
+        EXPECT_EQ(stored("settings"), c.text);
+        EXPECT_EQ(recordText(stores->settings.state()), defaultSettings);
+        EXPECT_EQ(recorder->writes, (std::vector<std::string>{"sculpting", "scene"}));
+        ASSERT_EQ(log.lines.size(), 1u) << log.joined();
+        EXPECT_EQ(log.lines[0].rfind(R"(warning: Stored "settings" record is not valid JSON ()", 0),
+                  0u)
+            << log.lines[0];
+        EXPECT_NE(log.lines[0].find(c.why), std::string::npos) << log.lines[0];
+
+        stores->settings.setWireframe(true);
+        EXPECT_EQ(stored("settings"), withSetting(R"("wireframe":false)", R"("wireframe":true)"));
+    }
+}
+
+TEST_F(StorageFixture, ChoosingFinnishRewritesTheWholeRecord) {
+    start();
+    stores->settings.setLanguage("fi");
+    EXPECT_EQ(stored("settings"), withSetting(R"("language":"en")", R"("language":"fi")"));
+}
+
+TEST_F(StorageFixture, ExtraMemberIsWrittenBackOnEverySet) {
+    store("sculpting", R"({"state":{"zAxis":false,"legacy":true},"version":0})");
+    start();
+    stores->sculpting.setChiselHardness(0.75);
+    EXPECT_EQ(stored("sculpting"),
+              R"({"state":{"chiselEffect":"rise","chiselSize":32,"chiselHardness":0.75,)"
+              R"("chiselStrength":0.5,"xAxis":false,"yAxis":false,"zAxis":false,"legacy":true},)"
+              R"("version":0})");
+    EXPECT_EQ(stores->sculpting.state().extras, nlohmann::ordered_json({{"legacy", true}}));
+}
+
+TEST_F(StorageFixture, EverySetWritesEvenWithAnUnchangedValue) {
+    start();
+    int told = 0;
+    const auto subscription =
+        stores->settings.subscribe([&](const SettingsState&, const SettingsState&) { ++told; });
+    recorder->writes.clear();
+
+    stores->settings.setGeometrySize(512);
+    stores->settings.setGeometrySize(512);
+    stores->scene.setMaterialType("environment");
+
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(recorder->writes, (std::vector<std::string>{"settings", "settings", "scene"}));
+    EXPECT_EQ(stored("settings"), defaultSettings);
+}
+
+TEST_F(StorageFixture, NewTerrainSizeWritesChiselSizeBeforeTerrainSize) {
+    start();
+    recorder->writes.clear();
+    // A subscriber of the settings sees the sculpting record already stored.
+    std::optional<std::string> sculptingSeenBySettings;
+    const auto subscription =
+        stores->settings.subscribe([&](const SettingsState&, const SettingsState&) {
+            sculptingSeenBySettings = stored("sculpting");
+        });
+
+    stores->sculpting.setChiselSize(51);
+    stores->settings.setGeometrySize(5120);
+
+    EXPECT_EQ(recorder->writes, (std::vector<std::string>{"sculpting", "settings"}));
+    ASSERT_TRUE(sculptingSeenBySettings);
+    EXPECT_NE(sculptingSeenBySettings->find(R"("chiselSize":51,)"), std::string::npos);
+    EXPECT_EQ(stored("settings"), withSetting(R"("geometrySize":512)", R"("geometrySize":5120)"));
+}
+
+TEST_F(StorageFixture, RestartKeepsEveryPersistedValueAndResetsTheTransientOnes) {
+    start();
+    auto& s = *stores;
+    s.settings.setLanguage("fi");
+    s.settings.setRenderScale(0.75);
+    s.settings.setToneMappingExposure(0.1 + 0.2);
+    s.settings.setSkybox(false);
+    s.settings.setSunIntensity(2.5);
+    s.settings.setSunHeight(300);
+    s.settings.setCtrlToApply(true);
+    s.settings.setFlatShading(true);
+    s.settings.setWireframe(true);
+    s.settings.setGeometryGridSize(8);
+    s.settings.setGeometrySize(30720);
+    s.sculpting.setChiselEffect("ramp");
+    s.sculpting.setChiselSize(128);
+    s.sculpting.setChiselHardness(1);
+    s.sculpting.setChiselStrength(0.1);
+    s.sculpting.setXAxis(true);
+    s.sculpting.setYAxis(true);
+    s.sculpting.setZAxis(false);
+    s.scene.setMaterialType("matcap");
+    s.scene.setGeometryMaterialImage("/assets/8A6565_2E214D_D48A5F_ADA59C-BXMtZ2rJ.png");
+    s.panel.setProperty("settings");
+    const auto settingsBefore = recordText(s.settings.state());
+    const auto sculptingBefore = recordText(s.sculpting.state());
+    const auto sceneBefore = recordText(s.scene.state());
+
+    LogCapture log;
+    start();
+    EXPECT_EQ(recordText(stores->settings.state()), settingsBefore);
+    EXPECT_EQ(recordText(stores->sculpting.state()), sculptingBefore);
+    EXPECT_EQ(recordText(stores->scene.state()), sceneBefore);
+    EXPECT_EQ(stores->settings.state().toneMappingExposure, 0.1 + 0.2);
+    EXPECT_EQ(stores->panel.state().property, "geometry");
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
+}
+
+// ---- Storage that cannot be used ----
+
+TEST(UnavailableStorage, OpeningFailsWithTheCause) {
+    TemporaryFolder folder;
+    const auto directory = folder.path() / "is-a-directory";
+    std::filesystem::create_directories(directory);
+    const auto notDatabase = folder.path() / "not-a-database";
+    const std::string garbage(4096, '\x5a');
+    { std::ofstream(notDatabase, std::ios::binary) << garbage; }
+    const auto blockedFolder = folder.path() / "file-in-the-way" / "storage.sqlite3";
+    { std::ofstream(folder.path() / "file-in-the-way") << "x"; }
+
+    for (const auto& path : {directory, notDatabase, blockedFolder}) {
+        SCOPED_TRACE(path.string());
+        try {
+            SqliteStorage::open(path);
+            ADD_FAILURE() << "opened";
+        } catch (const StorageError& error) {
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos)
+                << error.what();
+        }
+    }
+    // The file that is no database is left as it was.
+    std::ifstream in(notDatabase, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+}
+
+TEST(UnavailableStorage, StoresWorkInMemoryAndWarnOnEverySet) {
+    LogCapture log;
+    Stores stores(nullptr);
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
+
+    std::vector<double> told;
+    const auto subscription = stores.settings.subscribe(
+        [&](const SettingsState& now, const SettingsState&) { told.push_back(now.sunHeight); });
+    stores.settings.setSunHeight(200);
+    stores.settings.setSunHeight(200);
+    stores.sculpting.setXAxis(true);
+    stores.scene.setMaterialType("matcap");
+    stores.panel.setProperty("scene");
+
+    EXPECT_EQ(stores.settings.state().sunHeight, 200);
+    EXPECT_EQ(told, (std::vector<double>{200, 200}));
+    EXPECT_TRUE(stores.sculpting.state().xAxis);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{
+                  R"(warning: Unable to update item "settings": the storage is currently )"
+                  "unavailable",
+                  R"(warning: Unable to update item "settings": the storage is currently )"
+                  "unavailable",
+                  R"(warning: Unable to update item "sculpting": the storage is currently )"
+                  "unavailable",
+                  R"(warning: Unable to update item "scene": the storage is currently )"
+                  "unavailable",
+              }));
+}
+
+TEST_F(StorageFixture, UnreadableRecordIsNeverOverwritten) {
+    store("settings", withSetting(R"("language":"en")", R"("language":"fi")"));
+    storage = SqliteStorage::open(file());
+    recorder = std::make_unique<RecordingStorage>(*storage);
+    recorder->failReads = true;
+    LogCapture log;
+    stores = std::make_unique<Stores>(recorder.get());
+    stores->settings.setSkybox(false);
+
+    EXPECT_EQ(recorder->writes, std::vector<std::string>{});
+    EXPECT_EQ(stored("settings"), withSetting(R"("language":"en")", R"("language":"fi")"));
+    EXPECT_FALSE(stores->settings.state().skybox);
+    ASSERT_GE(log.lines.size(), 3u);
+    EXPECT_NE(log.lines[0].find("error: disk I/O error; \"settings\" is kept in memory"),
+              std::string::npos)
+        << log.joined();
+}
+
+TEST_F(StorageFixture, FailedWriteKeepsTheChangeAndIsNotRetried) {
+    std::filesystem::create_directories(file().parent_path());
+    storage = SqliteStorage::open(file(), std::chrono::milliseconds(50));
+    recorder = std::make_unique<RecordingStorage>(*storage);
+    stores = std::make_unique<Stores>(recorder.get());
+    recorder->writes.clear();
+
+    LogCapture log;
+    {
+        // Another program holds the write lock for longer than the busy timeout.
+        RawDatabase other(file());
+        other.exec("BEGIN EXCLUSIVE");
+        stores->sculpting.setChiselSize(64);
+        EXPECT_EQ(stores->sculpting.state().chiselSize, 64);
+        ASSERT_EQ(log.lines.size(), 1u) << log.joined();
+        EXPECT_EQ(log.lines[0].rfind(R"(error: Failed to store "sculpting": Storage )", 0), 0u)
+            << log.lines[0];
+        EXPECT_NE(log.lines[0].find("locked"), std::string::npos) << log.lines[0];
+        other.exec("COMMIT");
+    }
+    EXPECT_EQ(recorder->writes, std::vector<std::string>{"sculpting"});
+    EXPECT_EQ(stored("sculpting"), defaultSculpting);
+
+    // The next set writes the whole record, the earlier change included.
+    stores->sculpting.setYAxis(true);
+    EXPECT_EQ(stored("sculpting"),
+              R"({"state":{"chiselEffect":"rise","chiselSize":64,"chiselHardness":0.25,)"
+              R"("chiselStrength":0.5,"xAxis":false,"yAxis":true,"zAxis":true},"version":0})");
+}
+
+TEST_F(StorageFixture, TwoEditorsOnOneFileWaitForEachOther) {
+    std::filesystem::create_directories(file().parent_path());
+    auto first = SqliteStorage::open(file());
+    auto second = SqliteStorage::open(file());
+    RawDatabase other(file());
+    other.exec("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.exec("COMMIT");
+    });
+    // Blocked until the other transaction ends, well within the busy timeout.
+    EXPECT_NO_THROW(second->write("settings", "second"));
+    release.join();
+    for (int i = 0; i < 50; ++i) {
+        first->write("settings", "first " + std::to_string(i));
+        second->write("sculpting", "second " + std::to_string(i));
+    }
+    EXPECT_EQ(first->read("sculpting"), "second 49");
+    EXPECT_EQ(second->read("settings"), "first 49");
+    EXPECT_EQ(stored("settings"), "first 49");
+}
+
+TEST(StoragePath, FollowsTheUsersDataFolder) {
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        const char* home;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"/data/user", "/home/u", "/data/user/ridgemere/storage.sqlite3"},
+        {nullptr, "/home/u", "/home/u/.local/share/ridgemere/storage.sqlite3"},
+        {"", "/home/u", "/home/u/.local/share/ridgemere/storage.sqlite3"},
+        // A relative XDG_DATA_HOME is invalid and would depend on the working folder.
+        {"relative/data", "/home/u", "/home/u/.local/share/ridgemere/storage.sqlite3"},
+    };
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto xdgBefore = saved("XDG_DATA_HOME");
+    const auto homeBefore = saved("HOME");
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+        setenv("HOME", c.home, 1);
+        EXPECT_EQ(defaultStoragePath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+    restore("XDG_DATA_HOME", xdgBefore);
+    restore("HOME", homeBefore);
+}
+
+TEST(StoragePath, UserStorageIsCreatedUnderXdgDataHome) {
+    TemporaryFolder folder;
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> saved =
+        before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    {
+        auto storage = openUserStorage();
+        ASSERT_NE(storage, nullptr);
+        Stores stores(storage.get());
+    }
+    saved ? setenv("XDG_DATA_HOME", saved->c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    RawDatabase raw(folder.path() / "ridgemere" / "storage.sqlite3");
+    EXPECT_EQ(raw.value("settings"), defaultSettings);
+}
+
+}  // namespace
+}  // namespace ridgemere

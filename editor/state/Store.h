@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -89,8 +90,10 @@ class Store {
 
     // Wakes the observer with the new value only when the field's value differs from the
     // previous state's.
+    // The field alone decides V: observe(&SettingsState::language, [](const std::string&) {}).
     template <class V>
-    [[nodiscard]] Subscription observe(V State::*field, std::function<void(const V&)> observer) {
+    [[nodiscard]] Subscription observe(
+        V State::*field, std::type_identity_t<std::function<void(const V&)>> observer) {
         return subscribe(
             [field, observer = std::move(observer)](const State& now, const State& previous) {
                 if (!sameFieldValue(now.*field, previous.*field)) {

@@ -39,12 +39,12 @@ TEST(Store, FieldObserversWakeOnlyWhenTheirFieldChanges) {
     LogCapture log;
     SettingsStore settings;
     std::vector<std::string> woken;
-    const auto language = settings.observe<std::string>(
+    const auto language = settings.observe(
         &SettingsState::language, [&](const std::string& v) { woken.push_back("language " + v); });
-    const auto size = settings.observe<double>(&SettingsState::geometrySize, [&](const double& v) {
+    const auto size = settings.observe(&SettingsState::geometrySize, [&](const double& v) {
         woken.push_back("size " + std::to_string(static_cast<int>(v)));
     });
-    const auto wireframe = settings.observe<bool>(&SettingsState::wireframe, [&](const bool& v) {
+    const auto wireframe = settings.observe(&SettingsState::wireframe, [&](const bool& v) {
         woken.push_back(v ? "wire on" : "wire off");
     });
 
@@ -66,10 +66,10 @@ TEST(Store, ListsAndObjectsAreComparedByIdentity) {
     int chunkWakes = 0;
     int sceneWakes = 0;
     int chunkSets = 0;
-    const auto observer = chunks.observe<std::shared_ptr<ChunkList>>(
-        &ChunkState::chunks, [&](const std::shared_ptr<ChunkList>&) { ++chunkWakes; });
+    const auto observer = chunks.observe(&ChunkState::chunks,
+                                         [&](const std::shared_ptr<ChunkList>&) { ++chunkWakes; });
     const auto all = chunks.subscribe([&](const ChunkState&, const ChunkState&) { ++chunkSets; });
-    const auto sceneObserver = sceneGraph.observe<std::shared_ptr<Scene>>(
+    const auto sceneObserver = sceneGraph.observe(
         &SceneGraphState::scene, [&](const std::shared_ptr<Scene>&) { ++sceneWakes; });
 
     // The terrain builder publishes its one list again after every chunk it adds.

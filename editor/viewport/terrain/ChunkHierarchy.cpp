@@ -1,0 +1,338 @@
+#include "editor/viewport/terrain/ChunkHierarchy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace ridgemere {
+
+namespace {
+
+// Per-triangle build data, kept beside the index list and swapped with it.
+struct TriangleBox {
+    float centre[3];
+    float lower[3];
+    float upper[3];
+};
+
+// Build scratch, one per thread so that chunks can be built side by side.
+struct BuildScratch {
+    std::vector<TriangleBox> boxes;
+    std::vector<ChunkHierarchy::Node> nodes;
+};
+
+thread_local BuildScratch tScratch;
+
+constexpr double kWiden = 1.0 / 16777216.0;  // 2^-24
+
+class Builder {
+  public:
+    Builder(std::span<std::uint16_t> indices, int depthLimit)
+        : indices_(indices),
+          boxes_(tScratch.boxes),
+          nodes_(tScratch.nodes),
+          depthLimit_(depthLimit) {}
+
+    void run(std::uint32_t triangleCount) {
+        nodes_.clear();
+        buildNode(0, triangleCount, 0);
+    }
+
+  private:
+    void buildNode(std::uint32_t start, std::uint32_t end, int depth) {
+        const auto self = static_cast<std::uint32_t>(nodes_.size());
+        nodes_.emplace_back();
+
+        float lo[3], hi[3], cmin[3], cmax[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = boxes_[start].lower[a];
+            hi[a] = boxes_[start].upper[a];
+            cmin[a] = cmax[a] = boxes_[start].centre[a];
+        }
+        for (std::uint32_t t = start + 1; t < end; ++t) {
+            const TriangleBox& b = boxes_[t];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], b.lower[a]);
+                hi[a] = std::max(hi[a], b.upper[a]);
+                cmin[a] = std::min(cmin[a], b.centre[a]);
+                cmax[a] = std::max(cmax[a], b.centre[a]);
+            }
+        }
+        {
+            ChunkHierarchy::Node& node = nodes_[self];
+            for (int a = 0; a < 3; ++a) {
+                node.lower[a] = lo[a];
+                node.upper[a] = hi[a];
+            }
+            node.first = start;
+            node.count = end - start;
+        }
+        if (end - start <= ChunkHierarchy::kMaxLeafTriangles || depth >= depthLimit_) {
+            return;
+        }
+
+        // Longest axis of the centres' box; ties go to x, then y, then z.
+        const double ex = static_cast<double>(cmax[0]) - cmin[0];
+        const double ey = static_cast<double>(cmax[1]) - cmin[1];
+        const double ez = static_cast<double>(cmax[2]) - cmin[2];
+        const int axis = (ex >= ey && ex >= ez) ? 0 : (ey >= ez ? 1 : 2);
+        const double split = (static_cast<double>(cmin[axis]) + cmax[axis]) / 2.0;
+
+        const std::uint32_t mid = partition(start, end, axis, split);
+        if (mid == start || mid == end) {
+            return;  // one side would be empty: stays a leaf, nothing was moved
+        }
+        buildNode(start, mid, depth + 1);
+        const auto second = static_cast<std::uint32_t>(nodes_.size());
+        buildNode(mid, end, depth + 1);
+        ChunkHierarchy::Node& node = nodes_[self];
+        node.first = second;
+        node.count = 0;
+    }
+
+    // Two cursors walk towards each other and swap whole triangles that sit on the wrong
+    // side; returns where the second side begins.
+    std::uint32_t partition(std::uint32_t start, std::uint32_t end, int axis, double split) {
+        std::int64_t left = start;
+        std::int64_t right = static_cast<std::int64_t>(end) - 1;
+        while (true) {
+            while (left <= right && boxes_[left].centre[axis] < split) {
+                ++left;
+            }
+            while (right >= left && boxes_[right].centre[axis] >= split) {
+                --right;
+            }
+            if (left >= right) {
+                break;
+            }
+            std::swap(boxes_[left], boxes_[right]);
+            std::uint16_t* a = &indices_[static_cast<std::size_t>(left) * 3];
+            std::uint16_t* b = &indices_[static_cast<std::size_t>(right) * 3];
+            std::swap(a[0], b[0]);
+            std::swap(a[1], b[1]);
+            std::swap(a[2], b[2]);
+            ++left;
+            --right;
+        }
+        return static_cast<std::uint32_t>(left);
+    }
+
+    std::span<std::uint16_t> indices_;
+    std::vector<TriangleBox>& boxes_;
+    std::vector<ChunkHierarchy::Node>& nodes_;
+    int depthLimit_;
+};
+
+}  // namespace
+
+bool intersectTriangle(const Ray& ray, const glm::dvec3& a, const glm::dvec3& b,
+                       const glm::dvec3& c, double& t) {
+    const glm::dvec3 e1 = b - a;
+    const glm::dvec3 e2 = c - a;
+    const glm::dvec3 p = glm::cross(ray.direction, e2);
+    // det = −direction · ((b − a) × (c − a)): positive when the ray meets the front face.
+    const double det = glm::dot(e1, p);
+    if (!(det > 0.0) || !std::isfinite(det)) {
+        return false;
+    }
+    const double inv = 1.0 / det;
+    const glm::dvec3 s = ray.origin - a;
+    const double u = glm::dot(s, p) * inv;
+    if (!(u >= 0.0 && u <= 1.0)) {
+        return false;
+    }
+    const glm::dvec3 q = glm::cross(s, e1);
+    const double v = glm::dot(ray.direction, q) * inv;
+    if (!(v >= 0.0 && u + v <= 1.0)) {
+        return false;
+    }
+    t = glm::dot(e2, q) * inv;
+    return t >= 0.0;
+}
+
+void ChunkHierarchy::build(std::span<const float> positions, std::span<std::uint16_t> indices,
+                           int depthLimit) {
+    nodes_.clear();
+    const std::size_t vertexCount = positions.size() / 3;
+    const auto triangleCount = static_cast<std::uint32_t>(indices.size() / 3);
+    if (triangleCount == 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < std::size_t{triangleCount} * 3; ++i) {
+        if (indices[i] >= vertexCount) {
+            throw std::out_of_range("triangle " + std::to_string(i / 3) + " names vertex " +
+                                    std::to_string(indices[i]) + " of a mesh with " +
+                                    std::to_string(vertexCount) + " vertices");
+        }
+    }
+
+    std::vector<TriangleBox>& boxes = tScratch.boxes;
+    boxes.resize(triangleCount);
+    for (std::uint32_t t = 0; t < triangleCount; ++t) {
+        const float* p0 = &positions[std::size_t{indices[t * 3]} * 3];
+        const float* p1 = &positions[std::size_t{indices[t * 3 + 1]} * 3];
+        const float* p2 = &positions[std::size_t{indices[t * 3 + 2]} * 3];
+        TriangleBox& box = boxes[t];
+        for (int a = 0; a < 3; ++a) {
+            const float lo = std::min(std::min(p0[a], p1[a]), p2[a]);
+            const float hi = std::max(std::max(p0[a], p1[a]), p2[a]);
+            const double half = (static_cast<double>(hi) - lo) / 2.0;
+            // Widened so that no query misses the triangle through rounding.
+            const double widen = kWiden * (std::abs(static_cast<double>(lo)) + half);
+            box.centre[a] = static_cast<float>(lo + half);
+            box.lower[a] = static_cast<float>(lo - widen);
+            box.upper[a] = static_cast<float>(hi + widen);
+        }
+    }
+
+    Builder builder(indices, std::clamp(depthLimit, 0, kRebuildDepthLimit));
+    builder.run(triangleCount);
+    nodes_.assign(tScratch.nodes.begin(), tScratch.nodes.end());
+}
+
+int ChunkHierarchy::depth() const {
+    if (nodes_.empty()) {
+        return 0;
+    }
+    int deepest = 0;
+    std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
+    while (!stack.empty()) {
+        const auto [i, d] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, d);
+        if (!nodes_[i].isLeaf()) {
+            stack.emplace_back(i + 1, d + 1);
+            stack.emplace_back(nodes_[i].first, d + 1);
+        }
+    }
+    return deepest;
+}
+
+namespace {
+
+struct RaySetup {
+    glm::dvec3 origin;
+    glm::dvec3 inverse;
+    bool parallel[3];
+};
+
+// Slack for rounding in the slab test; it only makes the test more permissive.
+inline double slack(double t) {
+    return 1e-9 * (1.0 + std::abs(t));
+}
+
+// Entry distance of the ray into the box, or false when it misses or enters beyond limit.
+inline bool slab(const ChunkHierarchy::Node& node, const RaySetup& r, double limit, double& entry) {
+    double t0 = 0.0;
+    double t1 = std::numeric_limits<double>::infinity();
+    for (int a = 0; a < 3; ++a) {
+        const double lo = node.lower[a];
+        const double hi = node.upper[a];
+        if (r.parallel[a]) {
+            if (r.origin[a] < lo || r.origin[a] > hi) {
+                return false;
+            }
+            continue;
+        }
+        double ta = (lo - r.origin[a]) * r.inverse[a];
+        double tb = (hi - r.origin[a]) * r.inverse[a];
+        if (ta > tb) {
+            std::swap(ta, tb);
+        }
+        // Written so that a NaN bound leaves the interval as it was.
+        t0 = ta > t0 ? ta : t0;
+        t1 = tb < t1 ? tb : t1;
+    }
+    if (t0 > t1 + slack(t1) || t0 > limit + slack(limit)) {
+        return false;
+    }
+    entry = t0;
+    return true;
+}
+
+inline glm::dvec3 vertexAt(std::span<const float> positions, std::uint16_t i) {
+    const float* p = &positions[std::size_t{i} * 3];
+    return {p[0], p[1], p[2]};
+}
+
+}  // namespace
+
+std::optional<TriangleHit> ChunkHierarchy::raycastNearest(const Ray& ray,
+                                                          std::span<const float> positions,
+                                                          std::span<const std::uint16_t> indices,
+                                                          double maxDistance) const {
+    if (nodes_.empty()) {
+        return std::nullopt;
+    }
+    RaySetup setup;
+    setup.origin = ray.origin;
+    for (int a = 0; a < 3; ++a) {
+        setup.parallel[a] = ray.direction[a] == 0.0;
+        setup.inverse[a] = setup.parallel[a] ? 0.0 : 1.0 / ray.direction[a];
+    }
+
+    double bestT = maxDistance;
+    std::uint32_t bestTriangle = 0;
+    bool found = false;
+
+    struct Pending {
+        std::uint32_t node;
+        double entry;
+    };
+    std::array<Pending, kRebuildDepthLimit + 2> stack;
+    std::size_t top = 0;
+    double entry = 0.0;
+    if (!slab(nodes_[0], setup, bestT, entry)) {
+        return std::nullopt;
+    }
+    stack[top++] = {0, entry};
+    while (top > 0) {
+        const Pending pending = stack[--top];
+        if (pending.entry > bestT + slack(bestT)) {
+            continue;
+        }
+        const Node& node = nodes_[pending.node];
+        if (node.isLeaf()) {
+            for (std::uint32_t t = node.first; t < node.first + node.count; ++t) {
+                double hitT;
+                if (intersectTriangle(ray, vertexAt(positions, indices[t * 3]),
+                                      vertexAt(positions, indices[t * 3 + 1]),
+                                      vertexAt(positions, indices[t * 3 + 2]), hitT) &&
+                    hitT <= maxDistance &&
+                    (!found || hitT < bestT || (hitT == bestT && t < bestTriangle))) {
+                    found = true;
+                    bestT = hitT;
+                    bestTriangle = t;
+                }
+            }
+            continue;
+        }
+        const std::uint32_t firstChild = pending.node + 1;
+        const std::uint32_t secondChild = node.first;
+        double e1 = 0.0, e2 = 0.0;
+        const bool hit1 = slab(nodes_[firstChild], setup, bestT, e1);
+        const bool hit2 = slab(nodes_[secondChild], setup, bestT, e2);
+        // The nearer child goes on top so that it is searched first.
+        if (hit1 && hit2) {
+            if (e1 <= e2) {
+                stack[top++] = {secondChild, e2};
+                stack[top++] = {firstChild, e1};
+            } else {
+                stack[top++] = {firstChild, e1};
+                stack[top++] = {secondChild, e2};
+            }
+        } else if (hit1) {
+            stack[top++] = {firstChild, e1};
+        } else if (hit2) {
+            stack[top++] = {secondChild, e2};
+        }
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    return TriangleHit{bestT, bestTriangle, ray.origin + ray.direction * bestT};
+}
+
+}  // namespace ridgemere

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "editor/viewport/scene/Mesh.h"
+#include "editor/viewport/terrain/ChunkHierarchy.h"
+#include "editor/viewport/terrain/TerrainLayout.h"
+
+namespace ridgemere {
+
+// One square piece of the terrain: an indexed triangle mesh in a local frame whose z is
+// height, turned −90° about X so that it lies in the world's XZ plane, with the hierarchy over
+// its triangles. Chunks never move after creation.
+class TerrainChunk : public Mesh {
+  public:
+    // Takes a geometry with "position" (3 floats) and 16-bit indices and builds its hierarchy
+    // with the creation depth limit. Without a material the chunk gets an unlit white one.
+    TerrainChunk(std::shared_ptr<Geometry> geometry, std::shared_ptr<Material> material,
+                 const glm::dvec3& worldOrigin);
+    // A copy of another chunk's geometry and hierarchy at a new place; the same as building
+    // that geometry afresh, without the cost.
+    TerrainChunk(const TerrainChunk& prototype, std::shared_ptr<Material> material,
+                 const glm::dvec3& worldOrigin);
+
+    // Unique for the life of the program, so that caches keyed by it never mistake a new
+    // chunk for a released one at the same address.
+    std::uint64_t serial() const { return serial_; }
+
+    const ChunkHierarchy& hierarchy() const { return hierarchy_; }
+    // Counts hierarchy builds, so that bounds derived from it can tell when they are stale.
+    std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    // Rebuilds from scratch; this reorders the triangles of the index list.
+    void rebuildHierarchy(int depthLimit = ChunkHierarchy::kRebuildDepthLimit);
+
+    std::span<const float> positions() const;
+    std::span<float> positions();
+    std::span<const float> normals() const;
+    std::span<float> normals();
+    std::span<const std::uint16_t> indices() const;
+    Attribute& positionAttribute();
+    Attribute& normalAttribute();
+
+    // Nearest hit of a ray given in the chunk's local frame.
+    std::optional<TriangleHit> raycastLocal(
+        const Ray& localRay, double maxDistance = std::numeric_limits<double>::infinity()) const;
+
+    static std::shared_ptr<Material> makeDefaultMaterial();
+
+  private:
+    void place(const glm::dvec3& worldOrigin);
+
+    ChunkHierarchy hierarchy_;
+    std::uint64_t serial_;
+    std::uint64_t hierarchyVersion_ = 0;
+};
+
+using ChunkList = std::vector<std::shared_ptr<TerrainChunk>>;
+
+// Called on the building thread once per chunk, in chunk order, right after that chunk is
+// ready: (chunks ready so far, total, the chunk).
+using ChunkBuildProgress =
+    std::function<void(std::size_t built, std::size_t total, const std::shared_ptr<TerrainChunk>&)>;
+
+// Builds every chunk of a flat terrain in creation order (row by row from −Z, columns from
+// −X), using a second core when there is more than one chunk. The result does not depend on
+// how the work was shared. Returns nothing when cancel becomes true before the end. Throws
+// std::invalid_argument for sizes the layout refuses. All chunks share `material`, or one
+// unlit white material when it is null.
+std::optional<ChunkList> buildTerrainChunks(double size, double grid,
+                                            const ChunkBuildProgress& progress = {},
+                                            const std::atomic<bool>* cancel = nullptr,
+                                            std::shared_ptr<Material> material = nullptr);
+
+}  // namespace ridgemere

@@ -1,6 +1,10 @@
 # Shared compile settings for every target of the project.
 add_library(ridgemere_options INTERFACE)
-target_compile_options(ridgemere_options INTERFACE -Wall -Wextra -Wpedantic)
+if(MSVC)
+    target_compile_options(ridgemere_options INTERFACE /W4 /permissive- /utf-8 /Zc:__cplusplus)
+else()
+    target_compile_options(ridgemere_options INTERFACE -Wall -Wextra -Wpedantic)
+endif()
 if(RIDGEMERE_SANITIZE)
     target_compile_options(ridgemere_options INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+namespace ridgemere {
+
+// The one top-level window: identity, icon and a single content slot that fills the client
+// area. It has no menu bar and ignores dropped files, so a drop can never replace the editor.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Client-area size in logical pixels when the window opens.
+    static constexpr QSize kInitialSize{1920, 1080};
+
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // Shows `content` in the client area; the previous content is deleted. The window takes
+    // ownership. Null leaves the area empty.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+
+    // Resizes the client area to kInitialSize, shows the window where the system places it and
+    // asks for the keyboard focus.
+    void open();
+
+  private:
+    QPointer<QWidget> content_;
+};
+
+// The 16 x 16 image of the application's Windows icon file, as an icon; null if unreadable.
+QIcon windowIcon16();
+
+}  // namespace ridgemere

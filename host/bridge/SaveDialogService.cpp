@@ -1,0 +1,13 @@
+#include "host/bridge/SaveDialogService.h"
+
+namespace ridgemere::bridge {
+
+QString filterEntry(const FileFilter& filter) {
+    QStringList patterns;
+    for (const QString& e : filter.extensions) {
+        patterns << QStringLiteral("*.") + e;
+    }
+    return QStringLiteral("%1 (%2)").arg(filter.name, patterns.join(u' '));
+}
+
+}  // namespace ridgemere::bridge

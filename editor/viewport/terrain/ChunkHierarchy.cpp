@@ -127,6 +127,60 @@ class Builder {
 
 }  // namespace
 
+namespace {
+
+// The slab test below is shared by node boxes and by the box check of the triangle test, with
+// the same arithmetic: a node box holds its triangles' boxes, and rounding is monotonic, so a
+// node's interval along the ray always holds the intervals of its triangles. No node is then
+// skipped that holds a triangle the triangle test accepts.
+struct SlabRay {
+    glm::dvec3 origin;
+    glm::dvec3 inverse;
+    bool parallel[3];
+};
+
+SlabRay slabRay(const Ray& ray) {
+    SlabRay r;
+    r.origin = ray.origin;
+    for (int a = 0; a < 3; ++a) {
+        r.parallel[a] = ray.direction[a] == 0.0;
+        r.inverse[a] = r.parallel[a] ? 0.0 : 1.0 / ray.direction[a];
+    }
+    return r;
+}
+
+// The part of the ray (from its origin on) inside the box is [t0, t1] when t0 ≤ t1; false
+// when an axis the ray does not move along already misses.
+inline bool slabRange(const double lo[3], const double hi[3], const SlabRay& r, double& t0,
+                      double& t1) {
+    t0 = 0.0;
+    t1 = std::numeric_limits<double>::infinity();
+    for (int a = 0; a < 3; ++a) {
+        if (r.parallel[a]) {
+            if (r.origin[a] < lo[a] || r.origin[a] > hi[a]) {
+                return false;
+            }
+            continue;
+        }
+        double ta = (lo[a] - r.origin[a]) * r.inverse[a];
+        double tb = (hi[a] - r.origin[a]) * r.inverse[a];
+        if (ta > tb) {
+            std::swap(ta, tb);
+        }
+        // Written so that a NaN bound leaves the interval as it was.
+        t0 = ta > t0 ? ta : t0;
+        t1 = tb < t1 ? tb : t1;
+    }
+    return true;
+}
+
+// Slack for rounding along the ray; it only makes box tests more permissive.
+inline double slack(double t) {
+    return 1e-9 * (1.0 + std::abs(t));
+}
+
+}  // namespace
+
 bool intersectTriangle(const Ray& ray, const glm::dvec3& a, const glm::dvec3& b,
                        const glm::dvec3& c, double& t) {
     const glm::dvec3 e1 = b - a;
@@ -148,8 +202,23 @@ bool intersectTriangle(const Ray& ray, const glm::dvec3& a, const glm::dvec3& b,
     if (!(v >= 0.0 && u + v <= 1.0)) {
         return false;
     }
-    t = glm::dot(e2, q) * inv;
-    return t >= 0.0;
+    const double hit = glm::dot(e2, q) * inv;
+    if (!(hit >= 0.0)) {
+        return false;
+    }
+    // Near-degenerate triangles can pass the test above far away from themselves; a hit
+    // must also lie in the triangle's box, which keeps it where the hierarchy looks.
+    const double lo[3] = {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}),
+                          std::min({a.z, b.z, c.z})};
+    const double hi[3] = {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}),
+                          std::max({a.z, b.z, c.z})};
+    double t0 = 0.0, t1 = 0.0;
+    if (!slabRange(lo, hi, slabRay(ray), t0, t1) || t0 > t1 + slack(t1) || t0 > hit + slack(hit) ||
+        hit > t1 + slack(t1)) {
+        return false;
+    }
+    t = hit;
+    return true;
 }
 
 void ChunkHierarchy::build(std::span<const float> positions, std::span<std::uint16_t> indices,
@@ -212,40 +281,13 @@ int ChunkHierarchy::depth() const {
 
 namespace {
 
-struct RaySetup {
-    glm::dvec3 origin;
-    glm::dvec3 inverse;
-    bool parallel[3];
-};
-
-// Slack for rounding in the slab test; it only makes the test more permissive.
-inline double slack(double t) {
-    return 1e-9 * (1.0 + std::abs(t));
-}
-
-// Entry distance of the ray into the box, or false when it misses or enters beyond limit.
-inline bool slab(const ChunkHierarchy::Node& node, const RaySetup& r, double limit, double& entry) {
-    double t0 = 0.0;
-    double t1 = std::numeric_limits<double>::infinity();
-    for (int a = 0; a < 3; ++a) {
-        const double lo = node.lower[a];
-        const double hi = node.upper[a];
-        if (r.parallel[a]) {
-            if (r.origin[a] < lo || r.origin[a] > hi) {
-                return false;
-            }
-            continue;
-        }
-        double ta = (lo - r.origin[a]) * r.inverse[a];
-        double tb = (hi - r.origin[a]) * r.inverse[a];
-        if (ta > tb) {
-            std::swap(ta, tb);
-        }
-        // Written so that a NaN bound leaves the interval as it was.
-        t0 = ta > t0 ? ta : t0;
-        t1 = tb < t1 ? tb : t1;
-    }
-    if (t0 > t1 + slack(t1) || t0 > limit + slack(limit)) {
+// Entry distance of the ray into the node's box, or false when it misses it or enters beyond
+// limit.
+inline bool slab(const ChunkHierarchy::Node& node, const SlabRay& r, double limit, double& entry) {
+    const double lo[3] = {node.lower[0], node.lower[1], node.lower[2]};
+    const double hi[3] = {node.upper[0], node.upper[1], node.upper[2]};
+    double t0 = 0.0, t1 = 0.0;
+    if (!slabRange(lo, hi, r, t0, t1) || t0 > t1 + slack(t1) || t0 > limit + slack(limit)) {
         return false;
     }
     entry = t0;
@@ -266,12 +308,7 @@ std::optional<TriangleHit> ChunkHierarchy::raycastNearest(const Ray& ray,
     if (nodes_.empty()) {
         return std::nullopt;
     }
-    RaySetup setup;
-    setup.origin = ray.origin;
-    for (int a = 0; a < 3; ++a) {
-        setup.parallel[a] = ray.direction[a] == 0.0;
-        setup.inverse[a] = setup.parallel[a] ? 0.0 : 1.0 / ray.direction[a];
-    }
+    const SlabRay setup = slabRay(ray);
 
     double bestT = maxDistance;
     std::uint32_t bestTriangle = 0;

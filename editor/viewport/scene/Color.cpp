@@ -11,7 +11,7 @@ float srgbToLinear(float c) {
 }
 
 float linearToSrgb(float c) {
-    return c < 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 0.41666f) - 0.055f;
+    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
 }
 
 std::optional<glm::vec3> parseHexColor(std::string_view hex) {

@@ -5,12 +5,11 @@
 namespace ridgemere {
 
 namespace {
-void widenRange(UpdateRange& range, std::uint32_t& version, std::size_t offset,
-                std::size_t count) {
-    const bool pending = range.count != 0;
-    if (count == 0) {
-        range = {};
-    } else if (!pending) {
+void widenRange(UpdateRange& range, std::uint32_t& version, std::size_t offset, std::size_t count) {
+    // A whole-buffer change pending stays whole: a later partial change must not shrink it.
+    if (count == 0 || range.count == UpdateRange::whole) {
+        range = {0, UpdateRange::whole};
+    } else if (range.count == 0) {
         range = {offset, count};
     } else {
         const std::size_t begin = std::min(range.offset, offset);
@@ -44,7 +43,8 @@ void IndexBuffer::markChanged(std::size_t offset, std::size_t count) {
 Attribute& Geometry::setAttribute(const std::string& name, std::vector<float> data, int itemSize,
                                   bool normalized) {
     Attribute* existing = attribute(name);
-    Attribute& target = existing != nullptr ? *existing : attributes_.emplace_back(name, Attribute{}).second;
+    Attribute& target =
+        existing != nullptr ? *existing : attributes_.emplace_back(name, Attribute{}).second;
     target.data = std::move(data);
     target.itemSize = itemSize;
     target.normalized = normalized;

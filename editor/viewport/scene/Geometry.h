@@ -11,9 +11,11 @@
 namespace ridgemere {
 
 // Which part of a buffer changed since the last upload, in elements (floats or indices).
+// The renderer clears it after each upload.
 struct UpdateRange {
+    static constexpr std::size_t whole = static_cast<std::size_t>(-1);
     std::size_t offset = 0;
-    std::size_t count = 0;  // 0 with a newer version means: everything
+    std::size_t count = 0;  // 0: nothing pending (a newer version then still means everything)
 };
 
 // A vertex attribute held on the CPU as 32-bit floats, itemSize components per vertex.
@@ -48,7 +50,7 @@ enum class DrawMode { Points, Lines, LineLoop, LineStrip, Triangles, TriangleStr
 // Named attributes in insertion order ("position", "normal", "uv", "color", "tangent", ...)
 // plus an optional index list of 16- or 32-bit indices.
 class Geometry {
-public:
+  public:
     DrawMode mode = DrawMode::Triangles;
     IndexBuffer index;
 
@@ -70,7 +72,7 @@ public:
     // Area-weighted smooth normals from the triangles (indexed or not).
     void computeVertexNormals();
 
-private:
+  private:
     std::vector<std::pair<std::string, Attribute>> attributes_;
 };
 

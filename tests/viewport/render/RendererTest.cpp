@@ -1,0 +1,593 @@
+#include <cmath>
+#include <numbers>
+
+#include <GL/glcorearb.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "editor/viewport/scene/Color.h"
+#include "editor/viewport/scene/Light.h"
+#include "editor/viewport/scene/Mesh.h"
+#include "editor/viewport/scene/Primitives.h"
+#include "tests/viewport/render/RenderFixture.h"
+
+namespace ridgemere {
+namespace {
+
+using testing::pixelNear;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+class RendererTest : public testing::RenderFixture {
+  protected:
+    std::shared_ptr<Mesh> add(std::shared_ptr<Geometry> geometry,
+                              std::shared_ptr<Material> material) {
+        auto mesh = std::make_shared<Mesh>(std::move(geometry), std::move(material));
+        scene.add(mesh);
+        return mesh;
+    }
+
+    static std::shared_ptr<BasicMaterial> basic(const glm::vec3& color, float opacity = 1.0f) {
+        auto material = std::make_shared<BasicMaterial>();
+        material->color = color;
+        material->opacity = opacity;
+        material->transparent = opacity < 1.0f;
+        return material;
+    }
+
+    // A plane of 20 × 20 facing the camera: fills the whole view.
+    std::shared_ptr<Mesh> backdrop(std::shared_ptr<Material> material, float z = 0.0f) {
+        auto mesh = add(makePlaneGeometry(20, 20), std::move(material));
+        mesh->position.z = z;
+        return mesh;
+    }
+
+    int countDrawn() {
+        const auto pixels = renderer->readPixels(0, 0, kSize, kSize);
+        int drawn = 0;
+        for (std::size_t i = 3; i < pixels.size(); i += 4) {
+            drawn += pixels[i] != 0 ? 1 : 0;
+        }
+        return drawn;
+    }
+};
+
+// Outgoing light of a rough (roughness 1) dielectric seen and lit head-on: Lambert diffuse
+// weighted by (1 - F0) plus F0 · D · V = 0.04 · (1/π) · (1/4) of GGX, then the indirect light.
+glm::vec3 headOnRough(const glm::vec3& albedo, float direct, float indirect) {
+    return direct * (0.96f * albedo / kPi + glm::vec3(0.01f / kPi)) + indirect * albedo / kPi;
+}
+
+TEST_F(RendererTest, ClearedTargetIsTransparentBlack) {
+    draw();
+    const auto pixels = renderer->readPixels(0, 0, kSize, kSize);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kSize * kSize * 4));
+    for (std::uint8_t value : pixels) {
+        ASSERT_EQ(value, 0);
+    }
+    EXPECT_GE(renderer->samples(), 1);
+}
+
+TEST_F(RendererTest, LitBoxShowsTheBrdfThroughToneMapping) {
+    // The loading placeholder's set-up: ambient 1 and a light straight down on an orange box.
+    const glm::vec3 orange = hexColor("#ffaf00");
+    auto material = std::make_shared<StandardMaterial>();
+    material->color = orange;
+    add(makeBoxGeometry(1, 1, 1), material);
+    scene.add(std::make_shared<AmbientLight>());
+    auto sun = std::make_shared<DirectionalLight>();
+    sun->position = {0, 1, 0};
+    scene.add(sun);
+
+    struct Case {
+        const char* view;
+        glm::vec3 eye;
+        float exposure;
+        glm::vec3 linear;
+    };
+    const Case cases[] = {
+        // The front face gets only the ambient light; the top face both.
+        {"front", {0, 0, 5}, 1.2f, orange / kPi},
+        {"front", {0, 0, 5}, 2.0f, orange / kPi},
+        {"top", {0, 5, 0}, 1.2f, headOnRough(orange, 1, 1)},
+    };
+    glm::ivec3 previous(-1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.view << " at exposure " << c.exposure);
+        camera.position = c.eye;
+        camera.lookAt({0, 0, 0});
+        renderer->setExposure(c.exposure);
+        draw();
+        EXPECT_TRUE(pixelNear(centre(), expected(c.linear, c.exposure), 255));
+        // The box covers the middle of the view and nothing else.
+        const glm::ivec2 inside = pixelOf({0.4f, c.eye.y > 0 ? 0.5f : 0.4f, 0.5f});
+        EXPECT_NE(pixel(inside.x, inside.y).a, 0);
+        EXPECT_EQ(pixel(2, 2), glm::u8vec4(0));
+        EXPECT_EQ(pixel(kSize - 3, kSize - 3), glm::u8vec4(0));
+        if (c.exposure == 2.0f) {
+            const glm::ivec3 now = glm::ivec3(glm::ivec4(centre()));
+            EXPECT_GT(now.r, previous.r);
+            EXPECT_GT(now.g, previous.g);
+        }
+        previous = glm::ivec3(glm::ivec4(centre()));
+    }
+}
+
+TEST_F(RendererTest, EveryLightKindFollowsItsFalloff) {
+    const glm::vec3 grey(0.5f);
+    auto material = std::make_shared<StandardMaterial>();
+    material->color = grey;
+    backdrop(material);
+
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<Light>()> make;
+        float direct;
+        float indirect;
+    };
+    const Case cases[] = {
+        {"directional",
+         [] {
+             auto l = std::make_shared<DirectionalLight>();
+             l->position = {0, 0, 1};
+             return l;
+         },
+         1.0f, 0.0f},
+        {"point, inverse square",
+         [] {
+             auto l = std::make_shared<PointLight>();
+             l->position = {0, 0, 2};
+             l->intensity = 4;
+             return l;
+         },
+         1.0f, 0.0f},
+        {"point, range window",
+         [] {
+             auto l = std::make_shared<PointLight>();
+             l->position = {0, 0, 2};
+             l->intensity = 4;
+             l->distance = 4;  // (1 - (2/4)^4)^2
+             return l;
+         },
+         0.87890625f, 0.0f},
+        {"spot, on its axis",
+         [] {
+             auto l = std::make_shared<SpotLight>();
+             l->position = {0, 0, 2};  // shines along -Z, at the plane
+             l->intensity = 4;
+             l->innerConeAngle = 0.1f;
+             l->outerConeAngle = 0.3f;
+             return l;
+         },
+         1.0f, 0.0f},
+        {"spot, turned away",
+         [] {
+             auto l = std::make_shared<SpotLight>();
+             l->position = {0, 0, 2};
+             l->setRotation({0, kPi / 2, 0});
+             l->intensity = 4;
+             return l;
+         },
+         0.0f, 0.0f},
+        {"ambient",
+         [] {
+             auto l = std::make_shared<AmbientLight>();
+             l->intensity = 0.5f;
+             return l;
+         },
+         0.0f, 0.5f},
+        {"hemisphere, sideways surface",
+         [] {
+             auto l = std::make_shared<HemisphereLight>();
+             l->groundColor = glm::vec3(0);
+             return l;
+         },
+         0.0f, 0.5f},
+        {"hemisphere, ground colour",
+         [] {
+             auto l = std::make_shared<HemisphereLight>();
+             l->color = glm::vec3(0);
+             l->intensity = 2;
+             return l;
+         },
+         0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto light = c.make();
+        scene.add(light);
+        draw();
+        EXPECT_TRUE(pixelNear(centre(), expected(headOnRough(grey, c.direct, c.indirect)), 255));
+        scene.remove(light.get());
+    }
+}
+
+TEST_F(RendererTest, HiddenLightsLightNothing) {
+    auto material = std::make_shared<StandardMaterial>();
+    backdrop(material);
+    auto group = std::make_shared<Group>();
+    auto light = std::make_shared<DirectionalLight>();
+    light->position = {0, 0, 1};
+    group->add(light);
+    scene.add(group);
+
+    draw();
+    const glm::u8vec4 lit = centre();
+    EXPECT_GT(lit.r, 100);
+
+    light->visible = false;
+    draw();
+    EXPECT_TRUE(pixelNear(centre(), glm::ivec3(0), 255, 0));
+
+    light->visible = true;
+    group->visible = false;
+    draw();
+    EXPECT_TRUE(pixelNear(centre(), glm::ivec3(0), 255, 0));
+}
+
+TEST_F(RendererTest, FragmentShadersToneMapExactlyLikeTheReference) {
+    auto material = basic(glm::vec3(0));
+    backdrop(material);
+    struct Case {
+        glm::vec3 linear;
+        float exposure;
+    };
+    const Case cases[] = {{{0.18f, 0.18f, 0.18f}, 1.2f}, {{0.18f, 0.18f, 0.18f}, 2.0f},
+                          {{1.0f, 0.5f, 0.25f}, 1.2f},   {{0.002f, 0.01f, 0.05f}, 1.2f},
+                          {{4.0f, 0.0f, 1.0f}, 0.5f},    {{20.0f, 20.0f, 20.0f}, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.linear.x << ", " << c.linear.y << ", " << c.linear.z
+                                          << " at " << c.exposure);
+        material->color = c.linear;
+        renderer->setExposure(c.exposure);
+        draw();
+        EXPECT_TRUE(pixelNear(centre(), expected(c.linear, c.exposure), 255, 1));
+    }
+}
+
+TEST_F(RendererTest, SrgbTexturesAreDecodedWhenSampled) {
+    auto texture = std::make_shared<Texture>();
+    texture->width = 2;
+    texture->height = 2;
+    texture->rgba.assign(16, 0);
+    for (int i = 0; i < 4; ++i) {
+        texture->rgba[i * 4 + 0] = 128;
+        texture->rgba[i * 4 + 1] = 64;
+        texture->rgba[i * 4 + 2] = 200;
+        texture->rgba[i * 4 + 3] = 255;
+    }
+    auto material = basic(glm::vec3(1));
+    material->map.texture = texture;
+    backdrop(material);
+    for (bool srgb : {true, false}) {
+        SCOPED_TRACE(srgb ? "sRGB" : "linear");
+        texture->srgb = srgb;
+        ++texture->version;
+        draw();
+        glm::vec3 linear(128 / 255.0f, 64 / 255.0f, 200 / 255.0f);
+        if (srgb) {
+            linear = {srgbToLinear(linear.x), srgbToLinear(linear.y), srgbToLinear(linear.z)};
+        }
+        EXPECT_TRUE(pixelNear(centre(), expected(linear), 255));
+    }
+}
+
+TEST_F(RendererTest, TransparentSurfacesBlendOverEncodedColour) {
+    const glm::vec3 red(1, 0, 0), blue(0, 0, 1);
+    const glm::vec3 redOut = glm::vec3(expected(red));
+    const glm::vec3 blueOut = glm::vec3(expected(blue));
+    auto front = backdrop(basic(red, 0.5f), 0.0f);
+
+    // Alone over the cleared target: premultiplied colour, half coverage.
+    draw();
+    const glm::u8vec4 alone = centre();
+    EXPECT_TRUE(pixelNear(alone, glm::ivec3(glm::round(redOut * 0.5f)), alone.a));
+    EXPECT_NEAR(alone.a, 128, 1);
+
+    // Over an opaque surface: mixed half and half in the encoded values.
+    backdrop(basic(blue), -1.0f);
+    draw();
+    EXPECT_TRUE(pixelNear(centre(), glm::ivec3(glm::round((redOut + blueOut) * 0.5f)), 255));
+}
+
+TEST_F(RendererTest, TransparentSurfacesDrawBackToFront) {
+    const glm::vec3 red(1, 0, 0), green(0, 1, 0);
+    // Added nearest first: drawn in that order, the far one would fail the depth test.
+    backdrop(basic(red, 0.5f), 0.5f);
+    backdrop(basic(green, 0.5f), 0.0f);
+    draw();
+    const glm::vec3 redOut = glm::vec3(expected(red));
+    const glm::vec3 greenOut = glm::vec3(expected(green));
+    const glm::vec3 rgb = redOut * 0.5f + greenOut * 0.25f;
+    const glm::u8vec4 p = centre();
+    EXPECT_TRUE(pixelNear(p, glm::ivec3(glm::round(rgb)), p.a));
+    EXPECT_NEAR(p.a, 191, 2);
+}
+
+TEST_F(RendererTest, ShadowDarkensTheGroundBehindAnOccluder) {
+    auto groundMaterial = std::make_shared<StandardMaterial>();
+    auto ground = add(makePlaneGeometry(20, 20), groundMaterial);
+    ground->setRotation({-kPi / 2, 0, 0});
+    auto box = add(makeBoxGeometry(1, 1, 1), std::make_shared<StandardMaterial>());
+    box->position = {0, 3, 0};
+    auto sun = std::make_shared<DirectionalLight>();
+    sun->position = {5, 10, 0};
+    sun->castShadow = true;
+    sun->shadow.mapWidth = sun->shadow.mapHeight = 1024;
+    sun->shadow.bias = -0.00001f;
+    sun->shadow.camera.left = sun->shadow.camera.bottom = -8;
+    sun->shadow.camera.right = sun->shadow.camera.top = 8;
+    sun->shadow.camera.near = -30;  // behind the light, as the editor's sun has it
+    sun->shadow.camera.far = 30;
+    scene.add(sun);
+    camera.position = {0, 12, 0};
+    camera.lookAt({0, 0, 0});
+
+    // The box's shadow falls half its height toward -X: around (-1.5, 0, 0).
+    const glm::ivec2 shaded = pixelOf({-1.5f, 0, 0});
+    const glm::ivec2 open = pixelOf({2.5f, 0, 0});
+    struct Case {
+        bool cast, receive, shadowed;
+    };
+    for (const Case& c :
+         {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        SCOPED_TRACE(::testing::Message() << "cast " << c.cast << ", receive " << c.receive);
+        box->castShadow = c.cast;
+        ground->receiveShadow = c.receive;
+        draw();
+        const glm::ivec4 inShadow(pixel(shaded.x, shaded.y));
+        const glm::ivec4 lit(pixel(open.x, open.y));
+        EXPECT_GT(lit.r, 150);
+        if (c.shadowed) {
+            EXPECT_LT(inShadow.r, lit.r / 4);
+            EXPECT_EQ(renderer->stats().shadowMaps, 1);
+        } else {
+            EXPECT_NEAR(inShadow.r, lit.r, 3);
+        }
+    }
+}
+
+TEST_F(RendererTest, PartialUpdatesReachTheGpu) {
+    // Two quads side by side, coloured per vertex.
+    auto geometry = makePlaneGeometry(4, 2, 2, 1);
+    std::vector<float> colors(geometry->vertexCount() * 3, 1.0f);
+    geometry->setAttribute("color", colors, 3);
+    auto material = basic(glm::vec3(1));
+    material->vertexColors = true;
+    add(geometry, material);
+    const glm::ivec2 left = pixelOf({-1.2f, 0, 0});
+    const glm::ivec2 right = pixelOf({1.8f, 0, 0});
+    draw();
+    const glm::u8vec4 white = pixel(left.x, left.y);
+
+    // Vertices 0..2 are the bottom row, 3..5 the top; column 2 is the right edge. Paint the
+    // right column black but mark only that range; an unmarked change stays on the CPU.
+    Attribute& color = *geometry->attribute("color");
+    for (int v : {2, 5}) {
+        color.data[v * 3] = color.data[v * 3 + 1] = color.data[v * 3 + 2] = 0.0f;
+    }
+    color.markChanged(2 * 3, 3);
+    color.markChanged(5 * 3, 3);
+    color.data[0] = 0.0f;  // vertex 0, red channel: not marked
+    draw();
+    EXPECT_EQ(pixel(left.x, left.y), white);
+    EXPECT_LT(pixel(right.x, right.y).r, white.r / 2);
+
+    // Index updates, in both index widths: drop the right quad's triangles.
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "32-bit indices" : "16-bit indices");
+        auto quads = makePlaneGeometry(4, 2, 2, 1);
+        std::vector<std::uint32_t> indices(quads->index.u16.begin(), quads->index.u16.end());
+        wide ? quads->setIndex32(indices) : quads->setIndex16({indices.begin(), indices.end()});
+        scene.clear();
+        add(quads, basic(glm::vec3(1)));
+        draw();
+        ASSERT_NE(pixel(right.x, right.y).a, 0);
+        for (std::size_t i = 6; i < 12; ++i) {
+            wide ? void(quads->index.u32[i] = 0) : void(quads->index.u16[i] = 0);
+        }
+        quads->index.markChanged(6, 6);
+        draw();
+        EXPECT_NE(pixel(left.x, left.y).a, 0);
+        EXPECT_EQ(pixel(right.x, right.y).a, 0);
+    }
+}
+
+TEST_F(RendererTest, ShaderMaterialGetsStandardUniformsAndFrustumCullingCanBeOff) {
+    auto material = std::make_shared<ShaderMaterial>();
+    material->programKey = "screen";
+    // Ignores the matrices and covers the whole target, wherever the mesh stands.
+    material->vertexShader = R"(
+        void main() { gl_Position = vec4(position.xy, 0.0, 1.0); })";
+    material->fragmentShader = R"(
+        uniform vec3 tint;
+        void main() { fragColor = ridgemereOutputColor(vec4(tint, 1.0)); })";
+    material->uniforms["tint"] = glm::vec3(0.3f, 0.6f, 0.1f);
+    auto mesh = add(makePlaneGeometry(2, 2), material);
+    mesh->position = {0, 0, 50};  // behind the camera
+
+    draw();
+    EXPECT_EQ(centre(), glm::u8vec4(0));
+    EXPECT_EQ(renderer->stats().culled, 1);
+
+    mesh->frustumCulled = false;
+    draw();
+    EXPECT_TRUE(pixelNear(centre(), expected({0.3f, 0.6f, 0.1f}), 255, 1));
+    EXPECT_EQ(renderer->stats().culled, 0);
+}
+
+TEST_F(RendererTest, BrokenShaderIsReportedAndSkipped) {
+    expectProgramErrors = true;
+    auto broken = std::make_shared<ShaderMaterial>();
+    broken->programKey = "broken sky";
+    broken->vertexShader = "void main() { gl_Position = vec4(0.0); }";
+    broken->fragmentShader = "void main() { fragColor = undefinedThing; }";
+    add(makeBoxGeometry(1, 1, 1), broken);
+    backdrop(basic(glm::vec3(1)), -2.0f);
+    EXPECT_NO_THROW(draw());
+    EXPECT_NO_THROW(draw());
+    ASSERT_EQ(renderer->programErrors().size(), 1u);  // reported once, not every frame
+    EXPECT_NE(renderer->programErrors()[0].find("broken sky"), std::string::npos);
+    EXPECT_NE(centre().a, 0);  // the rest of the scene still draws
+}
+
+TEST_F(RendererTest, InstancedMeshDrawsEveryCopy) {
+    auto mesh = add(makeBoxGeometry(0.5f, 0.5f, 0.5f), basic(glm::vec3(1)));
+    mesh->instanceMatrices = {glm::translate(glm::mat4(1.0f), {-1.5f, 0, 0}),
+                              glm::translate(glm::mat4(1.0f), {1.5f, 0, 0})};
+    draw();
+    for (float x : {-1.5f, 1.5f}) {
+        const glm::ivec2 p = pixelOf({x, 0, 0.25f});
+        EXPECT_NE(pixel(p.x, p.y).a, 0) << x;
+    }
+    EXPECT_EQ(centre().a, 0);
+    EXPECT_EQ(renderer->stats().triangles, 24u);
+}
+
+TEST_F(RendererTest, SideChoosesTheFacesDrawn) {
+    auto material = basic(glm::vec3(1));
+    auto plane = add(makePlaneGeometry(2, 2), material);
+    struct Case {
+        Side side;
+        bool turnedAway;
+        bool drawn;
+    };
+    const Case cases[] = {{Side::Front, false, true},  {Side::Front, true, false},
+                          {Side::Back, false, false},  {Side::Back, true, true},
+                          {Side::Double, false, true}, {Side::Double, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "side " << static_cast<int>(c.side)
+                                          << (c.turnedAway ? ", turned away" : ", facing"));
+        material->side = c.side;
+        plane->setRotation({0, c.turnedAway ? kPi : 0.0f, 0});
+        draw();
+        EXPECT_EQ(centre().a != 0, c.drawn);
+    }
+}
+
+TEST_F(RendererTest, WireframeDrawsOnlyTheEdges) {
+    auto material = basic(glm::vec3(1));
+    add(makePlaneGeometry(3, 3, 2, 2), material);
+    draw();
+    const int filled = countDrawn();
+    material->wireframe = true;
+    draw();
+    const int lines = countDrawn();
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, filled / 3);
+}
+
+TEST_F(RendererTest, FlatShadingUsesTheFaceNormal) {
+    // A flat quad whose vertex normals lean outward to the left and right.
+    auto geometry = makePlaneGeometry(4, 4);
+    auto& normals = geometry->attribute("normal")->data;
+    for (std::size_t v = 0; v < geometry->vertexCount(); ++v) {
+        const float x = geometry->attribute("position")->data[v * 3];
+        const glm::vec3 n = glm::normalize(glm::vec3(x < 0 ? -1.0f : 1.0f, 0, 1));
+        normals[v * 3] = n.x;
+        normals[v * 3 + 1] = n.y;
+        normals[v * 3 + 2] = n.z;
+    }
+    auto material = std::make_shared<StandardMaterial>();
+    add(geometry, material);
+    auto light = std::make_shared<DirectionalLight>();
+    light->position = {0, 0, 1};
+    scene.add(light);
+    const glm::ivec2 side = pixelOf({-1.5f, 0, 0});
+    for (bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "smooth");
+        material->flatShading = flat;
+        draw();
+        const int middle = centre().r;
+        const int edge = pixel(side.x, side.y).r;
+        if (flat) {
+            EXPECT_NEAR(edge, middle, 1);
+        } else {
+            EXPECT_LT(edge, middle - 10);
+        }
+    }
+}
+
+TEST_F(RendererTest, ReleasesWhatTheSceneNoLongerHolds) {
+    auto texture = std::make_shared<Texture>();
+    texture->width = texture->height = 1;
+    texture->rgba = {255, 255, 255, 255};
+    auto material = basic(glm::vec3(1));
+    material->map.texture = texture;
+    auto mesh = add(makeBoxGeometry(1, 1, 1), material);
+    draw();
+    EXPECT_EQ(renderer->stats().geometries, 1);
+    EXPECT_EQ(renderer->stats().textures, 1);
+
+    scene.remove(mesh.get());
+    mesh.reset();
+    material.reset();
+    texture.reset();
+    for (int frame = 0; frame < 60; ++frame) {
+        draw();
+    }
+    EXPECT_EQ(renderer->stats().geometries, 0);
+    EXPECT_EQ(renderer->stats().textures, 0);
+}
+
+TEST_F(RendererTest, ZeroSizeDrawsNothing) {
+    backdrop(basic(glm::vec3(1)));
+    renderer->setSize(0, 0);
+    EXPECT_NO_THROW(draw());
+    EXPECT_EQ(renderer->stats().drawCalls, 0);
+    renderer->setSize(kSize, kSize);
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 1);
+    EXPECT_NE(centre().a, 0);
+}
+
+TEST_F(RendererTest, PresentStretchesTheImageWithLinearFiltering) {
+    // Left half red, right half green.
+    auto left = add(makePlaneGeometry(10, 20), basic({1, 0, 0}));
+    left->position.x = -5;
+    auto right = add(makePlaneGeometry(10, 20), basic({0, 1, 0}));
+    right->position.x = 5;
+    draw();
+
+    // A window-like framebuffer of another size and shape.
+    const auto resolve = context_->resolver();
+    auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(resolve("glGenFramebuffers"));
+    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(resolve("glBindFramebuffer"));
+    auto framebufferTexture =
+        reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(resolve("glFramebufferTexture2D"));
+    auto genTextures = reinterpret_cast<PFNGLGENTEXTURESPROC>(resolve("glGenTextures"));
+    auto bindTexture = reinterpret_cast<PFNGLBINDTEXTUREPROC>(resolve("glBindTexture"));
+    auto texImage = reinterpret_cast<PFNGLTEXIMAGE2DPROC>(resolve("glTexImage2D"));
+    auto readPixels = reinterpret_cast<PFNGLREADPIXELSPROC>(resolve("glReadPixels"));
+    auto deleteFramebuffers =
+        reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(resolve("glDeleteFramebuffers"));
+    auto deleteTextures = reinterpret_cast<PFNGLDELETETEXTURESPROC>(resolve("glDeleteTextures"));
+    constexpr int kWidth = 200, kHeight = 20;
+    GLuint texture = 0, framebuffer = 0;
+    genTextures(1, &texture);
+    bindTexture(GL_TEXTURE_2D, texture);
+    texImage(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    genFramebuffers(1, &framebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    framebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+
+    renderer->present(framebuffer, kWidth, kHeight);
+    auto at = [&](int x) {
+        std::uint8_t p[4];
+        bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        readPixels(x, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return glm::ivec4(p[0], p[1], p[2], p[3]);
+    };
+    const glm::ivec4 red = at(10), green = at(190), seam = at(99);
+    bindFramebuffer(GL_FRAMEBUFFER, 0);
+    deleteFramebuffers(1, &framebuffer);
+    deleteTextures(1, &texture);
+
+    EXPECT_EQ(red, glm::ivec4(glm::u8vec4(pixel(2, kSize / 2))));
+    EXPECT_EQ(green, glm::ivec4(glm::u8vec4(pixel(kSize - 3, kSize / 2))));
+    // Smooth filtering mixes the two texels that meet at the seam; nearest would not.
+    EXPECT_GT(seam.r, 30);
+    EXPECT_GT(seam.g, 30);
+    EXPECT_EQ(seam.a, 255);
+}
+
+}  // namespace
+}  // namespace ridgemere

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSize>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -118,7 +119,8 @@ TEST(StartupTest, WithoutADisplayItReportsWhyAndExitsWithAnError) {
 // A small X client that looks at the editor's window as the window manager would.
 class XClient {
   public:
-    XClient() : connection_(xcb_connect(nullptr, nullptr)) {}
+    explicit XClient(const QString& display)
+        : connection_(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {}
     ~XClient() { xcb_disconnect(connection_); }
     bool ok() const { return xcb_connection_has_error(connection_) == 0; }
 
@@ -156,7 +158,7 @@ class XClient {
         return value;
     }
 
-    // Every viewable window of process `pid`, searched through a possible window manager's frames.
+    // Every viewable window of process `pid`.
     std::vector<xcb_window_t> viewableWindowsOf(qint64 pid) {
         std::vector<xcb_window_t> found;
         collect(root(), pid, found, 0);
@@ -178,8 +180,6 @@ class XClient {
         free(reply);
         return result;
     }
-
-    bool windowManagerRunning() { return !cardinals(root(), "_NET_SUPPORTING_WM_CHECK").empty(); }
 
     // What the close button of a window manager sends.
     void requestClose(xcb_window_t window) {
@@ -230,15 +230,59 @@ class XClient {
     xcb_connection_t* connection_;
 };
 
-TEST(StartupTest, OpensOneMainWindowAndExitsCleanlyWhenItIsClosed) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        GTEST_SKIP() << "DISPLAY is not set; this test runs under xvfb-run (scripts/test)";
+// An X server of the test's own: other tests that open windows on a shared display would take
+// the keyboard focus away at random.
+class PrivateXServer {
+  public:
+    PrivateXServer() {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) {
+            return;
+        }
+        // -displayfd 1: the server picks a free display and writes its number to stdout.
+        server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "2560x1600x24", "-nolisten", "tcp",
+                             "-noreset"});
+        QByteArray number;
+        QDeadlineTimer deadline(20000);
+        while (!number.contains('\n') && !deadline.hasExpired() &&
+               server_.state() != QProcess::NotRunning) {
+            server_.waitForReadyRead(100);
+            number += server_.readAllStandardOutput();
+        }
+        if (number.contains('\n')) {
+            display_ = ":" + QString::fromLatin1(number.trimmed());
+        }
     }
-    XClient x;
-    ASSERT_TRUE(x.ok()) << "cannot connect to " << display;
+    ~PrivateXServer() {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(5000)) {
+                server_.kill();
+                server_.waitForFinished();
+            }
+        }
+    }
+    bool found() const { return !QStandardPaths::findExecutable("Xvfb").isEmpty(); }
+    // Empty when the server did not start.
+    const QString& display() const { return display_; }
+    QString errors() { return QString::fromLocal8Bit(server_.readAllStandardError()); }
 
-    EditorProcess editor(std::vector<std::pair<QString, QString>>{{"QT_QPA_PLATFORM", "xcb"}});
+  private:
+    QProcess server_;
+    QString display_;
+};
+
+TEST(StartupTest, OpensOneMainWindowAndExitsCleanlyWhenItIsClosed) {
+    PrivateXServer server;
+    if (!server.found()) {
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    }
+    ASSERT_FALSE(server.display().isEmpty()) << server.errors().toStdString();
+    XClient x(server.display());
+    ASSERT_TRUE(x.ok()) << "cannot connect to " << server.display().toStdString();
+
+    EditorProcess editor(std::vector<std::pair<QString, QString>>{{"QT_QPA_PLATFORM", "xcb"},
+                                                                  {"DISPLAY", server.display()}});
     ASSERT_TRUE(editor.process().waitForStarted());
     const qint64 pid = editor.process().processId();
 
@@ -283,16 +327,12 @@ TEST(StartupTest, OpensOneMainWindowAndExitsCleanlyWhenItIsClosed) {
         EXPECT_EQ(hints[5], 0u) << "minimum width";
         EXPECT_EQ(hints[6], 0u) << "minimum height";
     }
-    if (!x.windowManagerRunning()) {
-        // Without a window manager to arbitrate, the window must take the focus itself. Other
-        // tests may open windows on the same display meanwhile, so having had it once is enough.
-        bool focused = false;
-        QDeadlineTimer focusDeadline(10000);
-        while (!(focused = x.focus() == window) && !focusDeadline.hasExpired()) {
-            QThread::msleep(5);
-        }
-        EXPECT_TRUE(focused) << "focus is on window " << x.focus() << ", not " << window;
+    // With no window manager to arbitrate, the window must take the focus itself.
+    QDeadlineTimer focusDeadline(10000);
+    while (x.focus() != window && !focusDeadline.hasExpired()) {
+        QThread::msleep(20);
     }
+    EXPECT_EQ(x.focus(), window);
 
     x.requestClose(window);
     ASSERT_TRUE(editor.process().waitForFinished(30000));

@@ -35,6 +35,11 @@ class MainWindowTest : public ::testing::Test {
         applyApplicationIdentity();
     }
 
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+
     void SetUp() override {
         if (!app_) {
             GTEST_SKIP()

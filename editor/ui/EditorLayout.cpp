@@ -1,0 +1,77 @@
+#include "editor/ui/EditorLayout.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+
+#include <algorithm>
+
+#include "editor/ui/Look.h"
+#include "editor/ui/SidePanel.h"
+#include "editor/ui/Toolbar.h"
+
+namespace ridgemere {
+
+EditorLayout::EditorLayout(Stores& stores, QWidget* viewport, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("editorLayout"));
+    setAttribute(Qt::WA_StyledBackground);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setStyleSheet(editorStyleSheet());
+    toolbar_ = new Toolbar(stores.panel, stores.settings, this);
+    sidePanel_ = new SidePanel(stores, this);
+    setViewport(viewport);
+    // Controls open menus of their own (scroll bars, text entries); one filter stops them all,
+    // panels built later included.
+    qApp->installEventFilter(this);
+}
+
+EditorLayout::~EditorLayout() = default;
+
+QWidget* EditorLayout::setViewport(QWidget* viewport) {
+    QWidget* previous = viewport_;
+    if (previous == viewport) {
+        return nullptr;
+    }
+    if (previous) {
+        previous->hide();
+        previous->setParent(nullptr);
+    }
+    viewport_ = viewport;
+    if (viewport_) {
+        viewport_->setParent(this);
+        viewport_->lower();
+        viewport_->show();
+    }
+    arrange();
+    return previous;
+}
+
+void EditorLayout::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void EditorLayout::arrange() {
+    const int w = width();
+    const int h = height();
+    // The toolbar keeps its full height even in a window shorter than it; the rest is clipped.
+    const int toolbarHeight = toolbar_->sizeHint().height();
+    toolbar_->setGeometry(0, 0, w, toolbarHeight);
+    const int mainTop = toolbarHeight;
+    const int mainHeight = std::max(0, h - mainTop);
+    const int panelWidth = SidePanel::widthFor(w);
+    const int viewportWidth = std::max(0, w - panelWidth);
+    sidePanel_->setGeometry(viewportWidth, mainTop, panelWidth, mainHeight);
+    if (viewport_) {
+        viewport_->setGeometry(0, mainTop, viewportWidth, mainHeight);
+    }
+}
+
+bool EditorLayout::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window()) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace ridgemere

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "editor/state/Stores.h"
+
+namespace ridgemere {
+
+class SidePanel;
+class Toolbar;
+
+// The editor's frame, edge to edge in its window: the toolbar row on top (as tall as its
+// buttons and border, never shrunk), below it the viewport taking the width that the side
+// panel leaves. Over the whole window no context menu opens; right-clicks still reach the
+// viewport as button presses. Applies the editor's style sheet to itself and its children.
+class EditorLayout : public QWidget {
+    Q_OBJECT
+
+  public:
+    // `viewport` may be null (an empty area) and can be set later; the layout takes it over.
+    explicit EditorLayout(Stores& stores, QWidget* viewport = nullptr, QWidget* parent = nullptr);
+    ~EditorLayout() override;
+
+    Toolbar* toolbar() const { return toolbar_; }
+    SidePanel* sidePanel() const { return sidePanel_; }
+    QWidget* viewport() const { return viewport_; }
+    // Puts `viewport` in the viewport slot and returns the previous one (no longer a child of
+    // the layout; the caller owns it).
+    QWidget* setViewport(QWidget* viewport);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void arrange();
+
+    Toolbar* toolbar_;
+    SidePanel* sidePanel_;
+    QPointer<QWidget> viewport_;
+};
+
+}  // namespace ridgemere

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <string_view>
+
+#include "editor/state/Stores.h"
+
+class QVBoxLayout;
+
+namespace ridgemere {
+
+class PageHeader;
+class TextBlock;
+
+// Base of the side panel's property panels: a column of a header and sections, 16 px apart.
+// A panel keeps no state of its own: it shows the stores and calls their setters.
+class PropertyPanel : public QWidget {
+    Q_OBJECT
+
+  public:
+    PropertyPanel(Stores& stores, QWidget* parent);
+
+  protected:
+    QVBoxLayout* column() const { return column_; }
+    // Texts of the TextBlock children in order.
+    QStringList childTexts() const;
+    // The text under a dotted key in the current language.
+    QString textOf(std::string_view key) const;
+    Stores& stores_;
+
+  private:
+    QVBoxLayout* column_;
+};
+
+// Placeholder for texture painting: a heading and literal paragraphs.
+class TexturesPanel : public PropertyPanel {
+    Q_OBJECT
+
+  public:
+    explicit TexturesPanel(Stores& stores, QWidget* parent = nullptr);
+    // Heading, then the literal texts in order.
+    QStringList texts() const;
+
+  private:
+    void retranslate();
+    TextBlock* heading_;
+    Subscription languageSubscription_;
+};
+
+// Placeholder for entity placement.
+class EntitiesPanel : public PropertyPanel {
+    Q_OBJECT
+
+  public:
+    explicit EntitiesPanel(Stores& stores, QWidget* parent = nullptr);
+    QStringList texts() const;
+
+  private:
+    void retranslate();
+    TextBlock* heading_;
+    Subscription languageSubscription_;
+};
+
+class PanelSection;
+class LabelledField;
+class FileChooserInput;
+class ButtonInput;
+
+// Import of a glTF file and export of the terrain. The panel only reports what the user asked
+// for; the import and export are connected to its signals.
+class ImportExportPanel : public PropertyPanel {
+    Q_OBJECT
+
+  public:
+    explicit ImportExportPanel(Stores& stores, QWidget* parent = nullptr);
+
+    PageHeader* header() const { return header_; }
+    PanelSection* importSection() const { return importSection_; }
+    PanelSection* exportSection() const { return exportSection_; }
+    FileChooserInput* importChooser() const { return importChooser_; }
+    ButtonInput* exportButton() const { return exportButton_; }
+    LabelledField* importField() const { return importField_; }
+    LabelledField* exportField() const { return exportField_; }
+
+  signals:
+    void importRequested(const QString& path);
+    void exportRequested();
+
+  private:
+    void retranslate();
+
+    PageHeader* header_;
+    PanelSection* importSection_;
+    PanelSection* exportSection_;
+    LabelledField* importField_;
+    LabelledField* exportField_;
+    FileChooserInput* importChooser_;
+    ButtonInput* exportButton_;
+    Subscription languageSubscription_;
+};
+
+}  // namespace ridgemere

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+#include "editor/state/Stores.h"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ridgemere {
+
+// The right-hand column: shows the panel of the selected property (one at a time, built anew
+// from the stores each time it is shown), over a faint fixed background pattern, in a column
+// that scrolls vertically. Owns the "f" and "w" shortcuts for its whole life.
+class SidePanel : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal patternOpacity READ patternOpacity WRITE setPatternOpacity)
+
+  public:
+    explicit SidePanel(Stores& stores, QWidget* parent = nullptr);
+    ~SidePanel() override;
+
+    // The panel on show; nullptr for properties without one ("saveLoad", "browse").
+    QWidget* currentPanel() const { return panel_; }
+    QScrollArea* scrollArea() const { return scrollArea_; }
+
+    // The width the panel takes in a window `windowWidth` px wide: 16 % of it, never less than
+    // 384 px.
+    static int widthFor(int windowWidth);
+
+    qreal patternOpacity() const { return patternOpacity_; }
+    void setPatternOpacity(qreal opacity);
+
+  signals:
+    // From the Import/Export panel while it is shown: the user chose a file to import, or
+    // pressed the export button.
+    void importRequested(const QString& path);
+    void exportRequested();
+    // A new panel (or none) is on show.
+    void panelChanged(QWidget* panel);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void showPanel(const std::string& property);
+
+    Stores& stores_;
+    QScrollArea* scrollArea_;
+    QWidget* column_;
+    QVBoxLayout* columnLayout_;
+    QPointer<QWidget> panel_;
+    QImage patternTile_;
+    qreal patternOpacity_ = 0.04;
+    Subscription propertySubscription_;
+};
+
+}  // namespace ridgemere

@@ -1,0 +1,161 @@
+#include "editor/ui/Toolbar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <array>
+
+#include "editor/ui/HotkeyBinding.h"
+#include "editor/ui/Icons.h"
+#include "editor/ui/UiText.h"
+
+namespace ridgemere {
+
+ToolbarButton::ToolbarButton(QString propertyValue, std::string iconName, QWidget* parent)
+    : QAbstractButton(parent),
+      propertyValue_(std::move(propertyValue)),
+      iconName_(std::move(iconName)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::ArrowCursor);
+    setFixedSize(buttonSize_, buttonSize_);
+}
+
+void ToolbarButton::setName(const QString& name, const QString& hotkey) {
+    name_ = name;
+    hotkey_ = hotkey;
+    setToolTip(QStringLiteral("%1 (%2)").arg(name, hotkey));
+    setAccessibleName(name);
+}
+
+void ToolbarButton::setActive(bool active) {
+    if (active != active_) {
+        active_ = active;
+        update();
+    }
+}
+
+void ToolbarButton::setButtonSize(int px) {
+    buttonSize_ = px;
+    setFixedSize(px, px);
+}
+
+QColor ToolbarButton::currentIconColor() const {
+    if (!isEnabled()) {
+        return normalColor_;
+    }
+    if (active_) {
+        return activeColor_;
+    }
+    return underMouse() ? hoverColor_ : normalColor_;
+}
+
+qreal ToolbarButton::currentOpacity() const {
+    return isEnabled() ? 1.0 : disabledOpacity_;
+}
+
+void ToolbarButton::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(currentOpacity());
+    painter.setPen(currentIconColor());
+    painter.setFont(iconFont(iconPixelSize_));
+    painter.drawText(rect(), Qt::AlignCenter, iconText(iconName_));
+}
+
+namespace {
+
+struct ButtonSpec {
+    const char* icon;
+    const char* nameKey;
+    const char* property;
+    const char* hotkey;
+    bool enabled;
+    bool bindsKey;
+    bool leftGroup;
+};
+
+// The "browse" button has no text of its own in older tables; `toolbar.browse` names it.
+constexpr std::array<ButtonSpec, 9> kButtons{{
+    {"file", "toolbar.information", "information", "1", true, true, true},
+    {"mountain-sun", "toolbar.modifyTerrainGeometry", "geometry", "2", true, true, true},
+    {"paint-roller", "toolbar.modifyTerrainTextures", "textures", "3", false, false, true},
+    {"tree", "toolbar.modifyTerrainEntities", "entities", "4", false, false, true},
+    // Its tooltip promises "5", so the key selects it like the other enabled buttons.
+    {"camera", "toolbar.scene", "scene", "5", true, true, false},
+    {"floppy-disk", "toolbar.saveLoad", "saveLoad", "6", false, false, false},
+    {"folder-tree", "toolbar.browse", "browse", "7", false, false, false},
+    {"box", "toolbar.importExport", "importExport", "8", true, true, false},
+    {"gear", "toolbar.settings", "settings", "9", true, true, false},
+}};
+
+}  // namespace
+
+Toolbar::Toolbar(PanelStore& panel, SettingsStore& settings, QWidget* parent)
+    : QWidget(parent), panel_(panel), settings_(settings) {
+    setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(this);
+    // The bottom pixel is the style sheet's border.
+    row->setContentsMargins(0, 0, 0, 1);
+    row->setSpacing(0);
+    auto* left = new QHBoxLayout;
+    auto* right = new QHBoxLayout;
+    for (auto* group : {left, right}) {
+        group->setContentsMargins(0, 0, 0, 0);
+        group->setSpacing(0);
+    }
+    row->addLayout(left, 1);
+    row->addLayout(right, 0);
+
+    for (const ButtonSpec& spec : kButtons) {
+        auto* button = new ToolbarButton(QString::fromLatin1(spec.property), spec.icon, this);
+        button->setObjectName(QStringLiteral("toolbar-") + QString::fromLatin1(spec.property));
+        button->setEnabled(spec.enabled);
+        (spec.leftGroup ? left : right)->addWidget(button, 0, Qt::AlignVCenter);
+        connect(button, &QAbstractButton::clicked, this, [this, button] {
+            // Focus leaves any side panel control, so that the number keys work again.
+            button->setFocus(Qt::MouseFocusReason);
+            panel_.setProperty(button->propertyValue().toStdString());
+        });
+        if (spec.bindsKey) {
+            new HotkeyBinding(
+                this, QString::fromLatin1(spec.hotkey),
+                [this, property = std::string(spec.property)] { panel_.setProperty(property); });
+        }
+        buttons_.push_back(button);
+    }
+    left->addStretch(1);
+
+    retranslate();
+    showActive(panel_.state().property);
+    languageSubscription_ = settings_.observe<std::string>(
+        &SettingsState::language, [this](const std::string&) { retranslate(); });
+    propertySubscription_ = panel_.observe<std::string>(
+        &PanelState::property, [this](const std::string& property) { showActive(property); });
+}
+
+Toolbar::~Toolbar() = default;
+
+ToolbarButton* Toolbar::button(const QString& propertyValue) const {
+    for (ToolbarButton* button : buttons_) {
+        if (button->propertyValue() == propertyValue) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void Toolbar::retranslate() {
+    for (std::size_t i = 0; i < kButtons.size(); ++i) {
+        buttons_[i]->setName(uiText(settings_, kButtons[i].nameKey),
+                             QString::fromLatin1(kButtons[i].hotkey));
+    }
+}
+
+void Toolbar::showActive(const std::string& property) {
+    for (ToolbarButton* button : buttons_) {
+        button->setActive(button->propertyValue().toStdString() == property);
+    }
+}
+
+}  // namespace ridgemere

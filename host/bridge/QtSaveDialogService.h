@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "host/bridge/InProcessBridge.h"
 #include "host/bridge/SaveDialogService.h"
 
 namespace ridgemere::bridge {
@@ -17,5 +18,10 @@ class QtSaveDialogService : public SaveDialogService {
   private:
     QPointer<QWidget> mainWindow_;
 };
+
+// The editor's bridge, with its save dialog owned by `mainWindow`.
+inline std::unique_ptr<InProcessBridge> makeWindowBridge(QWidget* mainWindow) {
+    return std::make_unique<InProcessBridge>(std::make_unique<QtSaveDialogService>(mainWindow));
+}
 
 }  // namespace ridgemere::bridge

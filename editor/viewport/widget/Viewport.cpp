@@ -1,0 +1,298 @@
+#include "editor/viewport/widget/Viewport.h"
+
+#include <exception>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QResizeEvent>
+
+#include "editor/state/Log.h"
+#include "editor/state/Stores.h"
+#include "editor/viewport/render/Renderer.h"
+#include "editor/viewport/widget/ScenePreload.h"
+
+namespace ridgemere {
+
+namespace {
+
+// Why no OpenGL 3.3 context can be had here, or an empty text when one can. Asked before any
+// OpenGL widget exists: a window holding one on a platform without OpenGL cannot be drawn.
+QString openGlProblem() {
+    static const QString problem = [] {
+        QOpenGLContext probe;
+        probe.setFormat(Viewport::surfaceFormat());
+        if (!probe.create()) {
+            return QStringLiteral(
+                       "No OpenGL context could be created on the \"%1\" display "
+                       "platform.")
+                .arg(QGuiApplication::platformName());
+        }
+        const QSurfaceFormat format = probe.format();
+        if (format.version() < qMakePair(3, 3)) {
+            return QStringLiteral("Found OpenGL %1.%2 on the \"%3\" display platform.")
+                .arg(format.majorVersion())
+                .arg(format.minorVersion())
+                .arg(QGuiApplication::platformName());
+        }
+        return QString();
+    }();
+    return problem;
+}
+
+}  // namespace
+
+// The OpenGL child: hands every frame to the viewport and asks for the next one as soon as
+// a frame has been shown, so frames follow the display's refresh.
+class Viewport::Surface : public QOpenGLWidget {
+  public:
+    explicit Surface(Viewport& owner) : QOpenGLWidget(&owner), owner_(owner) {
+        setFormat(surfaceFormat());
+        // Composed over what lies behind it, so transparent pixels show the window background.
+        setAttribute(Qt::WA_AlwaysStackOnTop);
+        connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+            if (owner_.unavailable_.isEmpty()) {
+                update();
+            }
+        });
+    }
+
+    ~Surface() override {
+        // The base class destroys the context after the viewport's members are gone.
+        if (context() != nullptr) {
+            disconnect(context(), nullptr, this, nullptr);
+        }
+    }
+
+  protected:
+    void initializeGL() override {
+        // Moving the widget to another window replaces its context; the next frame then
+        // makes a new renderer and warms it up again.
+        connect(
+            context(), &QOpenGLContext::aboutToBeDestroyed, this,
+            [this] { owner_.contextAboutToGo(); }, Qt::DirectConnection);
+    }
+    void paintGL() override { owner_.paintFrame(); }
+
+  private:
+    Viewport& owner_;
+};
+
+QSurfaceFormat Viewport::surfaceFormat() {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setAlphaBufferSize(8);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setSamples(0);
+    format.setSwapInterval(1);  // one frame per display refresh
+    return format;
+}
+
+Viewport::Viewport(std::shared_ptr<Scene> scene, QWidget* parent)
+    : QWidget(parent), context_(std::move(scene)), slot_(context_) {
+    setObjectName("viewport");
+    const QString problem = openGlProblem();
+    if (problem.isEmpty()) {
+        surface_ = new Surface(*this);
+        surface_->setObjectName("viewportSurface");
+        context_.setSurface(surface_);
+    } else {
+        showUnavailable(problem);
+    }
+}
+
+Viewport::~Viewport() {
+    if (watchedWindow_ != nullptr) {
+        watchedWindow_->removeEventFilter(this);
+    }
+    slot_.setContent(nullptr);
+    if (surface_ != nullptr && renderer_) {
+        // The renderer's objects belong to the surface's context.
+        surface_->makeCurrent();
+        context_.setRenderer(nullptr);
+        renderer_.reset();
+        surface_->doneCurrent();
+    }
+    delete surface_;
+}
+
+QOpenGLWidget* Viewport::drawingSurface() const {
+    return surface_;
+}
+
+void Viewport::contextAboutToGo() {
+    if (renderer_) {
+        surface_->makeCurrent();
+        context_.setRenderer(nullptr);
+        renderer_.reset();
+    }
+    preloaded_ = false;
+}
+
+void Viewport::setContent(std::shared_ptr<ViewportContent> content) {
+    slot_.setContent(std::move(content));
+}
+
+Remover Viewport::onFrame(FrameCallback callback, int priority) {
+    return context_.onFrame(std::move(callback), priority);
+}
+
+Restorer Viewport::makeCameraCurrent(std::shared_ptr<PerspectiveCamera> camera) {
+    return context_.makeCurrent(std::move(camera));
+}
+
+void Viewport::setRenderScale(double scale) {
+    if (!(scale > 0.0)) {
+        logWarning("render scale " + std::to_string(scale) + " ignored: it must be above 0");
+        return;
+    }
+    renderScale_ = scale;
+}
+
+void Viewport::setExposure(double exposure) {
+    if (!(exposure >= 0.0)) {
+        logWarning("exposure " + std::to_string(exposure) + " ignored: it must be 0 or more");
+        return;
+    }
+    exposure_ = exposure;
+}
+
+void Viewport::bindSettings(SettingsStore& settings) {
+    setRenderScale(settings.state().renderScale);
+    setExposure(settings.state().toneMappingExposure);
+    settingsSubscriptions_.push_back(settings.observe(
+        &SettingsState::renderScale,
+        std::function<void(const double&)>([this](const double& v) { setRenderScale(v); })));
+    settingsSubscriptions_.push_back(settings.observe(
+        &SettingsState::toneMappingExposure,
+        std::function<void(const double&)>([this](const double& v) { setExposure(v); })));
+}
+
+QSize Viewport::innerWindowSize() const {
+    const QWidget* top = window();
+    return top != nullptr ? top->size() : size();
+}
+
+void Viewport::measure() {
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    context_.setPixelRatio(clampPixelRatio(devicePixelRatioF()));
+    context_.setSize({static_cast<double>(width()), static_cast<double>(height()),
+                      static_cast<double>(origin.x()), static_cast<double>(origin.y())});
+}
+
+void Viewport::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window's inner size drives the render size, so follow its resizes too.
+    QWidget* top = window();
+    if (top != watchedWindow_ && top != this) {
+        if (watchedWindow_ != nullptr) {
+            watchedWindow_->removeEventFilter(this);
+        }
+        top->installEventFilter(this);
+        watchedWindow_ = top;
+    }
+    measure();
+}
+
+bool Viewport::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::Resize) {
+        measure();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Viewport::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (surface_ != nullptr) {
+        surface_->setGeometry(rect());
+    }
+    if (message_ != nullptr) {
+        message_->setGeometry(rect());
+    }
+    measure();
+}
+
+void Viewport::showUnavailable(const QString& reason) {
+    unavailable_ = reason;
+    logError("the 3D view is not available: " + reason.toStdString());
+    if (message_ == nullptr) {
+        message_ = new QLabel(this);
+        message_->setObjectName("viewportUnavailable");
+        message_->setAlignment(Qt::AlignCenter);
+        message_->setWordWrap(true);
+        message_->setMargin(24);
+        message_->setStyleSheet("color: #d8d8d0; background: transparent;");
+    }
+    message_->setText(
+        QStringLiteral("The 3D view needs OpenGL 3.3 (core profile), which is not available "
+                       "here.\n\n%1")
+            .arg(reason));
+    message_->setGeometry(rect());
+    message_->show();
+    message_->raise();
+    if (surface_ != nullptr) {
+        surface_->hide();
+    }
+}
+
+void Viewport::paintFrame() {
+    auto* gl = surface_->context()->functions();
+    auto clear = [&] {
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, surface_->defaultFramebufferObject());
+        gl->glClearColor(0, 0, 0, 0);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    };
+    // Nothing is made or drawn while there is no area to draw in.
+    const QSize inner = innerWindowSize();
+    const PixelSize buffer =
+        renderBufferSize(inner.width(), inner.height(), renderScale_, context_.pixelRatio());
+    if (!unavailable_.isEmpty() || width() <= 0 || height() <= 0 || buffer.empty()) {
+        clear();
+        return;
+    }
+    try {
+        if (!renderer_) {
+            QOpenGLContext* glContext = surface_->context();
+            renderer_ = std::make_unique<Renderer>(
+                [glContext](const char* name) {
+                    return reinterpret_cast<void*>(glContext->getProcAddress(name));
+                },
+                4);
+            context_.setRenderer(renderer_.get());
+            frameTimer_.invalidate();
+        }
+        renderer_->setSize(buffer.width, buffer.height);
+        renderer_->setExposure(static_cast<float>(exposure_));
+        buffer_ = buffer;
+        if (!preloaded_) {
+            preloaded_ = true;
+            preloadScene(*renderer_, context_.scene(), *context_.camera());
+        }
+        const double seconds =
+            frameTimer_.isValid() ? static_cast<double>(frameTimer_.nsecsElapsed()) * 1e-9 : 0.0;
+        frameTimer_.start();
+        context_.runFrame(seconds);
+        renderer_->render(context_.scene(), *context_.camera());
+        const qreal dpr = surface_->devicePixelRatioF();
+        renderer_->present(surface_->defaultFramebufferObject(), qRound(surface_->width() * dpr),
+                           qRound(surface_->height() * dpr));
+    } catch (const std::exception& error) {
+        // GlError names what the context lacks; anything else is reported the same way
+        // rather than escaping into the event loop.
+        renderer_.reset();
+        context_.setRenderer(nullptr);
+        showUnavailable(QString::fromStdString(error.what()));
+        clear();
+        return;
+    }
+    ++frames_;
+    emit frameDrawn();
+}
+
+}  // namespace ridgemere

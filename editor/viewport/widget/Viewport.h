@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <QSurfaceFormat>
+#include <QWidget>
+
+#include "editor/state/Store.h"
+#include "editor/viewport/widget/ContentSlot.h"
+#include "editor/viewport/widget/RenderContext.h"
+#include "editor/viewport/widget/RenderSize.h"
+
+class QLabel;
+class QOpenGLWidget;
+
+namespace ridgemere {
+
+class Renderer;
+class SettingsStore;
+
+// The editor's 3D drawing area. Draws the root scene once per display refresh through the
+// current camera: per-frame callbacks first, then shadow maps and the scene into an offscreen
+// multisampled buffer of the render size, shown stretched over the whole area. Where nothing
+// is drawn it stays transparent, so the window's background shows through.
+//
+// Put it in a layout like any widget (it takes all the room it is given); make the
+// application's default surface format Viewport::surfaceFormat() before the QApplication
+// exists. The drawing itself happens in an OpenGL child widget, made only when an OpenGL 3.3
+// context can be had; otherwise a plain message takes its place and the rest of the window
+// keeps working.
+class Viewport : public QWidget {
+    Q_OBJECT
+
+  public:
+    // OpenGL 3.3 core with an alpha channel, depth and stencil. The widget's own framebuffer
+    // is single-sampled: the image arrives already multisampled and resolved.
+    static QSurfaceFormat surfaceFormat();
+
+    // scene: the root scene to draw (the SceneGraphStore's); a new one when null.
+    explicit Viewport(std::shared_ptr<Scene> scene = nullptr, QWidget* parent = nullptr);
+    ~Viewport() override;
+
+    RenderContext& renderContext() { return context_; }
+    ContentSlot& contentSlot() { return slot_; }
+    // Mounts the content into the slot; the loading placeholder shows until it is ready.
+    void setContent(std::shared_ptr<ViewportContent> content);
+
+    [[nodiscard]] Remover onFrame(FrameCallback callback, int priority = 0);
+    [[nodiscard]] Restorer makeCameraCurrent(std::shared_ptr<PerspectiveCamera> camera);
+
+    // Render scale per axis (the store keeps it within 0.25 to 2), applied to the window's
+    // inner size, and tone-mapping exposure; both take effect in the next frame.
+    void setRenderScale(double scale);
+    double renderScale() const { return renderScale_; }
+    void setExposure(double exposure);
+    double exposure() const { return exposure_; }
+    // Keeps render scale and exposure in step with the settings (applied at once, then at
+    // every change) for as long as this viewport lives.
+    void bindSettings(SettingsStore& settings);
+
+    // The drawing buffer of the last frame, device pixels.
+    PixelSize drawingBuffer() const { return buffer_; }
+    // Empty while the 3D view works; otherwise the text shown in its place.
+    QString unavailableReason() const { return unavailable_; }
+    std::uint64_t framesDrawn() const { return frames_; }
+    // nullptr until the first frame, and when OpenGL is not available.
+    Renderer* renderer() const { return renderer_.get(); }
+    // The OpenGL child that shows the image; nullptr without OpenGL.
+    QOpenGLWidget* drawingSurface() const;
+
+  signals:
+    void frameDrawn();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    class Surface;
+    friend class Surface;
+
+    void paintFrame();
+    void contextAboutToGo();
+    void measure();
+    void showUnavailable(const QString& reason);
+    QSize innerWindowSize() const;
+
+    RenderContext context_;
+    ContentSlot slot_;
+    Surface* surface_ = nullptr;
+    QLabel* message_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    bool preloaded_ = false;
+    double renderScale_ = 1.0;
+    double exposure_ = 1.2;
+    PixelSize buffer_;
+    QElapsedTimer frameTimer_;
+    std::uint64_t frames_ = 0;
+    QString unavailable_;
+    QPointer<QWidget> watchedWindow_;
+    std::vector<Subscription> settingsSubscriptions_;
+};
+
+}  // namespace ridgemere

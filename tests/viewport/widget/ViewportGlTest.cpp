@@ -1,0 +1,132 @@
+// The viewport drawing for real: needs an X display (scripts/test runs the suite under Xvfb).
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QOpenGLWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "editor/viewport/render/Renderer.h"
+#include "editor/viewport/scene/Mesh.h"
+#include "editor/viewport/scene/Primitives.h"
+#include "editor/viewport/widget/Viewport.h"
+
+namespace ridgemere {
+namespace {
+
+// A flat colour filling the view through its own camera; nothing to wait for.
+class FlatContent : public ViewportContent {
+  public:
+    void mount(ContentContext& context) override {
+        auto material = std::make_shared<BasicMaterial>();
+        material->color = glm::vec3(0.18f);
+        plane = std::make_shared<Mesh>(makePlaneGeometry(1000, 1000), material);
+        context.render().scene().add(plane);
+        context.declare(plane);
+        camera = std::make_shared<PerspectiveCamera>();
+        camera->position = {0, 0, 10};
+        restore = context.makeCurrent(camera);
+        stop =
+            context.onFrame([this](RenderContext&, double seconds) { times.push_back(seconds); });
+    }
+    void unmount(ContentContext&) override { plane->removeFromParent(); }
+
+    std::shared_ptr<Mesh> plane;
+    std::shared_ptr<PerspectiveCamera> camera;
+    Restorer restore;
+    Remover stop;
+    std::vector<double> times;
+};
+
+class ViewportGlTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            return;
+        }
+        static int argc = 1;
+        static char name[] = "viewport_gl_tests";
+        static char* argv[] = {name, nullptr};
+        QSurfaceFormat::setDefaultFormat(Viewport::surfaceFormat());
+        static QApplication app(argc, argv);
+    }
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            GTEST_SKIP() << "no X display; scripts/test runs this under Xvfb";
+        }
+        window = std::make_unique<QWidget>();
+        window->setStyleSheet("background: #0f1009;");
+        auto* layout = new QHBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        viewport = new Viewport();
+        layout->addWidget(viewport, 1);
+        auto* side = new QWidget();
+        side->setFixedWidth(160);
+        layout->addWidget(side);
+        window->resize(640, 360);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewport->framesDrawn() >= 2; }, 20000))
+            << viewport->unavailableReason().toStdString();
+    }
+
+    bool waitFrames(int count) {
+        const auto target = viewport->framesDrawn() + static_cast<std::uint64_t>(count);
+        return QTest::qWaitFor([&] { return viewport->framesDrawn() >= target; }, 20000);
+    }
+
+    std::unique_ptr<QWidget> window;
+    Viewport* viewport = nullptr;
+};
+
+TEST_F(ViewportGlTest, DrawsContinuouslyAtTheRenderSize) {
+    EXPECT_TRUE(viewport->unavailableReason().isEmpty());
+    ASSERT_NE(viewport->renderer(), nullptr);
+    EXPECT_EQ(viewport->renderContext().surface(), viewport->drawingSurface());
+    EXPECT_GE(viewport->renderer()->samples(), 1);
+    // Nothing asks for frames, yet they keep coming.
+    ASSERT_TRUE(waitFrames(3));
+    // The buffer follows the window's inner size, not the viewport's.
+    EXPECT_EQ(viewport->drawingBuffer(), (PixelSize{640, 360}));
+    viewport->setRenderScale(0.5);
+    ASSERT_TRUE(waitFrames(2));
+    EXPECT_EQ(viewport->drawingBuffer(), (PixelSize{320, 180}));
+    EXPECT_FLOAT_EQ(viewport->renderContext().camera()->aspect, 480.0f / 360.0f);
+}
+
+TEST_F(ViewportGlTest, PlaceholderShowsOverATransparentBackground) {
+    ASSERT_TRUE(waitFrames(2));
+    const QImage image =
+        viewport->drawingSurface()->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
+    const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+    EXPECT_EQ(qAlpha(centre), 255);
+    EXPECT_GT(qRed(centre), qGreen(centre));  // orange
+    EXPECT_GT(qGreen(centre), qBlue(centre));
+}
+
+TEST_F(ViewportGlTest, ContentTakesOverAndExposureBrightens) {
+    auto content = std::make_shared<FlatContent>();
+    viewport->setContent(content);
+    ASSERT_TRUE(waitFrames(3));
+    EXPECT_EQ(viewport->renderContext().camera(), content->camera);
+    ASSERT_GE(content->times.size(), 2u);
+    EXPECT_GT(content->times.back(), 0.0);
+
+    auto centreRed = [&] {
+        const QImage image = viewport->drawingSurface()->grabFramebuffer();
+        return qRed(image.pixel(image.width() / 2, image.height() / 2));
+    };
+    viewport->setExposure(1.2);
+    ASSERT_TRUE(waitFrames(2));
+    const int dim = centreRed();
+    viewport->setExposure(2.0);
+    ASSERT_TRUE(waitFrames(2));
+    const int bright = centreRed();
+    EXPECT_NEAR(dim, 141, 2);     // 0.18 at exposure 1.2
+    EXPECT_NEAR(bright, 177, 2);  // 0.18 at exposure 2
+}
+
+}  // namespace
+}  // namespace ridgemere

@@ -25,8 +25,29 @@ struct BuildScratch {
 
 thread_local BuildScratch tScratch;
 
-constexpr double kWiden = 1.0 / 16777216.0;  // 2^-24
+constexpr float kWiden = 1.0f / 16777216.0f;  // 2^-24
 
+// Running box of a set of triangle centres. Plain scalars, so that the partition loop keeps
+// them in registers.
+struct CentreBounds {
+    float min0, min1, min2, max0, max1, max2;
+
+    static CentreBounds empty() {
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        return {inf, inf, inf, -inf, -inf, -inf};
+    }
+    void add(const TriangleBox& b) {
+        min0 = std::min(min0, b.centre[0]);
+        min1 = std::min(min1, b.centre[1]);
+        min2 = std::min(min2, b.centre[2]);
+        max0 = std::max(max0, b.centre[0]);
+        max1 = std::max(max1, b.centre[1]);
+        max2 = std::max(max2, b.centre[2]);
+    }
+};
+
+// Splits top-down on the centres alone; node boxes follow bottom-up once the tree stands, so
+// that each level of the build looks at half as much per triangle.
 class Builder {
   public:
     Builder(std::span<std::uint16_t> indices, int depthLimit)
@@ -37,86 +58,118 @@ class Builder {
 
     void run(std::uint32_t triangleCount) {
         nodes_.clear();
-        buildNode(0, triangleCount, 0);
+        CentreBounds all = CentreBounds::empty();
+        for (std::uint32_t t = 0; t < triangleCount; ++t) {
+            all.add(boxes_[t]);
+        }
+        buildNode(0, triangleCount, 0, all);
+        fitBoxes();
     }
 
   private:
-    void buildNode(std::uint32_t start, std::uint32_t end, int depth) {
+    // centres covers exactly the triangles start … end − 1; the partition hands each child
+    // its own.
+    void buildNode(std::uint32_t start, std::uint32_t end, int depth, const CentreBounds& centres) {
         const auto self = static_cast<std::uint32_t>(nodes_.size());
-        nodes_.emplace_back();
-
-        float lo[3], hi[3], cmin[3], cmax[3];
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = boxes_[start].lower[a];
-            hi[a] = boxes_[start].upper[a];
-            cmin[a] = cmax[a] = boxes_[start].centre[a];
-        }
-        for (std::uint32_t t = start + 1; t < end; ++t) {
-            const TriangleBox& b = boxes_[t];
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = std::min(lo[a], b.lower[a]);
-                hi[a] = std::max(hi[a], b.upper[a]);
-                cmin[a] = std::min(cmin[a], b.centre[a]);
-                cmax[a] = std::max(cmax[a], b.centre[a]);
-            }
-        }
-        {
-            ChunkHierarchy::Node& node = nodes_[self];
-            for (int a = 0; a < 3; ++a) {
-                node.lower[a] = lo[a];
-                node.upper[a] = hi[a];
-            }
-            node.first = start;
-            node.count = end - start;
-        }
+        nodes_.push_back({{}, {}, start, end - start});
         if (end - start <= ChunkHierarchy::kMaxLeafTriangles || depth >= depthLimit_) {
             return;
         }
 
         // Longest axis of the centres' box; ties go to x, then y, then z.
+        const float cmin[3] = {centres.min0, centres.min1, centres.min2};
+        const float cmax[3] = {centres.max0, centres.max1, centres.max2};
         const double ex = static_cast<double>(cmax[0]) - cmin[0];
         const double ey = static_cast<double>(cmax[1]) - cmin[1];
         const double ez = static_cast<double>(cmax[2]) - cmin[2];
         const int axis = (ex >= ey && ex >= ez) ? 0 : (ey >= ez ? 1 : 2);
         const double split = (static_cast<double>(cmin[axis]) + cmax[axis]) / 2.0;
+        // For a float c, c < split exactly when c < the least float not below split.
+        float threshold = static_cast<float>(split);
+        if (static_cast<double>(threshold) < split) {
+            threshold = std::nextafter(threshold, std::numeric_limits<float>::infinity());
+        }
 
-        const std::uint32_t mid = partition(start, end, axis, split);
+        CentreBounds first = CentreBounds::empty();
+        CentreBounds second = CentreBounds::empty();
+        const std::uint32_t mid = partition(start, end, axis, threshold, first, second);
         if (mid == start || mid == end) {
             return;  // one side would be empty: stays a leaf, nothing was moved
         }
-        buildNode(start, mid, depth + 1);
-        const auto second = static_cast<std::uint32_t>(nodes_.size());
-        buildNode(mid, end, depth + 1);
+        buildNode(start, mid, depth + 1, first);
+        const auto secondChild = static_cast<std::uint32_t>(nodes_.size());
+        buildNode(mid, end, depth + 1, second);
         ChunkHierarchy::Node& node = nodes_[self];
-        node.first = second;
+        node.first = secondChild;
         node.count = 0;
     }
 
     // Two cursors walk towards each other and swap whole triangles that sit on the wrong
-    // side; returns where the second side begins.
-    std::uint32_t partition(std::uint32_t start, std::uint32_t end, int axis, double split) {
+    // side; returns where the second side begins. Every triangle is passed by exactly one
+    // cursor or swapped once, and is added to its side's bounds then.
+    std::uint32_t partition(std::uint32_t start, std::uint32_t end, int axis, float split,
+                            CentreBounds& first, CentreBounds& second) {
         std::int64_t left = start;
         std::int64_t right = static_cast<std::int64_t>(end) - 1;
+        TriangleBox* boxes = boxes_.data();
         while (true) {
-            while (left <= right && boxes_[left].centre[axis] < split) {
+            while (left <= right && boxes[left].centre[axis] < split) {
+                first.add(boxes[left]);
                 ++left;
             }
-            while (right >= left && boxes_[right].centre[axis] >= split) {
+            while (right >= left && boxes[right].centre[axis] >= split) {
+                second.add(boxes[right]);
                 --right;
             }
             if (left >= right) {
                 break;
             }
-            std::swap(boxes_[left], boxes_[right]);
+            std::swap(boxes[left], boxes[right]);
             std::uint16_t* a = &indices_[static_cast<std::size_t>(left) * 3];
             std::uint16_t* b = &indices_[static_cast<std::size_t>(right) * 3];
             std::swap(a[0], b[0]);
             std::swap(a[1], b[1]);
             std::swap(a[2], b[2]);
+            first.add(boxes[left]);
+            second.add(boxes[right]);
             ++left;
             --right;
         }
         return static_cast<std::uint32_t>(left);
+    }
+
+    // Leaves take the union of their triangles' boxes, inner nodes the union of their
+    // children's; children come after their parent, so one backward sweep does it.
+    void fitBoxes() {
+        for (std::size_t i = nodes_.size(); i-- > 0;) {
+            ChunkHierarchy::Node& node = nodes_[i];
+            float lo0, lo1, lo2, hi0, hi1, hi2;
+            if (node.isLeaf()) {
+                const TriangleBox* b = &boxes_[node.first];
+                lo0 = b->lower[0], lo1 = b->lower[1], lo2 = b->lower[2];
+                hi0 = b->upper[0], hi1 = b->upper[1], hi2 = b->upper[2];
+                for (std::uint32_t t = 1; t < node.count; ++t) {
+                    ++b;
+                    lo0 = std::min(lo0, b->lower[0]);
+                    lo1 = std::min(lo1, b->lower[1]);
+                    lo2 = std::min(lo2, b->lower[2]);
+                    hi0 = std::max(hi0, b->upper[0]);
+                    hi1 = std::max(hi1, b->upper[1]);
+                    hi2 = std::max(hi2, b->upper[2]);
+                }
+            } else {
+                const ChunkHierarchy::Node& a = nodes_[i + 1];
+                const ChunkHierarchy::Node& c = nodes_[node.first];
+                lo0 = std::min(a.lower[0], c.lower[0]);
+                lo1 = std::min(a.lower[1], c.lower[1]);
+                lo2 = std::min(a.lower[2], c.lower[2]);
+                hi0 = std::max(a.upper[0], c.upper[0]);
+                hi1 = std::max(a.upper[1], c.upper[1]);
+                hi2 = std::max(a.upper[2], c.upper[2]);
+            }
+            node.lower = {lo0, lo1, lo2};
+            node.upper = {hi0, hi1, hi2};
+        }
     }
 
     std::span<std::uint16_t> indices_;
@@ -229,30 +282,29 @@ void ChunkHierarchy::build(std::span<const float> positions, std::span<std::uint
     if (triangleCount == 0) {
         return;
     }
-    for (std::size_t i = 0; i < std::size_t{triangleCount} * 3; ++i) {
-        if (indices[i] >= vertexCount) {
-            throw std::out_of_range("triangle " + std::to_string(i / 3) + " names vertex " +
-                                    std::to_string(indices[i]) + " of a mesh with " +
-                                    std::to_string(vertexCount) + " vertices");
-        }
-    }
-
     std::vector<TriangleBox>& boxes = tScratch.boxes;
     boxes.resize(triangleCount);
     for (std::uint32_t t = 0; t < triangleCount; ++t) {
-        const float* p0 = &positions[std::size_t{indices[t * 3]} * 3];
-        const float* p1 = &positions[std::size_t{indices[t * 3 + 1]} * 3];
-        const float* p2 = &positions[std::size_t{indices[t * 3 + 2]} * 3];
+        const std::uint16_t i0 = indices[t * 3], i1 = indices[t * 3 + 1], i2 = indices[t * 3 + 2];
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
+            throw std::out_of_range("triangle " + std::to_string(t) + " names vertex " +
+                                    std::to_string(std::max({i0, i1, i2})) + " of a mesh with " +
+                                    std::to_string(vertexCount) + " vertices");
+        }
+        const float* p0 = &positions[std::size_t{i0} * 3];
+        const float* p1 = &positions[std::size_t{i1} * 3];
+        const float* p2 = &positions[std::size_t{i2} * 3];
         TriangleBox& box = boxes[t];
         for (int a = 0; a < 3; ++a) {
             const float lo = std::min(std::min(p0[a], p1[a]), p2[a]);
             const float hi = std::max(std::max(p0[a], p1[a]), p2[a]);
-            const double half = (static_cast<double>(hi) - lo) / 2.0;
-            // Widened so that no query misses the triangle through rounding.
-            const double widen = kWiden * (std::abs(static_cast<double>(lo)) + half);
-            box.centre[a] = static_cast<float>(lo + half);
-            box.lower[a] = static_cast<float>(lo - widen);
-            box.upper[a] = static_cast<float>(hi + widen);
+            const float half = (hi - lo) * 0.5f;
+            // Widened so that no query misses the triangle through rounding; rounding of the
+            // widened bounds can only keep them at or outside the exact ones.
+            const float widen = (std::abs(lo) + half) * kWiden;
+            box.centre[a] = lo + half;
+            box.lower[a] = lo - widen;
+            box.upper[a] = hi + widen;
         }
     }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "editor/viewport/lighting/Sky.h"
+#include "editor/viewport/scene/Mesh.h"
+
+namespace ridgemere {
+
+// The daylight sky on the inside of a huge cube around the origin, drawn at the far plane
+// behind everything and never clipped.
+std::shared_ptr<Mesh> makeSkyBox(const SkyParameters& sky);
+
+// Follows a new sun position (or any other parameter) without rebuilding the mesh.
+void updateSkyBox(Mesh& skyBox, const SkyParameters& sky);
+
+}  // namespace ridgemere

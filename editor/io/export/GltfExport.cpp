@@ -22,8 +22,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Binary bytes per base64 block: a multiple of 3, so the blocks' texts join without padding
-// in between, and of 24, so blocks end on whole elements of every view.
-constexpr std::size_t kBlockBytes = std::size_t{3} << 18;
+// in between, and of 24, so blocks end on whole elements of every view. Small enough to stay
+// in the cache and in memory the allocator reuses.
+constexpr std::size_t kBlockBytes = std::size_t{3} << 14;
 
 constexpr const char* kUriPrefix = "data:application/octet-stream;base64,";
 // Stands in the document for the base64 text, which is streamed in its place.
@@ -201,18 +202,26 @@ class GltfTerrainFile::BufferStream {
   public:
     explicit BufferStream(const GltfTerrainFile& file) : file_(file) {}
 
-    // Appends at least up to `target` bytes to `out` unless the buffer ends first; returns
-    // false once everything has been appended.
-    bool fill(std::vector<char>& out, std::size_t target) {
+    // Writes the next whole elements into `dst`, at most `capacity` bytes; returns how many
+    // bytes it wrote. Stops early only at the end of the buffer or when the next element does
+    // not fit.
+    std::size_t fill(char* dst, std::size_t capacity) {
         const auto& parts = file_.terrain_.parts();
-        while (out.size() < target) {
+        char* const begin = dst;
+        char* const end = dst + capacity;
+        while (dst < end) {
             if (view_ == 4) {
-                return false;
+                break;
             }
             if (part_ == parts.size()) {
                 if (view_ == 3) {
                     const std::uint64_t indexBytes = file_.indexCount() * indexSize();
-                    out.insert(out.end(), roundUp4(indexBytes) - indexBytes, '\0');
+                    const std::size_t padding = roundUp4(indexBytes) - indexBytes;
+                    if (static_cast<std::size_t>(end - dst) < padding) {
+                        break;
+                    }
+                    std::memset(dst, 0, padding);
+                    dst += padding;
                 }
                 ++view_;
                 part_ = 0;
@@ -224,11 +233,11 @@ class GltfTerrainFile::BufferStream {
             const std::size_t elementSize = view_ == 2 ? 8 : view_ < 2 ? 12 : indexSize();
             const std::size_t total =
                 view_ < 3 ? g.attribute("position")->count() : g.index.count();
-            const std::size_t wanted = (target - out.size() + elementSize - 1) / elementSize;
-            const std::size_t n = std::min(total - element_, wanted);
-            const std::size_t start = out.size();
-            out.resize(start + n * elementSize);
-            char* dst = out.data() + start;
+            const std::size_t n =
+                std::min(total - element_, static_cast<std::size_t>(end - dst) / elementSize);
+            if (n == 0 && total != element_) {
+                break;
+            }
             const Views v = views(g);
             switch (view_) {
                 case 0:
@@ -246,6 +255,7 @@ class GltfTerrainFile::BufferStream {
                     break;
                 case 2:
                     std::memcpy(dst, v.uv->data.data() + 2 * element_, n * 8);
+                    dst += n * 8;
                     break;
                 default: {
                     const std::uint64_t base = file_.terrain_.vertexBase(part_);
@@ -270,8 +280,10 @@ class GltfTerrainFile::BufferStream {
                 element_ = 0;
             }
         }
-        return true;
+        return static_cast<std::size_t>(dst - begin);
     }
+
+    bool done() const { return view_ == 4; }
 
   private:
     std::size_t indexSize() const { return file_.wideIndices_ ? 4 : 2; }
@@ -416,19 +428,24 @@ void GltfTerrainFile::write(const TextSink& sink, const Progress& progress) cons
     pass(head_.data(), head_.size());
 
     BufferStream stream(*this);
-    std::vector<char> block;
-    block.reserve(kBlockBytes + 16);
-    bool more = true;
-    while (more) {
-        more = stream.fill(block, kBlockBytes);
-        // Only the last block may end in a partial group of 3, which base64 pads.
-        const std::size_t n = more ? block.size() / 3 * 3 : block.size();
+    std::vector<char> block(kBlockBytes);
+    std::size_t used = 0;
+    for (;;) {
+        used += stream.fill(block.data() + used, block.size() - used);
+        const bool last = stream.done();
+        // Only the last block may end in a partial group of 3, which base64 pads; any other
+        // remainder (none with whole-element blocks) moves to the next block.
+        const std::size_t n = last ? used : used / 3 * 3;
         if (n > 0) {
             const QByteArray encoded =
                 QByteArray::fromRawData(block.data(), static_cast<qsizetype>(n)).toBase64();
             pass(encoded.constData(), static_cast<std::size_t>(encoded.size()));
         }
-        block.erase(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+        std::memmove(block.data(), block.data() + n, used - n);
+        used -= n;
+        if (last) {
+            break;
+        }
     }
     pass(tail_.data(), tail_.size());
 }
@@ -441,12 +458,11 @@ std::string GltfTerrainFile::text() const {
 }
 
 std::vector<std::uint8_t> GltfTerrainFile::bufferBytes() const {
-    std::vector<char> bytes;
-    bytes.reserve(byteLength_);
+    std::vector<std::uint8_t> bytes(byteLength_);
     BufferStream stream(*this);
-    while (stream.fill(bytes, bytes.size() + kBlockBytes)) {
-    }
-    return {bytes.begin(), bytes.end()};
+    const std::size_t written = stream.fill(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    bytes.resize(written);
+    return bytes;
 }
 
 std::string exportTerrainText(std::vector<ExportPart> parts) {

@@ -1,0 +1,196 @@
+#include "editor/viewport/content/TerrainChunks.h"
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "editor/state/Log.h"
+#include "editor/viewport/terrain/TerrainLayout.h"
+
+namespace ridgemere {
+
+std::string TerrainBuildProgress::text() const {
+    return std::to_string(built) + " / " + std::to_string(total);
+}
+
+TerrainChunks::TerrainChunks(SettingsStore& settings, ChunkStore& chunkStore,
+                             SceneGraphStore& sceneGraph, std::shared_ptr<ChunkList>& chunksRef,
+                             Callbacks callbacks)
+    : settings_(settings),
+      chunkStore_(chunkStore),
+      sceneGraph_(sceneGraph),
+      chunksRef_(chunksRef),
+      callbacks_(std::move(callbacks)) {
+    // One subscription for both fields, so that nothing but a real change rebuilds.
+    sizeSubscription_ =
+        settings_.subscribe([this](const SettingsState& now, const SettingsState& previous) {
+            if (now.geometrySize != previous.geometrySize ||
+                now.geometryGridSize != previous.geometryGridSize) {
+                rebuild();
+            }
+        });
+    rebuild();
+}
+
+TerrainChunks::~TerrainChunks() {
+    sizeSubscription_.reset();
+    stopJob();
+    if (chunksRef_) {
+        for (const auto& chunk : *chunksRef_) {
+            if (chunk) {
+                chunk->removeFromParent();
+            }
+        }
+    }
+}
+
+void TerrainChunks::setMaterial(std::shared_ptr<Material> material) {
+    material_ = std::move(material);
+    if (!material_ || !chunksRef_) {
+        return;
+    }
+    for (const auto& chunk : *chunksRef_) {
+        chunk->material = material_;
+    }
+}
+
+void TerrainChunks::stopJob() {
+    if (job_) {
+        job_->cancel.store(true);
+    }
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    job_.reset();
+}
+
+void TerrainChunks::rebuild() {
+    stopJob();
+
+    // The old chunks leave the scene now; their geometry goes with the last list holding them.
+    if (chunksRef_) {
+        for (const auto& chunk : *chunksRef_) {
+            if (chunk) {
+                chunk->removeFromParent();
+            }
+        }
+    }
+    auto list = std::make_shared<ChunkList>();
+    chunksRef_ = list;
+    if (callbacks_.released) {
+        callbacks_.released();
+    }
+    // Published at once, so that nothing reads the released chunks while the new ones come.
+    chunkStore_.setChunks(list);
+    ++buildCount_;
+
+    const double size = settings_.state().geometrySize;
+    const double grid = settings_.state().geometryGridSize;
+    std::size_t total = 0;
+    try {
+        total = chunkCount(size, grid);
+    } catch (const std::exception& error) {
+        logError(std::string("Failed to build the terrain: ") + error.what());
+        progress_ = {};
+        if (callbacks_.progress) {
+            callbacks_.progress(progress_);
+        }
+        return;
+    }
+    progress_ = {0, total};
+    if (callbacks_.progress) {
+        callbacks_.progress(progress_);
+    }
+
+    auto job = std::make_shared<Job>();
+    job_ = job;
+    worker_ = std::thread([this, job, size, grid, material = material_] {
+        auto hand = [this, &job](std::size_t, std::size_t,
+                                 const std::shared_ptr<TerrainChunk>& chunk) {
+            bool post = false;
+            {
+                std::lock_guard lock(job->mutex);
+                job->ready.push_back(chunk);
+                post = !std::exchange(job->delivering, true);
+            }
+            if (post) {
+                mailbox_.post([this, job] { takeOver(job); });
+            }
+        };
+        try {
+            buildTerrainChunks(size, grid, hand, &job->cancel, material);
+        } catch (const std::exception& error) {
+            {
+                std::lock_guard lock(job->mutex);
+                job->failed = true;
+                job->error = error.what();
+            }
+            mailbox_.post([this, job] { takeOver(job); });
+        }
+    });
+}
+
+void TerrainChunks::takeOver(const std::shared_ptr<Job>& job) {
+    if (job != job_) {
+        return;  // a cancelled build: its chunks never show
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto budget = std::chrono::duration<double, std::milli>(kBatchMilliseconds);
+    const auto& root = sceneGraph_.state().scene;
+
+    bool more = false;
+    bool failed = false;
+    std::string error;
+    while (true) {
+        std::shared_ptr<TerrainChunk> chunk;
+        {
+            std::lock_guard lock(job->mutex);
+            if (job->ready.empty()) {
+                job->delivering = false;
+                failed = job->failed;
+                error = job->error;
+                break;
+            }
+            if (std::chrono::steady_clock::now() - start > budget) {
+                more = true;  // let a frame through, then go on
+                break;
+            }
+            chunk = std::move(job->ready.front());
+            job->ready.pop_front();
+        }
+        if (material_) {
+            chunk->material = material_;
+        }
+        if (root) {
+            root->add(chunk);
+        }
+        chunksRef_->push_back(chunk);
+        ++progress_.built;
+        chunkStore_.setChunks(chunksRef_);
+    }
+
+    if (callbacks_.progress) {
+        callbacks_.progress(progress_);
+    }
+    if (more) {
+        mailbox_.post([this, job] { takeOver(job); });
+        return;
+    }
+    if (failed) {
+        stopJob();
+        logError("Failed to build the terrain: " + error);
+        return;
+    }
+    if (progress_.finished()) {
+        finish();
+    }
+}
+
+void TerrainChunks::finish() {
+    stopJob();
+    if (callbacks_.built) {
+        callbacks_.built();
+    }
+}
+
+}  // namespace ridgemere

@@ -1,0 +1,101 @@
+#include "editor/viewport/content/TerrainGroup.h"
+
+#include <QRectF>
+#include <QWidget>
+
+#include "editor/viewport/camera/CameraRig.h"
+#include "editor/viewport/camera/InputTrackerEvents.h"
+
+namespace ridgemere {
+
+SculptSettings sculptSettings(const SculptingState& state) {
+    SculptSettings settings;
+    settings.chiselEffect = state.chiselEffect;
+    settings.chiselSize = state.chiselSize;
+    settings.chiselStrength = state.chiselStrength;
+    settings.xAxis = state.xAxis;
+    settings.yAxis = state.yAxis;
+    settings.zAxis = state.zAxis;
+    return settings;
+}
+
+namespace {
+
+ChiselLook chiselLook(const SculptingState& state) {
+    return {state.chiselSize, state.chiselHardness, state.chiselStrength};
+}
+
+}  // namespace
+
+TerrainGroup::TerrainGroup(Stores& stores, ContentHost& host, std::shared_ptr<const SdfFont> font,
+                           TerrainChunks::Callbacks chunkCallbacks)
+    : stores_(stores),
+      group_(std::make_shared<Group>()),
+      chunksRef_(std::make_shared<ChunkList>()),
+      chisel_(std::make_shared<Chisel>(chiselLook(stores.sculpting.state()))),
+      tracker_(&pointer_, {&mainButton_}, {&ctrlKey_}) {
+    group_->name = "terrain";
+
+    if (font) {
+        label_ = std::make_unique<SizeLabel>(std::move(font));
+        label_->setGeometrySize(stores_.settings.state().geometrySize);
+        group_->add(label_->mesh());
+        labelSubscription_ = stores_.settings.observe(
+            &SettingsState::geometrySize, [this](double size) { label_->setGeometrySize(size); });
+    }
+
+    auto released = std::move(chunkCallbacks.released);
+    chunkCallbacks.released = [this, released = std::move(released)] {
+        update_.terrainRebuilt();
+        if (released) {
+            released();
+        }
+    };
+    chunks_ = std::make_unique<TerrainChunks>(stores_.settings, stores_.chunks, stores_.sceneGraph,
+                                              chunksRef_, std::move(chunkCallbacks));
+
+    group_->add(chisel_);
+    sculptingSubscription_ =
+        stores_.sculpting.subscribe([this](const SculptingState& now, const SculptingState&) {
+            chisel_->setLook(chiselLook(now));
+        });
+
+    if (QWidget* surface = host.surface()) {
+        surface->setMouseTracking(true);
+        trackerEvents_ = std::make_unique<InputTrackerEvents>(
+            tracker_, surface->window(), surface, [surface] { return QRectF(surface->rect()); });
+    }
+    removeUpdate_ = host.addFrameCallback([this](double) { updateChisel(); }, 0);
+}
+
+TerrainGroup::~TerrainGroup() {
+    if (removeUpdate_) {
+        removeUpdate_();
+    }
+    trackerEvents_.reset();
+    chunks_.reset();
+    group_->removeFromParent();
+}
+
+void TerrainGroup::updateChisel() {
+    ChiselFrame frame;
+    frame.ctrlToApply = stores_.settings.state().ctrlToApply;
+    frame.ctrlHeld = ctrlKey_.value;
+    frame.mainButtonHeld = mainButton_.value;
+    frame.pointer = pointer_;
+    frame.chunks = chunksRef_.get();
+    frame.brush = chisel_.get();
+    frame.sculpt = sculptSettings(stores_.sculpting.state());
+    bool controlsEnabled = false;
+    if (rig_ != nullptr) {
+        frame.camera = rig_->camera().get();
+        controlsEnabled = rig_->controls().enabled();
+        frame.controlsEnabled = &controlsEnabled;
+    }
+    lastOutcome_ = update_.update(frame);
+    if (rig_ != nullptr) {
+        rig_->controls().setEnabled(controlsEnabled);
+    }
+}
+
+}  // namespace ridgemere

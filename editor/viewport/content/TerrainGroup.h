@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "editor/state/Stores.h"
+#include "editor/viewport/camera/InputTracker.h"
+#include "editor/viewport/content/ContentHost.h"
+#include "editor/viewport/content/TerrainChunks.h"
+#include "editor/viewport/label/SdfFont.h"
+#include "editor/viewport/label/SizeLabel.h"
+#include "editor/viewport/sculpt/Chisel.h"
+#include "editor/viewport/sculpt/ChiselUpdate.h"
+
+namespace ridgemere {
+
+class CameraRig;
+class InputTrackerEvents;
+
+// The chisel settings of a sculpt step, from the sculpting store.
+SculptSettings sculptSettings(const SculptingState& state);
+
+// The terrain member of the scene: the size label, the chunks and the chisel brush, with the
+// input records and the per-frame chisel update. Owns the chunk list reference (chunksRef). The
+// label and the brush hang in `group()`; the chunks go straight into the scene root.
+class TerrainGroup {
+  public:
+    // A null font leaves the label out. Unless `host.surface()` is null, pointer moves are
+    // taken over the surface and keys and buttons anywhere in its window.
+    TerrainGroup(Stores& stores, ContentHost& host, std::shared_ptr<const SdfFont> font,
+                 TerrainChunks::Callbacks chunkCallbacks);
+    ~TerrainGroup();
+    TerrainGroup(const TerrainGroup&) = delete;
+    TerrainGroup& operator=(const TerrainGroup&) = delete;
+
+    // The camera and controls that the chisel update aims with and switches; until then the
+    // update runs in move mode.
+    void setCameraRig(CameraRig* rig) { rig_ = rig; }
+
+    const std::shared_ptr<Group>& group() const { return group_; }
+    SizeLabel* label() const { return label_.get(); }
+    TerrainChunks& chunks() { return *chunks_; }
+    const std::shared_ptr<ChunkList>& chunkList() const { return chunksRef_; }
+    const std::shared_ptr<Chisel>& chisel() const { return chisel_; }
+    ChiselUpdate& chiselUpdate() { return update_; }
+    ChiselUpdate::Outcome lastOutcome() const { return lastOutcome_; }
+
+    // The records the input tracker writes and the chisel update reads.
+    InputTracker& input() { return tracker_; }
+    const glm::vec2& pointer() const { return pointer_; }
+    const ButtonRecord& mainButton() const { return mainButton_; }
+    const KeyRecord& ctrlKey() const { return ctrlKey_; }
+
+  private:
+    void updateChisel();
+
+    Stores& stores_;
+    std::shared_ptr<Group> group_;
+    std::unique_ptr<SizeLabel> label_;
+    std::shared_ptr<ChunkList> chunksRef_;
+    std::shared_ptr<Chisel> chisel_;
+    ChiselUpdate update_;
+    ChiselUpdate::Outcome lastOutcome_ = ChiselUpdate::Outcome::Idle;
+    CameraRig* rig_ = nullptr;
+
+    glm::vec2 pointer_{-1.0f, -1.0f};
+    ButtonRecord mainButton_{0, false};
+    KeyRecord ctrlKey_{"control", false};
+    InputTracker tracker_;
+    std::unique_ptr<InputTrackerEvents> trackerEvents_;
+
+    std::unique_ptr<TerrainChunks> chunks_;
+    Subscription labelSubscription_;
+    Subscription sculptingSubscription_;
+    ContentHost::Undo removeUpdate_;
+};
+
+}  // namespace ridgemere

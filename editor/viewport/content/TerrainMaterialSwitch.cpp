@@ -1,0 +1,98 @@
+#include "editor/viewport/content/TerrainMaterialSwitch.h"
+
+#include <algorithm>
+
+#include "editor/state/Log.h"
+#include "editor/viewport/materials/TerrainMaterials.h"
+
+namespace ridgemere {
+
+TerrainMaterialSwitch::TerrainMaterialSwitch(SettingsStore& settings, SceneStore& scene,
+                                             MatcapTextures& textures, ContentHost* host,
+                                             Apply apply)
+    : settings_(settings),
+      scene_(scene),
+      textures_(textures),
+      host_(host),
+      apply_(std::move(apply)) {
+    settingsSubscription_ =
+        settings_.subscribe([this](const SettingsState& now, const SettingsState& previous) {
+            if (now.flatShading != previous.flatShading || now.wireframe != previous.wireframe) {
+                rebuild();
+            }
+        });
+    sceneSubscription_ =
+        scene_.subscribe([this](const SceneState& now, const SceneState& previous) {
+            if (now.materialType != previous.materialType ||
+                now.geometryMaterialImage != previous.geometryMaterialImage) {
+                rebuild();
+            }
+        });
+    rebuild();
+}
+
+TerrainMaterialSwitch::~TerrainMaterialSwitch() {
+    if (host_ != nullptr) {
+        for (const auto& path : waitingFor_) {
+            host_->ready(resourceName(path));
+        }
+    }
+}
+
+void TerrainMaterialSwitch::warnOnce(const std::string& message) {
+    if (warned_.insert(message).second) {
+        logWarning(message);
+    }
+}
+
+std::string TerrainMaterialSwitch::matcapPath(const std::string& stored) {
+    if (std::find(matcapImagePaths.begin(), matcapImagePaths.end(), stored) !=
+        matcapImagePaths.end()) {
+        return stored;
+    }
+    const std::string fallback(matcapImagePaths[0]);
+    warnOnce("Unknown matcap image \"" + stored + "\"; using \"" + fallback + "\" (Rust)");
+    return fallback;
+}
+
+void TerrainMaterialSwitch::rebuild() {
+    const std::string path = matcapPath(scene_.state().geometryMaterialImage);
+    auto texture = textures_.request(path);
+    if (!texture) {
+        if (waitingFor_.insert(path).second && host_ != nullptr) {
+            host_->waitFor(resourceName(path));
+        }
+        return;  // onTextureLoaded rebuilds
+    }
+
+    const std::string& materialType = scene_.state().materialType;
+    if (materialType != "environment" && materialType != "matcap") {
+        warnOnce("Unknown material type \"" + materialType + "\"; using \"environment\"");
+    }
+    const SettingsState& settings = settings_.state();
+    environment_ = makeEnvironmentMaterial(settings.flatShading, settings.wireframe);
+    matcap_ = makeMatcapMaterial(std::move(texture), settings.flatShading);
+    kind_ = chooseTerrainMaterial(materialType, settings.wireframe);
+    current_ = kind_ == TerrainMaterialKind::Matcap
+                   ? std::static_pointer_cast<Material>(matcap_)
+                   : std::static_pointer_cast<Material>(environment_);
+    ++rebuildCount_;
+    if (apply_) {
+        apply_(current_);
+    }
+}
+
+void TerrainMaterialSwitch::onTextureLoaded(const std::string& path) {
+    if (waitingFor_.erase(path) == 0) {
+        return;
+    }
+    // Only the image chosen now matters; one chosen and left while it loaded is just kept.
+    if (path == matcapPath(scene_.state().geometryMaterialImage)) {
+        rebuild();
+    }
+    if (host_ != nullptr) {
+        host_->ready(resourceName(path));
+    }
+}
+
+}  // namespace ridgemere

@@ -1,0 +1,98 @@
+// Frame time of the renderer on this machine's OpenGL (Mesa llvmpipe here): one 129 × 129
+// terrain-like grid, the sun's 5120 × 5120 shadow map, a 1920 × 1080 target with 4× MSAA.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "editor/viewport/render/HeadlessContext.h"
+#include "editor/viewport/render/Renderer.h"
+#include "editor/viewport/scene/Color.h"
+#include "editor/viewport/scene/Light.h"
+#include "editor/viewport/scene/Mesh.h"
+#include "editor/viewport/scene/Primitives.h"
+
+namespace ridgemere {
+namespace {
+
+struct TerrainFrame {
+    Scene scene;
+    PerspectiveCamera camera{50.0f, 1920.0f / 1080.0f, 0.1f, 102400.0f};
+    std::shared_ptr<DirectionalLight> sun = std::make_shared<DirectionalLight>();
+
+    TerrainFrame() {
+        auto material = std::make_shared<StandardMaterial>();
+        material->color = hexColor("#7a6359");
+        material->metalness = 0.2f;
+        material->roughness = 0.64f;
+        // 128 × 128 cells: 129 × 129 vertices, 32,768 triangles, a gentle relief.
+        auto grid = makePlaneGeometry(512, 512, 128, 128);
+        auto& positions = grid->attribute("position")->data;
+        for (std::size_t i = 0; i < positions.size(); i += 3) {
+            positions[i + 2] =
+                8.0f * std::sin(positions[i] * 0.03f) * std::cos(positions[i + 1] * 0.02f);
+        }
+        grid->computeVertexNormals();
+        auto terrain = std::make_shared<Mesh>(grid, material);
+        terrain->setRotation({-1.5707963f, 0, 0});
+        terrain->castShadow = true;
+        terrain->receiveShadow = true;
+        scene.add(terrain);
+
+        sun->position = {-85.33f, 128.0f, -85.33f};
+        sun->castShadow = true;
+        sun->shadow.mapWidth = sun->shadow.mapHeight = 5120;
+        sun->shadow.bias = -0.00001f;
+        sun->shadow.camera.left = sun->shadow.camera.bottom = -410;
+        sun->shadow.camera.right = sun->shadow.camera.top = 410;
+        sun->shadow.camera.near = -1024;
+        sun->shadow.camera.far = 1024;
+        scene.add(sun);
+        scene.add(std::make_shared<HemisphereLight>());
+
+        camera.position = {0, 300, 400};
+        camera.lookAt({0, 0, 0});
+    }
+};
+
+void runFrames(benchmark::State& state, bool shadows, int width, int height, int samples) {
+    HeadlessContext context;
+    Renderer renderer(context.resolver(), samples);
+    renderer.setSize(width, height);
+    renderer.setExposure(1.2f);
+    TerrainFrame frame;
+    frame.sun->castShadow = shadows;
+    renderer.render(frame.scene, frame.camera);  // programs, uploads, targets
+    renderer.readPixel(0, 0);
+    for (auto _ : state) {
+        renderer.render(frame.scene, frame.camera);
+        // Reading a pixel waits for the frame to be finished.
+        benchmark::DoNotOptimize(renderer.readPixel(width / 2, height / 2));
+    }
+    state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
+    state.counters["samples"] = renderer.samples();
+}
+
+// The editor's frame: the figure that matters.
+void BM_Frame1080pWithShadowMap(benchmark::State& state) {
+    runFrames(state, true, 1920, 1080, 4);
+}
+// Where the time goes: without the shadow map, without multisampling, and the shadow map alone
+// (a target too small to cost anything).
+void BM_Frame1080pNoShadows(benchmark::State& state) {
+    runFrames(state, false, 1920, 1080, 4);
+}
+void BM_Frame1080pNoShadowsNoMsaa(benchmark::State& state) {
+    runFrames(state, false, 1920, 1080, 0);
+}
+void BM_ShadowMapOnly(benchmark::State& state) {
+    runFrames(state, true, 16, 16, 4);
+}
+
+// The GPU works on its own threads: wall-clock time is the measure.
+BENCHMARK(BM_Frame1080pWithShadowMap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Frame1080pNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Frame1080pNoShadowsNoMsaa)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ShadowMapOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+}  // namespace ridgemere

@@ -1,0 +1,222 @@
+#include "editor/io/import/GltfImport.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <sstream>
+
+#include <tiny_gltf.h>
+
+#include "editor/io/import/GltfContainer.h"
+#include "editor/io/import/GltfPrecheck.h"
+#include "editor/io/import/ImportError.h"
+#include "editor/io/import/ResourceAccess.h"
+#include "editor/io/import/SceneBuild.h"
+
+namespace ridgemere {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps an image's encoded bytes: the scene build decodes only the images it uses, after
+// checking their size, and never the fallbacks it does not need.
+bool keepEncodedImage(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
+                      const unsigned char* bytes, int size, void*) {
+    if (bytes == nullptr || size <= 0) {
+        return false;
+    }
+    image->image.assign(bytes, bytes + size);
+    image->as_is = true;
+    return true;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            out.push_back(printable(line, 300));
+        }
+    }
+    return out;
+}
+
+// Maps the progress of one step onto its share of the whole import.
+std::function<void(double)> scaled(const std::function<void(double)>& progress, double from,
+                                   double to) {
+    if (!progress) {
+        return {};
+    }
+    return
+        [progress, from, to](double f) { progress(from + (to - from) * std::clamp(f, 0.0, 1.0)); };
+}
+
+void checkCancel(const ImportOptions& options) {
+    if (options.cancel != nullptr && options.cancel->load()) {
+        throw ImportCancelled{};
+    }
+}
+
+ImportResult failed(ImportStatus status, std::string error) {
+    ImportResult r;
+    r.status = status;
+    r.error = std::move(error);
+    return r;
+}
+
+ImportResult importChecked(std::span<const std::uint8_t> bytes, const fs::path& folder,
+                           const ImportOptions& options) {
+    const ImportLimits& limits = options.limits;
+    ImportResult result;
+    const auto report = scaled(options.progress, 0.0, 1.0);
+    if (bytes.size() > limits.maxInputBytes ||
+        bytes.size() > std::numeric_limits<unsigned int>::max()) {
+        throw ImportError("the file has " + std::to_string(bytes.size()) +
+                          " bytes, more than the " + std::to_string(limits.maxInputBytes) +
+                          " bytes one import may read");
+    }
+    const GltfContainer container = splitContainer(bytes);
+    result.warnings = precheckGltf(container, bytes.size(), folder, limits);
+    checkCancel(options);
+
+    ResourceAccess access(folder, limits.maxInputBytes - bytes.size());
+    tinygltf::TinyGLTF loader;
+    loader.SetFsCallbacks(access.callbacks());
+    loader.SetImageLoader(&keepEncodedImage, nullptr);
+    tinygltf::Model model;
+    std::string error, warning;
+    bool loaded = false;
+    if (container.binary) {
+        const std::span<const std::uint8_t> glb =
+            container.normalised.empty() ? bytes
+                                         : std::span<const std::uint8_t>(container.normalised);
+        loaded = loader.LoadBinaryFromMemory(
+            &model, &error, &warning, glb.data(), static_cast<unsigned int>(glb.size()),
+            ResourceAccess::baseMarker(), tinygltf::REQUIRE_VERSION);
+    } else {
+        loaded = loader.LoadASCIIFromString(
+            &model, &error, &warning, reinterpret_cast<const char*>(bytes.data()),
+            static_cast<unsigned int>(bytes.size()), ResourceAccess::baseMarker(),
+            tinygltf::REQUIRE_VERSION);
+    }
+    if (!loaded) {
+        const auto messages = lines(error);
+        throw ImportError(!access.firstError().empty() ? access.firstError()
+                          : messages.empty()           ? "the glTF data could not be parsed"
+                                                       : messages.front());
+    }
+    for (auto& line : lines(warning)) {
+        result.warnings.push_back(std::move(line));
+    }
+    if (report) {
+        report(0.3);
+    }
+    checkCancel(options);
+
+    SceneBuildContext context{limits, result.warnings, scaled(options.progress, 0.3, 1.0),
+                              options.cancel, access.firstError()};
+    result.scene = buildScene(model, context);
+    result.status = result.scene ? ImportStatus::Imported : ImportStatus::NoScene;
+    if (!result.scene) {
+        result.error = "the file has no scene, so there was no object to add";
+    }
+    if (report) {
+        report(1.0);
+    }
+    return result;
+}
+
+}  // namespace
+
+ImportResult importGltf(std::span<const std::uint8_t> bytes, const fs::path& folder,
+                        const ImportOptions& options) {
+    try {
+        return importChecked(bytes, folder, options);
+    } catch (const ImportError& e) {
+        return failed(ImportStatus::Refused, e.what());
+    } catch (const ImportCancelled&) {
+        return failed(ImportStatus::Cancelled, "the import was cancelled");
+    } catch (const std::bad_alloc&) {
+        return failed(ImportStatus::Refused, "there is not enough memory to import the file");
+    } catch (const std::exception& e) {
+        return failed(ImportStatus::Refused,
+                      std::string("the glTF data could not be parsed: ") + e.what());
+    }
+}
+
+ImportResult importGltfFile(const fs::path& file, const ImportOptions& options) {
+    const auto name = file.u8string();
+    const std::string quoted = "\"" + std::string(name.begin(), name.end()) + "\"";
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        return failed(ImportStatus::Unreadable, quoted + " is a folder, not a file");
+    }
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) {
+        return failed(ImportStatus::Unreadable, "cannot read " + quoted + ": " + ec.message());
+    }
+    if (size > options.limits.maxInputBytes) {
+        return failed(ImportStatus::Refused, "the file has " + std::to_string(size) +
+                                                 " bytes, more than the " +
+                                                 std::to_string(options.limits.maxInputBytes) +
+                                                 " bytes one import may read");
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return failed(ImportStatus::Unreadable, "cannot open " + quoted);
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return failed(ImportStatus::Refused, "there is not enough memory to read the file");
+    }
+    const auto reading = scaled(options.progress, 0.0, 0.25);
+    constexpr std::size_t chunk = std::size_t{8} << 20;
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        if (options.cancel != nullptr && options.cancel->load()) {
+            return failed(ImportStatus::Cancelled, "the import was cancelled");
+        }
+        const std::size_t n = std::min(chunk, bytes.size() - at);
+        if (!in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(n))) {
+            return failed(ImportStatus::Unreadable,
+                          "cannot read " + quoted + ": it ended early or a read failed");
+        }
+        if (reading) {
+            reading(static_cast<double>(at + n) / static_cast<double>(bytes.size()));
+        }
+    }
+    ImportOptions rest = options;
+    rest.progress = scaled(options.progress, 0.25, 1.0);
+    const fs::path folder = fs::absolute(file, ec).parent_path();
+    return importGltf(bytes, folder, rest);
+}
+
+std::string importNotice(const std::string& fileName, const ImportResult& result) {
+    const std::string quoted = "\u201c" + fileName + "\u201d";
+    switch (result.status) {
+        case ImportStatus::Imported:
+        case ImportStatus::Cancelled:
+            return {};
+        case ImportStatus::NoScene:
+            return quoted + " has no scene, so there is nothing to show.";
+        case ImportStatus::Unreadable:
+            return "Could not read " + quoted + ": " + result.error + ".";
+        case ImportStatus::Refused:
+            break;
+    }
+    return "Could not import " + quoted + ": " + result.error + ".";
+}
+
+void replaceChildren(Scene& root, std::shared_ptr<Object3D> imported) {
+    while (!root.children().empty()) {
+        root.remove(root.children().front().get());
+    }
+    if (imported) {
+        root.add(std::move(imported));
+    }
+}
+
+}  // namespace ridgemere

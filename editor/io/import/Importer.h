@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include "editor/io/import/GltfImport.h"
+
+namespace ridgemere {
+
+// Imports glTF files chosen or dropped by the user: reads and builds on a worker thread while the
+// window keeps drawing, then hands the result to the thread that created the importer (the UI
+// thread) through its event queue, so that the scene changes between two frames. Imports may
+// overlap; each delivers when it finishes, so the last to finish is what the root shows.
+//
+//     Importer importer({.sceneReady = [&](auto scene) { replaceChildren(root, scene); },
+//                        .notice = [&](const std::string& text) { showNotice(text); }});
+//     importer.start(path);
+class Importer {
+  public:
+    struct Callbacks {
+        // The built scene, or null for a file without a scene; pass it to replaceChildren.
+        std::function<void(std::shared_ptr<Group>)> sceneReady;
+        // A short text for a non-blocking notice when a file showed nothing new.
+        std::function<void(const std::string&)> notice;
+        // Progress of the newest import, 0 to 1; exactly 1 once no import is running.
+        std::function<void(double)> progress;
+        // Every finished import with its full result, after the callbacks above.
+        std::function<void(const std::string& fileName, const ImportResult&)> finished;
+    };
+
+    explicit Importer(Callbacks callbacks, ImportLimits limits = {});
+    // Cancels the imports still running and waits for them; their results are dropped.
+    ~Importer();
+    Importer(const Importer&) = delete;
+    Importer& operator=(const Importer&) = delete;
+
+    // Returns at once. An empty path (a cleared choice) does nothing.
+    void start(const QString& path);
+    int running() const { return running_; }
+
+  private:
+    void progress(int job, double fraction);
+    void finish(int job, const std::string& fileName, const ImportResult& result);
+
+    Callbacks callbacks_;
+    const ImportLimits limits_;
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    int running_ = 0;
+    int newest_ = 0;
+    QObject context_;  // on the creating thread: results are delivered through its event queue
+    QThreadPool pool_;
+};
+
+}  // namespace ridgemere

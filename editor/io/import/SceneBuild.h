@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/io/import/GltfImport.h"
+
+namespace tinygltf {
+class Model;
+}
+
+namespace ridgemere {
+
+// Thrown when the import's cancel flag is raised while building.
+struct ImportCancelled {};
+
+struct SceneBuildContext {
+    const ImportLimits& limits;
+    std::vector<std::string>& warnings;
+    std::function<void(double)> progress;  // fraction of the build done
+    const std::atomic<bool>* cancel = nullptr;
+    std::string resourceError;  // why the parser could not read a resource, if it could not
+};
+
+// Builds the file's chosen scene ("scene", else the first) as a group of scene-graph objects:
+// nodes with their transforms, meshes, materials, textures, cameras and punctual lights.
+// Returns null when the file has no scene. Throws ImportError for data that is out of range or
+// malformed (accessors, indices, node graphs with cycles or shared children, images).
+std::shared_ptr<Group> buildScene(const tinygltf::Model& model, SceneBuildContext& context);
+
+}  // namespace ridgemere

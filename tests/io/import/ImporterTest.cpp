@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "editor/io/import/Importer.h"
+#include "editor/state/Log.h"
+#include "editor/viewport/scene/Mesh.h"
+#include "tests/io/import/ImportTestSupport.h"
+
+namespace ridgemere {
+namespace {
+
+using namespace ridgemere::test;
+
+QString dataPath(const std::string& name) {
+    return QString::fromStdString((dataDir() / name).string());
+}
+
+// A flat grid of cells x cells quads in a binary container, for imports that take a while.
+std::vector<std::uint8_t> gridGlb(int cells) {
+    const int side = cells + 1;
+    std::vector<float> positions;
+    for (int z = 0; z < side; ++z) {
+        for (int x = 0; x < side; ++x) {
+            positions.insert(positions.end(), {static_cast<float>(x), 0.0f, static_cast<float>(z)});
+        }
+    }
+    std::vector<std::uint32_t> indices;
+    for (int z = 0; z < cells; ++z) {
+        for (int x = 0; x < cells; ++x) {
+            const auto a = static_cast<std::uint32_t>(z * side + x);
+            const auto b = a + static_cast<std::uint32_t>(side);
+            indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    }
+    std::vector<std::uint8_t> bin;
+    append(bin, positions);
+    const auto indexOffset = bin.size();
+    append(bin, indices);
+    nlohmann::json doc = {
+        {"asset", {{"version", "2.0"}}},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"nodes", {{{"mesh", 0}}}},
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
+        {"accessors",
+         {{{"bufferView", 0}, {"componentType", 5126}, {"count", side * side}, {"type", "VEC3"}},
+          {{"bufferView", 1},
+           {"componentType", 5125},
+           {"count", indices.size()},
+           {"type", "SCALAR"}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteLength", indexOffset}},
+          {{"buffer", 0}, {"byteOffset", indexOffset}, {"byteLength", indices.size() * 4}}}},
+        {"buffers", {{{"byteLength", bin.size()}}}}};
+    std::string text = doc.dump();
+    text.resize((text.size() + 3) / 4 * 4, ' ');
+    return glb({{kJson, toBytes(text)}, {kBin, bin}});
+}
+
+class ImporterTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "import_test";
+        static char* argv[] = {name, nullptr};
+        if (QCoreApplication::instance() == nullptr) {
+            new QCoreApplication(argc, argv);
+        }
+    }
+
+    void SetUp() override {
+        previousSink_ = setLogSink([this](LogLevel level, const std::string& message) {
+            log_.push_back((level == LogLevel::Error ? "error: " : "warning: ") + message);
+        });
+        for (int i = 0; i < 3; ++i) {
+            editorObjects_.push_back(std::make_shared<Group>());
+            root_.add(editorObjects_.back());
+        }
+    }
+
+    void TearDown() override { setLogSink(previousSink_); }
+
+    Importer::Callbacks callbacks() {
+        return {
+            .sceneReady =
+                [this](std::shared_ptr<Group> scene) {
+                    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                    delivered_.push_back(scene);
+                    replaceChildren(root_, scene);
+                },
+            .notice = [this](const std::string& text) { notices_.push_back(text); },
+            .progress = [this](double f) { progress_.push_back(f); },
+            .finished = [this](const std::string& name,
+                               const ImportResult&) { finished_.push_back(name); },
+        };
+    }
+
+    bool waitForFinished(std::size_t count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (finished_.size() < count) {
+            if (timer.elapsed() > 60000) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+
+    bool logged(const std::string& prefix) const {
+        return std::any_of(log_.begin(), log_.end(),
+                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+
+    bool rootUnchanged() const {
+        if (root_.children().size() != editorObjects_.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < editorObjects_.size(); ++i) {
+            if (root_.children()[i] != editorObjects_[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Scene root_;
+    std::vector<std::shared_ptr<Object3D>> editorObjects_;
+    std::vector<std::shared_ptr<Group>> delivered_;
+    std::vector<std::string> notices_, finished_, log_;
+    std::vector<double> progress_;
+    LogSink previousSink_;
+};
+
+TEST_F(ImporterTest, ImportedSceneBecomesTheRootsOnlyChildWhenBuilt) {
+    Importer importer(callbacks());
+    importer.start(dataPath("box.glb"));
+    EXPECT_TRUE(rootUnchanged());  // nothing happens before the event loop delivers
+    ASSERT_TRUE(waitForFinished(1));
+    ASSERT_EQ(delivered_.size(), 1u);
+    ASSERT_EQ(root_.children().size(), 1u);
+    EXPECT_EQ(root_.children()[0], delivered_[0]);
+    EXPECT_EQ(findAll<Mesh>(*root_.children()[0]).size(), 1u);
+    for (const auto& o : editorObjects_) {
+        EXPECT_EQ(o->parent(), nullptr);
+    }
+    EXPECT_TRUE(notices_.empty());
+    ASSERT_FALSE(progress_.empty());
+    EXPECT_EQ(progress_.back(), 1.0);
+    EXPECT_EQ(importer.running(), 0);
+
+    // Objects the editor adds later appear beside the imported scene.
+    root_.add(editorObjects_[0]);
+    EXPECT_EQ(root_.children().size(), 2u);
+}
+
+TEST_F(ImporterTest, FailuresChangeNothingAndGiveANoticeAndALogLine) {
+    struct Case {
+        std::string path;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"not-gltf.txt", "not glTF"},
+        {"draco.gltf", "Draco"},
+        {"missing-file.gltf", "cannot read"},
+    };
+    Importer importer(callbacks());
+    std::size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        importer.start(dataPath(c.path));
+        ASSERT_TRUE(waitForFinished(++n));
+        EXPECT_TRUE(rootUnchanged());
+        EXPECT_TRUE(delivered_.empty());
+        ASSERT_EQ(notices_.size(), n);
+        EXPECT_NE(notices_.back().find(c.path), std::string::npos) << notices_.back();
+        EXPECT_NE(notices_.back().find(c.cause), std::string::npos) << notices_.back();
+        ASSERT_FALSE(log_.empty());
+        EXPECT_EQ(log_.back().rfind("error: Failed to import the scene: " + c.path, 0), 0u)
+            << log_.back();
+    }
+}
+
+TEST_F(ImporterTest, FileWithoutSceneEmptiesTheRootAndLogsAnError) {
+    Importer importer(callbacks());
+    importer.start(dataPath("no-scene.gltf"));
+    ASSERT_TRUE(waitForFinished(1));
+    EXPECT_TRUE(root_.children().empty());
+    ASSERT_EQ(delivered_.size(), 1u);
+    EXPECT_EQ(delivered_[0], nullptr);
+    EXPECT_TRUE(logged("error: There was no object to add"));
+}
+
+TEST_F(ImporterTest, WarningsGoToTheLog) {
+    Importer importer(callbacks());
+    importer.start(dataPath("unknown-required.gltf"));
+    ASSERT_TRUE(waitForFinished(1));
+    EXPECT_TRUE(logged(
+        "warning: unknown-required.gltf: the file requires the extension EXT_imaginary_feature"));
+    EXPECT_EQ(root_.children().size(), 1u);
+}
+
+TEST_F(ImporterTest, OverlappingImportsEachReplaceSoTheLastToFinishRemains) {
+    TempDir tmp;
+    writeBytes(tmp.path() / "grid.glb", gridGlb(400));
+    Importer importer(callbacks());
+    importer.start(QString::fromStdString((tmp.path() / "grid.glb").string()));
+    importer.start(dataPath("box.glb"));
+    importer.start(dataPath("terrain.gltf"));
+    EXPECT_EQ(importer.running(), 3);
+    ASSERT_TRUE(waitForFinished(3));
+    ASSERT_EQ(delivered_.size(), 3u);
+    ASSERT_EQ(root_.children().size(), 1u);
+    EXPECT_EQ(root_.children()[0], delivered_.back());
+    for (std::size_t i = 0; i + 1 < delivered_.size(); ++i) {
+        EXPECT_EQ(delivered_[i]->parent(), nullptr);
+    }
+    EXPECT_EQ(progress_.back(), 1.0);
+}
+
+TEST_F(ImporterTest, EmptyPathDoesNothing) {
+    Importer importer(callbacks());
+    importer.start(QString());
+    EXPECT_EQ(importer.running(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rootUnchanged());
+    EXPECT_TRUE(finished_.empty());
+}
+
+TEST_F(ImporterTest, DestroyingTheImporterDropsImportsStillRunning) {
+    TempDir tmp;
+    writeBytes(tmp.path() / "grid.glb", gridGlb(300));
+    {
+        Importer importer(callbacks());
+        importer.start(QString::fromStdString((tmp.path() / "grid.glb").string()));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rootUnchanged());
+    EXPECT_TRUE(delivered_.empty());
+}
+
+}  // namespace
+}  // namespace ridgemere

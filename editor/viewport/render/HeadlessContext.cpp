@@ -15,7 +15,8 @@ std::string eglErrorText() {
 }
 }  // namespace
 
-HeadlessContext::HeadlessContext() {
+HeadlessContext::HeadlessContext()
+    : previousDisplay_(eglGetCurrentDisplay()), previousContext_(eglGetCurrentContext()) {
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay == nullptr) {
@@ -30,7 +31,6 @@ HeadlessContext::HeadlessContext() {
     }
     display_ = display;
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
-        eglTerminate(display);
         throw GlError("EGL offers no desktop OpenGL (EGL error " + eglErrorText() + ")");
     }
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
@@ -43,7 +43,6 @@ HeadlessContext::HeadlessContext() {
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) {
         const std::string error = eglErrorText();
-        eglTerminate(display);
         throw GlError("no OpenGL 3.3 core context can be made without a surface (EGL error " +
                       error + ")");
     }
@@ -51,15 +50,20 @@ HeadlessContext::HeadlessContext() {
     if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE) {
         const std::string error = eglErrorText();
         eglDestroyContext(display, context);
-        eglTerminate(display);
         throw GlError("the surfaceless context cannot be made current (EGL error " + error + ")");
     }
 }
 
 HeadlessContext::~HeadlessContext() {
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (previousContext_ != EGL_NO_CONTEXT) {
+        // Nested contexts: the outer one is current again, as it was before this one.
+        eglMakeCurrent(previousDisplay_, EGL_NO_SURFACE, EGL_NO_SURFACE, previousContext_);
+    } else {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    // The display stays initialised: EGL hands every caller the same one, and terminating it
+    // would pull it from under any other context still in use.
 }
 
 GlProcResolver HeadlessContext::resolver() const {

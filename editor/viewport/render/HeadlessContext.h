@@ -8,8 +8,9 @@
 namespace ridgemere {
 
 // An OpenGL 3.3 core context without any window or display server (Mesa's surfaceless EGL
-// platform), for tests and benchmarks: it is current on the calling thread from construction
-// to destruction and draws only into framebuffer objects.
+// platform), for tests and benchmarks. It is current on the calling thread from construction
+// on, and draws only into framebuffer objects; when it goes, the context that was current
+// before it is current again.
 class HeadlessContext {
   public:
     // Throws GlError naming the step that failed.
@@ -21,6 +22,8 @@ class HeadlessContext {
     GlProcResolver resolver() const;
 
   private:
+    void* previousDisplay_ = nullptr;
+    void* previousContext_ = nullptr;
     void* display_ = nullptr;
     void* context_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -14,13 +15,20 @@ namespace {
 
 std::atomic<std::uint64_t> gNextSerial{1};
 
-Attribute& requireAttribute(Geometry& geometry, const char* name) {
-    Attribute* attribute = geometry.attribute(name);
+// Below this many chunks a second thread costs more than it saves.
+constexpr std::size_t kHelperChunks = 64;
+
+const Attribute& requireAttribute(const Geometry& geometry, const char* name) {
+    const Attribute* attribute = geometry.attribute(name);
     if (attribute == nullptr || attribute->itemSize != 3) {
         throw std::invalid_argument(std::string("terrain chunk geometry has no 3-component \"") +
                                     name + "\" attribute");
     }
     return *attribute;
+}
+
+Attribute& requireAttribute(Geometry& geometry, const char* name) {
+    return const_cast<Attribute&>(requireAttribute(std::as_const(geometry), name));
 }
 
 }  // namespace
@@ -32,11 +40,13 @@ std::shared_ptr<Material> TerrainChunk::makeDefaultMaterial() {
 TerrainChunk::TerrainChunk(std::shared_ptr<Geometry> geometry, std::shared_ptr<Material> material,
                            const glm::dvec3& worldOrigin)
     : Mesh(std::move(geometry), material ? std::move(material) : makeDefaultMaterial()),
+      hierarchy_(std::make_shared<ChunkHierarchy>()),
       serial_(gNextSerial.fetch_add(1)) {
     if (!this->geometry) {
         throw std::invalid_argument("terrain chunk needs a geometry");
     }
     requireAttribute(*this->geometry, "position");
+    requireAttribute(*this->geometry, "normal");
     if (this->geometry->index.type != IndexType::U16) {
         throw std::invalid_argument("terrain chunk geometry needs 16-bit indices");
     }
@@ -44,14 +54,23 @@ TerrainChunk::TerrainChunk(std::shared_ptr<Geometry> geometry, std::shared_ptr<M
     rebuildHierarchy(ChunkHierarchy::kCreationDepthLimit);
 }
 
-TerrainChunk::TerrainChunk(const TerrainChunk& prototype, std::shared_ptr<Material> material,
+TerrainChunk::TerrainChunk(const TerrainChunk& surface, std::shared_ptr<Material> material,
                            const glm::dvec3& worldOrigin)
-    : Mesh(std::make_shared<Geometry>(*prototype.geometry),
-           material ? std::move(material) : makeDefaultMaterial()),
-      hierarchy_(prototype.hierarchy_),
+    : Mesh(surface.geometry, material ? std::move(material) : makeDefaultMaterial()),
+      hierarchy_(surface.hierarchy_),
+      sharesSurface_(true),
       serial_(gNextSerial.fetch_add(1)),
       hierarchyVersion_(1) {
     place(worldOrigin);
+}
+
+void TerrainChunk::ownSurface() {
+    if (!sharesSurface_) {
+        return;
+    }
+    geometry = std::make_shared<Geometry>(*geometry);
+    hierarchy_ = std::make_shared<ChunkHierarchy>(*hierarchy_);
+    sharesSurface_ = false;
 }
 
 void TerrainChunk::place(const glm::dvec3& worldOrigin) {
@@ -71,27 +90,36 @@ void TerrainChunk::place(const glm::dvec3& worldOrigin) {
 }
 
 void TerrainChunk::rebuildHierarchy(int depthLimit) {
+    ownSurface();
     auto& index = geometry->index.u16;
-    hierarchy_.build(positions(), std::span<std::uint16_t>(index.data(), index.size()), depthLimit);
+    hierarchy_->build(positions(), std::span<std::uint16_t>(index.data(), index.size()),
+                      depthLimit);
     ++hierarchyVersion_;
 }
 
-Attribute& TerrainChunk::positionAttribute() {
+const Attribute& TerrainChunk::positionAttribute() const {
     return requireAttribute(*geometry, "position");
 }
+Attribute& TerrainChunk::positionAttribute() {
+    ownSurface();
+    return requireAttribute(*geometry, "position");
+}
+const Attribute& TerrainChunk::normalAttribute() const {
+    return requireAttribute(*geometry, "normal");
+}
 Attribute& TerrainChunk::normalAttribute() {
+    ownSurface();
     return requireAttribute(*geometry, "normal");
 }
 
 std::span<const float> TerrainChunk::positions() const {
-    return const_cast<TerrainChunk*>(this)->positions();
+    return positionAttribute().data;
 }
 std::span<float> TerrainChunk::positions() {
     return positionAttribute().data;
 }
-
 std::span<const float> TerrainChunk::normals() const {
-    return const_cast<TerrainChunk*>(this)->normals();
+    return normalAttribute().data;
 }
 std::span<float> TerrainChunk::normals() {
     return normalAttribute().data;
@@ -103,7 +131,7 @@ std::span<const std::uint16_t> TerrainChunk::indices() const {
 
 std::optional<TriangleHit> TerrainChunk::raycastLocal(const Ray& localRay,
                                                       double maxDistance) const {
-    return hierarchy_.raycastNearest(localRay, positions(), indices(), maxDistance);
+    return hierarchy_->raycastNearest(localRay, positions(), indices(), maxDistance);
 }
 
 std::optional<ChunkList> buildTerrainChunks(double size, double grid,
@@ -117,18 +145,17 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
     auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
     const std::size_t total = layout.chunkCount;
 
-    // Every flat chunk has the same local geometry and therefore the same hierarchy: build
-    // the first one, copy it to the others.
+    // Every flat chunk has the same local geometry and therefore the same hierarchy: build it
+    // once, on a chunk that is never handed out, and let every chunk share it.
+    const TerrainChunk surface(makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), material,
+                               glm::dvec3(0.0));
     ChunkList chunks(total);
-    chunks[0] = std::make_shared<TerrainChunk>(
-        makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), material, layout.chunkOrigin(0));
-    const TerrainChunk& prototype = *chunks[0];
 
     std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[total]);
     for (std::size_t i = 0; i < total; ++i) {
-        ready[i].store(i == 0);
+        ready[i].store(false);
     }
-    std::atomic<std::size_t> next{1};
+    std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::exception_ptr helperError;
 
@@ -140,13 +167,13 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
         if (i >= total) {
             return false;
         }
-        chunks[i] = std::make_shared<TerrainChunk>(prototype, material, layout.chunkOrigin(i));
+        chunks[i] = std::make_shared<TerrainChunk>(surface, material, layout.chunkOrigin(i));
         ready[i].store(true, std::memory_order_release);
         return true;
     };
 
     std::thread helper;
-    if (total > 1) {
+    if (total >= kHelperChunks) {
         helper = std::thread([&] {
             try {
                 while (buildOne()) {
@@ -170,7 +197,8 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
 
     std::size_t reported = 0;
     auto reportReady = [&] {
-        while (reported < total && ready[reported].load(std::memory_order_acquire)) {
+        while (reported < total && !cancelled() &&
+               ready[reported].load(std::memory_order_acquire)) {
             ++reported;
             if (progress) {
                 progress(reported, total, chunks[reported - 1]);

@@ -17,22 +17,33 @@ namespace ridgemere {
 // One square piece of the terrain: an indexed triangle mesh in a local frame whose z is
 // height, turned −90° about X so that it lies in the world's XZ plane, with the hierarchy over
 // its triangles. Chunks never move after creation.
+//
+// The chunks of a flat terrain all have the same local surface, so they share one geometry
+// object and one hierarchy until a chunk is first written: a large terrain then costs one
+// chunk's memory (and one upload) until it is sculpted. A chunk takes its own copy on the
+// first call of a writing accessor below (positions(), normals(), the attribute accessors,
+// rebuildHierarchy()); write through those, never through `geometry` directly.
 class TerrainChunk : public Mesh {
   public:
-    // Takes a geometry with "position" (3 floats) and 16-bit indices and builds its hierarchy
-    // with the creation depth limit. Without a material the chunk gets an unlit white one.
+    // Takes a geometry with "position" and "normal" (3 floats each) and 16-bit indices and
+    // builds its hierarchy with the creation depth limit. Without a material the chunk gets
+    // an unlit white one.
     TerrainChunk(std::shared_ptr<Geometry> geometry, std::shared_ptr<Material> material,
                  const glm::dvec3& worldOrigin);
-    // A copy of another chunk's geometry and hierarchy at a new place; the same as building
-    // that geometry afresh, without the cost.
-    TerrainChunk(const TerrainChunk& prototype, std::shared_ptr<Material> material,
+    // A chunk at a new place over the same surface as `surface`, sharing its geometry and
+    // hierarchy until one is written: the same as building that geometry afresh, without the
+    // cost. `surface` itself must not be written while others share it.
+    TerrainChunk(const TerrainChunk& surface, std::shared_ptr<Material> material,
                  const glm::dvec3& worldOrigin);
+
+    // Whether the geometry and hierarchy are still shared with other chunks.
+    bool sharesSurface() const { return sharesSurface_; }
 
     // Unique for the life of the program, so that caches keyed by it never mistake a new
     // chunk for a released one at the same address.
     std::uint64_t serial() const { return serial_; }
 
-    const ChunkHierarchy& hierarchy() const { return hierarchy_; }
+    const ChunkHierarchy& hierarchy() const { return *hierarchy_; }
     // Counts hierarchy builds, so that bounds derived from it can tell when they are stale.
     std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
     // Rebuilds from scratch; this reorders the triangles of the index list.
@@ -43,7 +54,9 @@ class TerrainChunk : public Mesh {
     std::span<const float> normals() const;
     std::span<float> normals();
     std::span<const std::uint16_t> indices() const;
+    const Attribute& positionAttribute() const;
     Attribute& positionAttribute();
+    const Attribute& normalAttribute() const;
     Attribute& normalAttribute();
 
     // Nearest hit of a ray given in the chunk's local frame.
@@ -54,8 +67,11 @@ class TerrainChunk : public Mesh {
 
   private:
     void place(const glm::dvec3& worldOrigin);
+    // Takes private copies of a shared geometry and hierarchy.
+    void ownSurface();
 
-    ChunkHierarchy hierarchy_;
+    std::shared_ptr<ChunkHierarchy> hierarchy_;
+    bool sharesSurface_ = false;
     std::uint64_t serial_;
     std::uint64_t hierarchyVersion_ = 0;
 };
@@ -68,10 +84,10 @@ using ChunkBuildProgress =
     std::function<void(std::size_t built, std::size_t total, const std::shared_ptr<TerrainChunk>&)>;
 
 // Builds every chunk of a flat terrain in creation order (row by row from −Z, columns from
-// −X), using a second core when there is more than one chunk. The result does not depend on
-// how the work was shared. Returns nothing when cancel becomes true before the end. Throws
-// std::invalid_argument for sizes the layout refuses. All chunks share `material`, or one
-// unlit white material when it is null.
+// −X), all over one shared flat surface (see TerrainChunk), using a second core for large
+// terrains. The result does not depend on how the work was shared. Returns nothing when cancel
+// becomes true before the end. Throws std::invalid_argument for sizes the layout refuses. All
+// chunks share `material`, or one unlit white material when it is null.
 std::optional<ChunkList> buildTerrainChunks(double size, double grid,
                                             const ChunkBuildProgress& progress = {},
                                             const std::atomic<bool>* cancel = nullptr,

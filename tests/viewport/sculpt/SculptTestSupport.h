@@ -29,7 +29,7 @@ struct ChunkSnapshot {
     std::uint32_t indexVersion;
     std::uint64_t hierarchyVersion;
 
-    explicit ChunkSnapshot(TerrainChunk& chunk)
+    explicit ChunkSnapshot(const TerrainChunk& chunk)
         : positions(chunk.positions().begin(), chunk.positions().end()),
           normals(chunk.normals().begin(), chunk.normals().end()),
           indices(chunk.indices().begin(), chunk.indices().end()),
@@ -38,13 +38,13 @@ struct ChunkSnapshot {
           indexVersion(chunk.geometry->index.version),
           hierarchyVersion(chunk.hierarchyVersion()) {}
 
-    bool refreshedSince(TerrainChunk& chunk) const {
+    bool refreshedSince(const TerrainChunk& chunk) const {
         return chunk.positionAttribute().version != positionVersion &&
                chunk.normalAttribute().version != normalVersion &&
                chunk.geometry->index.version != indexVersion &&
                chunk.hierarchyVersion() != hierarchyVersion;
     }
-    bool untouchedSince(TerrainChunk& chunk) const {
+    bool untouchedSince(const TerrainChunk& chunk) const {
         return chunk.positionAttribute().version == positionVersion &&
                chunk.normalAttribute().version == normalVersion &&
                chunk.geometry->index.version == indexVersion &&

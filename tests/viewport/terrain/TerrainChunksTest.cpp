@@ -111,9 +111,6 @@ TEST(TerrainChunks, CarryTheirPlacementAndLook) {
     EXPECT_EQ(material->color, glm::vec3(1.0f));
     for (const auto& chunk : *chunks) {
         EXPECT_EQ(chunk->material, first.material);
-        if (chunk.get() != &first) {
-            EXPECT_NE(chunk->geometry, first.geometry);
-        }
         EXPECT_FALSE(chunk->frustumCulled);
         EXPECT_TRUE(chunk->castShadow);
         EXPECT_TRUE(chunk->receiveShadow);
@@ -134,7 +131,8 @@ TEST(TerrainChunks, CopiedChunksEqualChunksBuiltOnTheirOwn) {
     const auto chunks = buildTerrainChunks(768, 4);
     ASSERT_TRUE(chunks);
     const auto alone = flatChunk(layout.chunkSide, layout.cellsPerSide);
-    for (const auto& chunk : *chunks) {
+    for (const auto& shared : *chunks) {
+        const TerrainChunk* chunk = shared.get();
         EXPECT_EQ(chunk->geometry->index.u16, alone->geometry->index.u16);
         EXPECT_EQ(chunk->geometry->attribute("position")->data,
                   alone->geometry->attribute("position")->data);
@@ -150,21 +148,49 @@ TEST(TerrainChunks, CopiedChunksEqualChunksBuiltOnTheirOwn) {
     }
 }
 
+TEST(TerrainChunks, ShareOneFlatSurfaceUntilWritten) {
+    const auto chunks = buildTerrainChunks(768, 4);
+    ASSERT_TRUE(chunks);
+    TerrainChunk& written = *(*chunks)[1];
+    for (const auto& chunk : *chunks) {
+        EXPECT_TRUE(chunk->sharesSurface());
+        EXPECT_EQ(chunk->geometry, written.geometry);
+        EXPECT_EQ(&chunk->hierarchy(), &written.hierarchy());
+    }
+    const auto shared = written.geometry;
+    const std::vector<std::uint16_t> flatOrder = shared->index.u16;
+
+    written.positions()[5] = 7.0f;
+    written.rebuildHierarchy();
+    EXPECT_FALSE(written.sharesSurface());
+    EXPECT_NE(written.geometry, shared);
+    EXPECT_EQ(written.positions()[5], 7.0f);
+    for (std::size_t i : {0u, 2u, 3u}) {
+        const TerrainChunk& sibling = *(*chunks)[i];
+        EXPECT_EQ(sibling.geometry, shared);
+        EXPECT_EQ(sibling.positions()[5], 0.0f);
+        EXPECT_EQ(sibling.geometry->index.u16, flatOrder);
+        EXPECT_NE(&sibling.hierarchy(), &written.hierarchy());
+    }
+}
+
 TEST(TerrainChunks, ReportProgressOncePerChunkInOrder) {
     std::vector<std::size_t> built;
     std::vector<const TerrainChunk*> seen;
+    // 100 chunks: enough for the build to take a second thread.
     const auto chunks = buildTerrainChunks(
-        5120, 16, [&](std::size_t n, std::size_t total, const std::shared_ptr<TerrainChunk>& c) {
-            EXPECT_EQ(total, 9u);
+        5120, 4, [&](std::size_t n, std::size_t total, const std::shared_ptr<TerrainChunk>& c) {
+            EXPECT_EQ(total, 100u);
             built.push_back(n);
             seen.push_back(c.get());
         });
     ASSERT_TRUE(chunks);
-    ASSERT_EQ(built, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ASSERT_EQ(built.size(), 100u);
+    const TerrainLayout layout = TerrainLayout::compute(5120, 4);
     for (std::size_t i = 0; i < chunks->size(); ++i) {
+        EXPECT_EQ(built[i], i + 1);
         EXPECT_EQ(seen[i], (*chunks)[i].get());
-        EXPECT_EQ((*chunks)[i]->position,
-                  glm::vec3(TerrainLayout::compute(5120, 16).chunkOrigin(i)));
+        EXPECT_EQ((*chunks)[i]->position, glm::vec3(layout.chunkOrigin(i)));
     }
 }
 

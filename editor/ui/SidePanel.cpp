@@ -44,9 +44,10 @@ const std::map<std::string, PanelFactory, std::less<>>& panelTable() {
 
 SidePanel::SidePanel(Stores& stores, QWidget* parent) : QWidget(parent), stores_(stores) {
     setAttribute(Qt::WA_StyledBackground);
+    // The left pixel is the style sheet's border; pattern and content stay right of it.
+    setContentsMargins(1, 0, 0, 0);
     auto* layout = new QVBoxLayout(this);
-    // The left pixel is the style sheet's border.
-    layout->setContentsMargins(1, 0, 0, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     scrollArea_ = new QScrollArea(this);

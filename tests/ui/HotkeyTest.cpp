@@ -1,0 +1,217 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include "editor/ui/HotkeyBinding.h"
+#include "editor/ui/PanelBlocks.h"
+#include "editor/ui/Panels.h"
+#include "editor/ui/PropertyPanels.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace ridgemere::testing {
+namespace {
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    const char* text;
+    Qt::KeyboardModifiers modifiers;
+    const char* property;  // after the key, starting from "saveLoad" (no panel)
+};
+
+class ToolbarKeys : public EditorFixture, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ToolbarKeys, SelectThePropertyOfTheirExactKeyValue) {
+    const KeyCase& c = GetParam();
+    select("saveLoad");
+    pressKey(window.get(), c.key, QString::fromUtf8(c.text), c.modifiers);
+    EXPECT_EQ(property(), c.property);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ToolbarKeys,
+    ::testing::Values(KeyCase{"one", Qt::Key_1, "1", Qt::NoModifier, "information"},
+                      KeyCase{"keypadOne", Qt::Key_1, "1", Qt::KeypadModifier, "information"},
+                      KeyCase{"ctrlOne", Qt::Key_1, "", Qt::ControlModifier, "information"},
+                      KeyCase{"shiftOneIsExclamation", Qt::Key_Exclam, "!", Qt::ShiftModifier,
+                              "saveLoad"},
+                      KeyCase{"two", Qt::Key_2, "2", Qt::NoModifier, "geometry"},
+                      KeyCase{"three", Qt::Key_3, "3", Qt::NoModifier, "saveLoad"},
+                      KeyCase{"four", Qt::Key_4, "4", Qt::NoModifier, "saveLoad"},
+                      KeyCase{"five", Qt::Key_5, "5", Qt::NoModifier, "scene"},
+                      KeyCase{"six", Qt::Key_6, "6", Qt::NoModifier, "saveLoad"},
+                      KeyCase{"seven", Qt::Key_7, "7", Qt::NoModifier, "saveLoad"},
+                      KeyCase{"eight", Qt::Key_8, "8", Qt::NoModifier, "importExport"},
+                      KeyCase{"nine", Qt::Key_9, "9", Qt::NoModifier, "settings"},
+                      KeyCase{"keypadNine", Qt::Key_9, "9", Qt::KeypadModifier, "settings"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorFixture, NineAgainSetsThePropertyButKeepsTheSettingsPanel) {
+    pressKey(window.get(), Qt::Key_9, "9");
+    QWidget* shown = sidePanel()->currentPanel();
+    ASSERT_NE(qobject_cast<SettingsPanel*>(shown), nullptr);
+    int sets = 0;
+    auto counting = stores->panel.subscribe([&](const PanelState&, const PanelState&) { ++sets; });
+    pressKey(window.get(), Qt::Key_9, "9");
+    EXPECT_EQ(sets, 1);
+    EXPECT_EQ(property(), "settings");
+    EXPECT_EQ(sidePanel()->currentPanel(), shown);
+}
+
+struct FocusCase {
+    const char* name;
+    const char* property;
+    QWidget* (*control)(QWidget* panel);
+};
+
+QWidget* chiselSizeSlider(QWidget* p) {
+    return qobject_cast<GeometryPanel*>(p)->sizeSlider()->slider();
+}
+QWidget* xAxisCheckbox(QWidget* p) {
+    return qobject_cast<GeometryPanel*>(p)->axisBox(0)->checkBox();
+}
+QWidget* effectList(QWidget* p) {
+    return qobject_cast<GeometryPanel*>(p)->effectSelect()->comboBox();
+}
+QWidget* importChooser(QWidget* p) {
+    return qobject_cast<ImportExportPanel*>(p)->importChooser()->button();
+}
+QWidget* exportButton(QWidget* p) {
+    return qobject_cast<ImportExportPanel*>(p)->exportButton()->button();
+}
+QWidget* languageList(QWidget* p) {
+    return qobject_cast<SettingsPanel*>(p)->languageSelect()->comboBox();
+}
+QWidget* flatShadingCheckbox(QWidget* p) {
+    return qobject_cast<ScenePanel*>(p)->flatShadingBox()->checkBox();
+}
+
+class FocusedControls : public EditorFixture, public ::testing::WithParamInterface<FocusCase> {};
+
+// While a form control has the focus, keys are the control's; a click on a toolbar button
+// takes the focus and the number keys work again.
+TEST_P(FocusedControls, BlockHotkeysUntilAToolbarButtonIsClicked) {
+    const FocusCase& c = GetParam();
+    select(c.property);
+    QWidget* control = c.control(sidePanel()->currentPanel());
+    control->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(window->focusWidget(), control);
+
+    pressKey(window.get(), Qt::Key_1, "1");
+    pressKey(window.get(), Qt::Key_F, "f");
+    pressKey(window.get(), Qt::Key_W, "w");
+    EXPECT_EQ(property(), c.property);
+    EXPECT_FALSE(stores->settings.state().flatShading);
+    EXPECT_FALSE(stores->settings.state().wireframe);
+
+    ToolbarButton* same = toolbar()->button(QString::fromLatin1(c.property));
+    QTest::mouseClick(same, Qt::LeftButton);
+    EXPECT_EQ(window->focusWidget(), same);
+    pressKey(window.get(), Qt::Key_1, "1");
+    EXPECT_EQ(property(), "information");
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, FocusedControls,
+                         ::testing::Values(FocusCase{"slider", "geometry", chiselSizeSlider},
+                                           FocusCase{"checkbox", "geometry", xAxisCheckbox},
+                                           FocusCase{"dropDown", "geometry", effectList},
+                                           FocusCase{"fileChooser", "importExport", importChooser},
+                                           FocusCase{"exportButton", "importExport", exportButton},
+                                           FocusCase{"languageList", "settings", languageList},
+                                           FocusCase{"sceneCheckbox", "scene",
+                                                     flatShadingCheckbox}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorFixture, FlatShadingKeyTogglesOnAnyPanelAndTheScenePanelShowsIt) {
+    select("information");
+    pressKey(window.get(), Qt::Key_F, "f");
+    EXPECT_TRUE(stores->settings.state().flatShading);
+    pressKey(window.get(), Qt::Key_F, "f");
+    EXPECT_FALSE(stores->settings.state().flatShading);
+
+    select("scene");
+    auto* scene = panel<ScenePanel>();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_FALSE(scene->flatShadingBox()->isChecked());
+    pressKey(window.get(), Qt::Key_F, "f");
+    EXPECT_TRUE(scene->flatShadingBox()->isChecked());
+    pressKey(window.get(), Qt::Key_W, "w");
+    EXPECT_TRUE(scene->wireframeBox()->isChecked());
+    // "F" (Shift or Caps Lock) is another key.
+    pressKey(window.get(), Qt::Key_F, "F", Qt::ShiftModifier);
+    EXPECT_TRUE(stores->settings.state().flatShading);
+}
+
+TEST_F(EditorFixture, EveryAutoRepeatOfAHeldKeyRunsOnce) {
+    // Focus on a toolbar button: the press travels from the button up to the window, and must
+    // still count once.
+    toolbar()->button("geometry")->setFocus();
+    int changes = 0;
+    auto counting =
+        stores->settings.observe(&SettingsState::wireframe, [&](const bool&) { ++changes; });
+    pressKey(window.get(), Qt::Key_W, "w");
+    pressKey(window.get(), Qt::Key_W, "w", Qt::NoModifier, true);
+    pressKey(window.get(), Qt::Key_W, "w", Qt::NoModifier, true);
+    EXPECT_EQ(changes, 3);
+    EXPECT_TRUE(stores->settings.state().wireframe);
+}
+
+TEST_F(EditorFixture, BindingsAreIndependentAndLastAsLongAsTheirOwnerIsShown) {
+    auto* owner = new QWidget(layout);
+    owner->show();
+    int first = 0;
+    int second = 0;
+    new HotkeyBinding(owner, "x", [&] { ++first; });
+    auto* both = new HotkeyBinding(owner, QStringList{"x", "y"}, [&] { ++second; });
+
+    pressKey(window.get(), Qt::Key_X, "x");
+    pressKey(window.get(), Qt::Key_Y, "y");
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+
+    both->setDisabled(true);
+    pressKey(window.get(), Qt::Key_X, "x");
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 2);
+
+    owner->hide();
+    pressKey(window.get(), Qt::Key_X, "x");
+    EXPECT_EQ(first, 2);
+
+    owner->show();
+    delete owner;
+    pressKey(window.get(), Qt::Key_X, "x");
+    EXPECT_EQ(first, 2);
+}
+
+TEST_F(EditorFixture, KeysInAnotherWindowDoNotReachTheEditorsBindings) {
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    pressKey(&other, Qt::Key_1, "1");
+    EXPECT_EQ(property(), "geometry");
+}
+
+TEST(HotkeyBlocking, FormControlsBlockAndPlainButtonsDoNot) {
+    QWidget host;
+    QSlider slider(&host);
+    QCheckBox checkBox(&host);
+    QComboBox comboBox(&host);
+    comboBox.setEditable(true);
+    QPushButton plain(&host);
+    QPushButton marked(&host);
+    HotkeyBinding::markAsInputControl(&marked);
+
+    EXPECT_TRUE(HotkeyBinding::isHotkeyBlocking(&slider));
+    EXPECT_TRUE(HotkeyBinding::isHotkeyBlocking(&checkBox));
+    EXPECT_TRUE(HotkeyBinding::isHotkeyBlocking(&comboBox));
+    // The editable list's own text entry, inside the list.
+    EXPECT_TRUE(HotkeyBinding::isHotkeyBlocking(comboBox.lineEdit()));
+    EXPECT_TRUE(HotkeyBinding::isHotkeyBlocking(&marked));
+    EXPECT_FALSE(HotkeyBinding::isHotkeyBlocking(&plain));
+    EXPECT_FALSE(HotkeyBinding::isHotkeyBlocking(&host));
+}
+
+}  // namespace
+}  // namespace ridgemere::testing

@@ -1,0 +1,499 @@
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryFile>
+
+#include "editor/ui/PanelBlocks.h"
+#include "editor/ui/Panels.h"
+#include "editor/ui/PropertyPanels.h"
+#include "editor/viewport/terrain/TerrainChunk.h"
+#include "editor/viewport/terrain/TerrainGrid.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace ridgemere::testing {
+namespace {
+
+// Every text a panel shows, in screen order: headings, titles, paragraphs, and the current
+// text of each visible list.
+QStringList screenTexts(QWidget* panel) {
+    QStringList texts;
+    for (QWidget* widget : panel->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(panel)) {
+            continue;
+        }
+        if (auto* block = qobject_cast<TextBlock*>(widget)) {
+            texts << block->text();
+        } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+            texts << "[" + list->currentText() + "]";
+        }
+    }
+    return texts;
+}
+
+class StoresFixture : public ::testing::Test {
+  protected:
+    RecordingStorage storage;
+    Stores stores{&storage};
+};
+
+struct TitlesCase {
+    const char* panel;
+    const char* language;
+    QStringList texts;
+};
+
+class DefaultTitles : public StoresFixture, public ::testing::WithParamInterface<TitlesCase> {};
+
+TEST_P(DefaultTitles, ReadAsInTheTextTables) {
+    const TitlesCase& c = GetParam();
+    stores.settings.setLanguage(c.language);
+    std::unique_ptr<QWidget> panel;
+    const std::string name = c.panel;
+    if (name == "information") {
+        panel = std::make_unique<InformationPanel>(stores);
+    } else if (name == "geometry") {
+        panel = std::make_unique<GeometryPanel>(stores);
+    } else if (name == "scene") {
+        panel = std::make_unique<ScenePanel>(stores);
+    } else {
+        panel = std::make_unique<SettingsPanel>(stores);
+    }
+    EXPECT_EQ(screenTexts(panel.get()), c.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, DefaultTitles,
+    ::testing::Values(
+        TitlesCase{"information",
+                   "en",
+                   {"Information", "Geometry", "Terrain size", "[512 x 512]",
+                    "How wide and long the terrain is. You can think of the values in meters.",
+                    "Terrain grid size", "[4 x 4]",
+                    "Determines the size of a grid cell. Try to choose the largest acceptable "
+                    "value to ensure performance.",
+                    "Chunks: 1", "Vertices: 0", "Triangles: 0"}},
+        TitlesCase{"information",
+                   "fi",
+                   {"Tiedot", "Geometria", "Maaston koko", "[512 x 512]",
+                    "Kuinka leveä ja pitkä maasto on. Voit ajatella arvoja metreinä.",
+                    "Geometrian tarkkuus", "[4 x 4]",
+                    "Määrittää ruudukon solun koon. Pyri valitsemaan suurin hyväksyttävä arvo "
+                    "suorituskyvyn takaamiseksi.",
+                    "Chunks: 1", "Pisteet (vertices): 0", "Kolmiot (triangles): 0"}},
+        TitlesCase{"geometry",
+                   "en",
+                   {"Geometry", "Sculpting", "Chisel effect", "[Rise]", "Chisel size: 32m",
+                    "Chisel hardness: 25%", "Chisel strength: 50%", "Affect on x-axis",
+                    "Affect on y-axis", "Affect on z-axis"}},
+        TitlesCase{"geometry",
+                   "fi",
+                   {"Geometria", "Muotoilu", "Taltan vaikutus", "[Nosta]", "Taltan koko: 32m",
+                    "Taltan kovuus: 25%", "Taltan voimakkuus: 50%", "Vaikuta x-akselilla",
+                    "Vaikuta y-akselilla", "Vaikuta z-akselilla"}},
+        TitlesCase{"scene",
+                   "en",
+                   {"Scene", "Sky", "Skybox", "Sun intensity: 1x", "Sun height: 33%",
+                    "Visualization", "Material", "[Reactive environment material]",
+                    "Flat shading (Hotkey: f)", "Wireframe (Hotkey: w)"}},
+        TitlesCase{"scene",
+                   "fi",
+                   {"Näkymä", "Taivas", "Taustataivas", "Auringon intensiteetti: 1x",
+                    "Auringon korkeus: 33%", "Visualisointi", "Materiaali",
+                    "[Reaktiivinen ympäristömateriaali]", "Tasainen varjostus (Pikanäppäin: f)",
+                    "Geometriaverkko (Pikanäppäin: w)"}},
+        TitlesCase{
+            "settings",
+            "en",
+            {"Settings", "Interface", "Language", "[English]", "Movement", "Hold ctrl to move",
+             "Video", "Resolution scaling: 100%", "Tone mapping exposure: 1.2"}},
+        TitlesCase{
+            "settings",
+            "fi",
+            {"Asetukset", "Käyttöliittymä", "Kieli", "[Suomi]", "Liike", "Paina ctrl liikkuaksesi",
+             "Grafiikka", "Resoluution skaalaus: 100%", "Sävyn kartoituksen valotus: 1.2"}}));
+
+// ---- Information ----
+
+std::vector<double> optionValues(SelectControl* select) {
+    std::vector<double> values;
+    for (const SelectOption& option : select->options()) {
+        values.push_back(option.value.toDouble());
+        EXPECT_EQ(option.text, option.value + " x " + option.value);
+    }
+    return values;
+}
+
+TEST_F(StoresFixture, InformationListsOfferOnlyAllowedPairs) {
+    InformationPanel panel(stores);
+    const std::pair<double, std::size_t> sizesPerGrid[] = {{1, 12}, {2, 14},  {4, 15},
+                                                           {8, 16}, {16, 17}, {32, 19}};
+    stores.settings.setGeometrySize(64);
+    for (const auto& [grid, count] : sizesPerGrid) {
+        stores.settings.setGeometryGridSize(grid);
+        const auto sizes = optionValues(panel.sizeSelect());
+        EXPECT_EQ(sizes.size(), count) << grid;
+        EXPECT_LE(sizes.back() / grid, 5120) << grid;
+    }
+    const std::pair<double, std::vector<double>> gridsPerSize[] = {{512, {1, 2, 4, 8, 16, 32}},
+                                                                   {8192, {2, 4, 8, 16, 32}},
+                                                                   {20480, {4, 8, 16, 32}},
+                                                                   {51200, {16, 32}},
+                                                                   {153600, {32}}};
+    for (const auto& [size, grids] : gridsPerSize) {
+        stores.settings.setGeometrySize(size);
+        EXPECT_EQ(optionValues(panel.gridSelect()), grids) << size;
+        EXPECT_EQ(panel.sizeSelect()->currentValue().toDouble(), size);
+    }
+}
+
+class ChosenSizes : public StoresFixture,
+                    public ::testing::WithParamInterface<std::pair<double, double>> {};
+
+TEST_P(ChosenSizes, SetTheChiselSizeFirstThenTheTerrainSize) {
+    const auto [size, chiselSize] = GetParam();
+    stores.settings.setGeometryGridSize(32);
+    stores.sculpting.setChiselSize(200);
+    InformationPanel panel(stores);
+    storage.writes.clear();
+    ASSERT_TRUE(panel.sizeSelect()->chooseValue(QString::number(size, 'f', 0)));
+    EXPECT_EQ(stores.sculpting.state().chiselSize, chiselSize);
+    EXPECT_EQ(stores.settings.state().geometrySize, size);
+    EXPECT_EQ(stores.settings.state().geometryGridSize, 32);
+    ASSERT_EQ(storage.writes.size(), 2u);
+    EXPECT_EQ(storage.writes[0].first, "sculpting");
+    EXPECT_EQ(storage.writes[1].first, "settings");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ChosenSizes,
+                         ::testing::Values(std::pair{64.0, 16.0}, std::pair{1024.0, 16.0},
+                                           std::pair{1536.0, 16.0}, std::pair{2048.0, 20.0},
+                                           std::pair{2560.0, 26.0}, std::pair{3072.0, 31.0},
+                                           std::pair{5120.0, 51.0}, std::pair{8192.0, 82.0},
+                                           std::pair{10240.0, 102.0}, std::pair{20480.0, 128.0},
+                                           std::pair{30720.0, 128.0}, std::pair{51200.0, 128.0},
+                                           std::pair{153600.0, 128.0}));
+
+TEST_F(StoresFixture, ChoosingSize5120From512WritesTheChiselFirst) {
+    InformationPanel panel(stores);
+    storage.writes.clear();
+    ASSERT_TRUE(panel.sizeSelect()->chooseValue("5120"));
+    ASSERT_EQ(storage.writes.size(), 2u);
+    EXPECT_EQ(storage.writes[0].first, "sculpting");
+    EXPECT_NE(storage.writes[0].second.find("\"chiselSize\":51,"), std::string::npos);
+    EXPECT_EQ(storage.writes[1].first, "settings");
+    EXPECT_NE(storage.writes[1].second.find("\"geometrySize\":5120,"), std::string::npos);
+}
+
+TEST_F(StoresFixture, ChoosingTheSelectedSizeOrAGridLeavesTheChiselAlone) {
+    stores.sculpting.setChiselSize(200);
+    InformationPanel panel(stores);
+    storage.writes.clear();
+    EXPECT_FALSE(panel.sizeSelect()->chooseValue("512"));
+    EXPECT_TRUE(storage.writes.empty());
+
+    ASSERT_TRUE(panel.gridSelect()->chooseValue("1"));
+    EXPECT_EQ(stores.settings.state().geometryGridSize, 1);
+    EXPECT_EQ(stores.sculpting.state().chiselSize, 200);
+    ASSERT_EQ(storage.writes.size(), 1u);
+    EXPECT_EQ(storage.writes[0].first, "settings");
+    // With grid 1 the size list now ends at 5120.
+    EXPECT_EQ(optionValues(panel.sizeSelect()).back(), 5120);
+}
+
+struct TotalsCase {
+    double size;
+    double grid;
+    QStringList totals;
+};
+
+class Totals : public StoresFixture, public ::testing::WithParamInterface<TotalsCase> {};
+
+// The chunk list holds one real chunk of the layout's shape as many times as the terrain has
+// chunks; the totals count every entry.
+TEST_P(Totals, SumTheChunkMeshesAndCountChunksFromTheSettings) {
+    const TotalsCase& c = GetParam();
+    stores.settings.setGeometrySize(c.size);
+    stores.settings.setGeometryGridSize(c.grid);
+    InformationPanel panel(stores);
+    EXPECT_EQ(panel.totals()[1], "Vertices: 0");
+
+    const TerrainLayout layout = TerrainLayout::compute(c.size, c.grid);
+    auto chunk = std::make_shared<TerrainChunk>(
+        makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), nullptr, glm::dvec3(0));
+    auto chunks = std::make_shared<ChunkList>(layout.chunkCount, chunk);
+    stores.chunks.setChunks(chunks);
+    EXPECT_EQ(panel.totals(), c.totals);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terrains, Totals,
+    ::testing::Values(TotalsCase{512, 4, {"Chunks: 1", "Vertices: 16641", "Triangles: 32768"}},
+                      TotalsCase{768, 4, {"Chunks: 4", "Vertices: 37636", "Triangles: 73728"}},
+                      TotalsCase{2560, 8, {"Chunks: 9", "Vertices: 103041", "Triangles: 202248"}},
+                      TotalsCase{
+                          5120, 1, {"Chunks: 1600", "Vertices: 26625600", "Triangles: 52428800"}}));
+
+TEST_F(StoresFixture, TotalsFollowEveryChunkAsTheTerrainIsBuilt) {
+    stores.settings.setGeometrySize(768);
+    InformationPanel panel(stores);
+    auto grid = makeTerrainGrid(384, 96);
+    auto chunks = std::make_shared<ChunkList>();
+    for (int i = 1; i <= 4; ++i) {
+        chunks->push_back(std::make_shared<TerrainChunk>(grid, nullptr, glm::dvec3(0)));
+        stores.chunks.setChunks(chunks);  // the same list, published again after each chunk
+        EXPECT_EQ(panel.totals()[1], QString("Vertices: %1").arg(9409 * i));
+    }
+    stores.settings.setLanguage("fi");
+    EXPECT_EQ(panel.totals(), QStringList({"Chunks: 4", "Pisteet (vertices): 37636",
+                                           "Kolmiot (triangles): 73728"}));
+}
+
+// ---- Geometry ----
+
+TEST_F(StoresFixture, GeometrySlidersShowTheNearestStepAndTheTitlesTheStoredValue) {
+    GeometryPanel panel(stores);
+    EXPECT_EQ(panel.hardnessSlider()->value(), 0.3);
+    EXPECT_EQ(panel.fields()[2]->title(), "Chisel hardness: 25%");
+    EXPECT_EQ(stores.sculpting.state().chiselHardness, 0.25);
+
+    panel.hardnessSlider()->slider()->setValue(3);  // the user drags one step up
+    EXPECT_EQ(stores.sculpting.state().chiselHardness, 0.4);
+    EXPECT_EQ(panel.fields()[2]->title(), "Chisel hardness: 40%");
+
+    panel.strengthSlider()->slider()->setValue(6);
+    EXPECT_EQ(stores.sculpting.state().chiselStrength, 0.7);
+    EXPECT_EQ(panel.fields()[3]->title(), "Chisel strength: 70%");
+
+    QSlider* size = panel.sizeSlider()->slider();
+    EXPECT_EQ(panel.sizeSlider()->steps().max, 256);
+    EXPECT_EQ(panel.sizeSlider()->value(), 32);
+    size->setValue(size->maximum());
+    EXPECT_EQ(stores.sculpting.state().chiselSize, 256);
+    EXPECT_EQ(panel.fields()[1]->title(), "Chisel size: 256m");
+
+    stores.settings.setGeometrySize(64);
+    EXPECT_EQ(panel.sizeSlider()->steps().min, 1);
+    EXPECT_EQ(panel.sizeSlider()->steps().max, 32);
+
+    for (int axis = 0; axis < 3; ++axis) {
+        clickIndicator(panel.axisBox(axis)->checkBox());
+    }
+    EXPECT_TRUE(stores.sculpting.state().xAxis);
+    EXPECT_TRUE(stores.sculpting.state().yAxis);
+    EXPECT_FALSE(stores.sculpting.state().zAxis);
+}
+
+TEST_F(StoresFixture, GeometryEffectListOffersFiveButOnlyThreeCanBeChosen) {
+    GeometryPanel panel(stores);
+    const auto options = panel.effectSelect()->options();
+    ASSERT_EQ(options.size(), 5u);
+    const QStringList texts{"Rise", "Lower", "Ramp", "Smoothen (average)", "Flatten (median)"};
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        EXPECT_EQ(options[i].text, texts[int(i)]);
+        EXPECT_EQ(options[i].enabled, i < 3);
+    }
+    EXPECT_FALSE(panel.effectSelect()->chooseValue("flatten"));
+    EXPECT_TRUE(panel.effectSelect()->chooseValue("ramp"));
+    EXPECT_EQ(stores.sculpting.state().chiselEffect, "ramp");
+}
+
+TEST_F(EditorFixture, EKeyCyclesTheEffectOnlyWhileTheGeometryPanelIsShown) {
+    auto* geometry = panel<GeometryPanel>();
+    const char* cycle[] = {"lower", "ramp", "rise"};
+    for (const char* expected : cycle) {
+        pressKey(window.get(), Qt::Key_E, "e");
+        EXPECT_EQ(stores->sculpting.state().chiselEffect, expected);
+        EXPECT_EQ(geometry->effectSelect()->currentValue(), expected);
+    }
+    pressKey(window.get(), Qt::Key_E, "E", Qt::ShiftModifier);
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
+
+    geometry->sizeSlider()->slider()->setFocus();
+    pressKey(window.get(), Qt::Key_E, "e");
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
+
+    stores->sculpting.setChiselEffect("smoothen");
+    QTest::mouseClick(toolbar()->button("geometry"), Qt::LeftButton);
+    pressKey(window.get(), Qt::Key_E, "e");
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
+
+    select("information");
+    pressKey(window.get(), Qt::Key_E, "e");
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
+}
+
+// ---- Scene ----
+
+struct SunCase {
+    int position;
+    double stored;
+    const char* title;
+};
+
+class SunHeight : public StoresFixture, public ::testing::WithParamInterface<SunCase> {};
+
+TEST_P(SunHeight, StoresAWholeHeightAndShowsAWholePercent) {
+    ScenePanel panel(stores);
+    panel.sunHeightSlider()->slider()->setValue(GetParam().position);
+    EXPECT_EQ(stores.settings.state().sunHeight, GetParam().stored);
+    EXPECT_EQ(panel.fields()[2]->title(), GetParam().title);
+    EXPECT_EQ(panel.sunHeightSlider()->slider()->value(), GetParam().position);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, SunHeight,
+                         ::testing::Values(SunCase{34, 131, "Sun height: 34%"},
+                                           SunCase{100, 384, "Sun height: 100%"},
+                                           SunCase{0, 0, "Sun height: 0%"},
+                                           SunCase{50, 192, "Sun height: 50%"}));
+
+TEST_F(StoresFixture, SunIntensityTitleShowsItsShortestNumber) {
+    ScenePanel panel(stores);
+    EXPECT_EQ(panel.sunIntensitySlider()->slider()->maximum(), 40);
+    panel.sunIntensitySlider()->slider()->setValue(5);
+    EXPECT_EQ(stores.settings.state().sunIntensity, 0.5);
+    EXPECT_EQ(panel.fields()[1]->title(), "Sun intensity: 0.5x");
+    panel.sunIntensitySlider()->slider()->setValue(0);
+    EXPECT_EQ(panel.fields()[1]->title(), "Sun intensity: 0x");
+}
+
+TEST_F(StoresFixture, MatcapListIsPresentOnlyWhileMatcapIsChosen) {
+    ScenePanel panel(stores);
+    EXPECT_FALSE(panel.matcapField()->isVisibleTo(&panel));
+
+    ASSERT_TRUE(panel.materialTypeSelect()->chooseValue("matcap"));
+    EXPECT_EQ(stores.scene.state().materialType, "matcap");
+    ASSERT_TRUE(panel.matcapField()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.matcapField()->title(), "Material");
+    EXPECT_EQ(panel.matcapSelect()->comboBox()->currentText(), "Rust");
+    const auto options = panel.matcapSelect()->options();
+    QStringList names;
+    for (const SelectOption& option : options) {
+        names << option.text;
+        EXPECT_TRUE(option.value.startsWith("/assets/")) << option.value.toStdString();
+    }
+    EXPECT_EQ(names, QStringList({"Rust", "Cream", "DeepGlossyBlue", "Ivory", "Starlight"}));
+
+    ASSERT_TRUE(
+        panel.matcapSelect()->chooseValue("/assets/8A7666_3C332C_C6AEA2_54443C-C0u2klyU.png"));
+    EXPECT_EQ(stores.scene.state().geometryMaterialImage,
+              "/assets/8A7666_3C332C_C6AEA2_54443C-C0u2klyU.png");
+    EXPECT_EQ(panel.matcapSelect()->comboBox()->currentText(), "Ivory");
+
+    ASSERT_TRUE(panel.materialTypeSelect()->chooseValue("environment"));
+    EXPECT_FALSE(panel.matcapField()->isVisibleTo(&panel));
+    EXPECT_EQ(stores.scene.state().geometryMaterialImage,
+              "/assets/8A7666_3C332C_C6AEA2_54443C-C0u2klyU.png");
+}
+
+TEST_F(StoresFixture, SceneCheckboxesWriteTheirFields) {
+    ScenePanel panel(stores);
+    EXPECT_TRUE(panel.skyboxBox()->isChecked());
+    clickIndicator(panel.skyboxBox()->checkBox());
+    clickIndicator(panel.flatShadingBox()->checkBox());
+    clickIndicator(panel.wireframeBox()->checkBox());
+    EXPECT_FALSE(stores.settings.state().skybox);
+    EXPECT_TRUE(stores.settings.state().flatShading);
+    EXPECT_TRUE(stores.settings.state().wireframe);
+}
+
+// ---- Settings ----
+
+TEST_F(StoresFixture, SettingsSwitchNamesTheCtrlModeAtOnce) {
+    SettingsPanel panel(stores);
+    EXPECT_EQ(panel.ctrlModeSlider()->slider()->value(), 0);
+    panel.ctrlModeSlider()->slider()->setValue(1);
+    EXPECT_TRUE(stores.settings.state().ctrlToApply);
+    EXPECT_EQ(panel.fields()[1]->title(), "Hold ctrl to apply");
+    panel.ctrlModeSlider()->slider()->setValue(0);
+    EXPECT_FALSE(stores.settings.state().ctrlToApply);
+    EXPECT_EQ(panel.fields()[1]->title(), "Hold ctrl to move");
+}
+
+TEST_F(StoresFixture, SettingsVideoSlidersMoveInTheirSteps) {
+    SettingsPanel panel(stores);
+    QSlider* scale = panel.renderScaleSlider()->slider();
+    ASSERT_EQ(scale->maximum(), 7);
+    const char* percents[] = {"25", "50", "75", "100", "125", "150", "175", "200"};
+    for (int i = 0; i <= 7; ++i) {
+        scale->setValue(i);
+        EXPECT_EQ(stores.settings.state().renderScale, 0.25 * (i + 1));
+        EXPECT_EQ(panel.fields()[2]->title(), QString("Resolution scaling: %1%").arg(percents[i]));
+    }
+    QSlider* exposure = panel.exposureSlider()->slider();
+    EXPECT_EQ(exposure->value(), 11);
+    ASSERT_EQ(exposure->maximum(), 19);
+    exposure->setValue(0);
+    EXPECT_EQ(stores.settings.state().toneMappingExposure, 0.1);
+    exposure->setValue(19);
+    EXPECT_EQ(stores.settings.state().toneMappingExposure, 2);
+    exposure->setValue(2);
+    EXPECT_EQ(panel.fields()[3]->title(), "Tone mapping exposure: 0.3");
+}
+
+TEST_F(StoresFixture, ChoosingSuomiRelabelsThePanelAndKeepsBothLanguageNames) {
+    SettingsPanel panel(stores);
+    ASSERT_TRUE(panel.languageSelect()->chooseValue("fi"));
+    EXPECT_EQ(stores.settings.state().language, "fi");
+    EXPECT_EQ(panel.header()->text(), "Asetukset");
+    EXPECT_EQ(panel.sections()[0]->title(), "Käyttöliittymä");
+    EXPECT_EQ(panel.sections()[1]->title(), "Liike");
+    EXPECT_EQ(panel.sections()[2]->title(), "Grafiikka");
+    const auto options = panel.languageSelect()->options();
+    ASSERT_EQ(options.size(), 2u);
+    EXPECT_EQ(options[0].value, "en");
+    EXPECT_EQ(options[0].text, "English");
+    EXPECT_EQ(options[1].value, "fi");
+    EXPECT_EQ(options[1].text, "Suomi");
+}
+
+// ---- Placeholders and Import/Export ----
+
+TEST_F(StoresFixture, PlaceholderPanelsShowTheirLiteralTexts) {
+    stores.settings.setLanguage("fi");
+    TexturesPanel textures(stores);
+    EntitiesPanel entities(stores);
+    EXPECT_EQ(textures.texts(),
+              QStringList({"Tekstuurit", "pl Satellite texture",
+                           "Pick and define the satellite texture that can be seen afar.",
+                           "pl Materials", "Define the materials.", "pl Painting",
+                           "Paint the close-up ground texture materials."}));
+    EXPECT_EQ(entities.texts(),
+              QStringList({"Entiteetit", "pl Paint Entities", "Place entities to the terrain."}));
+    stores.settings.setLanguage("en");
+    EXPECT_EQ(textures.texts().front(), "Textures");
+    EXPECT_EQ(entities.texts().front(), "Entities");
+}
+
+TEST_F(EditorFixture, ImportExportPanelReportsThroughTheSidePanel) {
+    select("importExport");
+    auto* importExport = panel<ImportExportPanel>();
+    ASSERT_NE(importExport, nullptr);
+    EXPECT_EQ(screenTexts(importExport), QStringList({"Import/Export", "Import", "Import file",
+                                                      "No file chosen", "Export", "Export file"}));
+    QSignalSpy exports(sidePanel(), &SidePanel::exportRequested);
+    QSignalSpy imports(sidePanel(), &SidePanel::importRequested);
+    QTest::mouseClick(importExport->exportField()->titleBlock(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(4, 4));
+    QTest::mouseClick(importExport->exportButton()->button(), Qt::LeftButton);
+    EXPECT_EQ(exports.count(), 2);
+
+    importExport->importChooser()->openDialog();
+    auto* dialog = qobject_cast<QFileDialog*>(importExport->importChooser()->dialog());
+    ASSERT_NE(dialog, nullptr);
+    QTemporaryFile file(QDir::tempPath() + "/scene-XXXXXX.gltf");
+    ASSERT_TRUE(file.open());
+    dialog->selectFile(file.fileName());
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_EQ(imports.count(), 1);
+    EXPECT_EQ(imports[0][0].toString(), QFileInfo(file.fileName()).absoluteFilePath());
+
+    stores->settings.setLanguage("fi");
+    EXPECT_EQ(screenTexts(importExport),
+              QStringList({"Tuo/Vie", "Tuo", "Tuo tiedosto", QFileInfo(file.fileName()).fileName(),
+                           "Vie", "Vie tiedosto"}));
+}
+
+}  // namespace
+}  // namespace ridgemere::testing

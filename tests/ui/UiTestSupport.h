@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/state/KeyValueStorage.h"
+#include "editor/state/Stores.h"
+#include "editor/ui/EditorLayout.h"
+#include "editor/ui/SidePanel.h"
+#include "editor/ui/Toolbar.h"
+
+namespace ridgemere::testing {
+
+// One QApplication for the whole run, with HOME and the XDG folders in a temporary folder so
+// that dialogs and settings never touch the real user's files.
+class QtEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        home_ = std::make_unique<QTemporaryDir>();
+        const QByteArray root = home_->path().toUtf8();
+        qputenv("HOME", root);
+        qputenv("XDG_CONFIG_HOME", root + "/config");
+        qputenv("XDG_DATA_HOME", root + "/data");
+        qputenv("XDG_CACHE_HOME", root + "/cache");
+        qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+        QDir(home_->path()).mkpath("runtime");
+        QFile::setPermissions(home_->path() + "/runtime", QFileDevice::ReadOwner |
+                                                              QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner);
+        static int argc = 1;
+        static char name[] = "ui_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app_.reset();
+        home_.reset();
+    }
+
+  private:
+    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<QApplication> app_;
+};
+
+// Storage in memory that remembers the order of its writes.
+class RecordingStorage : public KeyValueStorage {
+  public:
+    std::optional<std::string> read(std::string_view key) override {
+        for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
+            if (it->first == key) {
+                return it->second;
+            }
+        }
+        return std::nullopt;
+    }
+    void write(std::string_view key, std::string_view value) override {
+        writes.emplace_back(std::string(key), std::string(value));
+    }
+    std::vector<std::pair<std::string, std::string>> writes;
+};
+
+// A key press and release as the window system delivers them: to the window, which hands them
+// to its focus widget.
+inline void pressKey(QWidget* window, Qt::Key key, const QString& text,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {
+    QWindow* handle = window->window()->windowHandle();
+    ASSERT_NE(handle, nullptr) << "the window must be shown";
+    QTest::simulateEvent(handle, true, key, modifiers, text, autoRepeat);
+    QTest::simulateEvent(handle, false, key, modifiers, text, autoRepeat);
+}
+
+// A left click where a checkbox draws its indicator (a stretched box ignores clicks elsewhere).
+inline void clickIndicator(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
+
+// The editor layout filling a shown window, over stores that write to RecordingStorage.
+class EditorFixture : public ::testing::Test {
+  protected:
+    void SetUp() override { open(1920, 1080); }
+
+    void open(int width, int height) {
+        close();
+        stores = std::make_unique<Stores>(&storage);
+        window = std::make_unique<QWidget>();
+        window->setObjectName("main");
+        auto* fill = new QVBoxLayout(window.get());
+        fill->setContentsMargins(0, 0, 0, 0);
+        viewport = new QWidget;
+        layout = new EditorLayout(*stores, viewport);
+        fill->addWidget(layout);
+        window->resize(width, height);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->setFocus();
+    }
+
+    void close() {
+        window.reset();
+        // Panels switched away are deleted later; they go before the stores they watch.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        stores.reset();
+    }
+
+    void TearDown() override { close(); }
+
+    std::string property() const { return stores->panel.state().property; }
+    SidePanel* sidePanel() const { return layout->sidePanel(); }
+    Toolbar* toolbar() const { return layout->toolbar(); }
+    template <class Panel>
+    Panel* panel() const {
+        return qobject_cast<Panel*>(sidePanel()->currentPanel());
+    }
+    void select(const std::string& property) {
+        stores->panel.setProperty(property);
+        QCoreApplication::processEvents();
+    }
+
+    RecordingStorage storage;
+    std::unique_ptr<Stores> stores;
+    std::unique_ptr<QWidget> window;
+    EditorLayout* layout = nullptr;
+    QWidget* viewport = nullptr;
+};
+
+}  // namespace ridgemere::testing

@@ -155,7 +155,7 @@ std::span<const ChiselSelection> Sculptor::gatherChiselVertices(const ChunkList&
     transforms_.refresh(chunks);
     candidates_.clear();
     for (std::size_t i = 0; i < chunks.size(); ++i) {
-        if (chunks[i] && sphereMayTouch(transforms_.entry(i), centre, radius)) {
+        if (chunks[i] && sphereMayTouch(transforms_.box(i), centre, radius)) {
             candidates_.push_back(i);
         }
     }

@@ -19,24 +19,42 @@ namespace ridgemere {
 class ChunkTransforms {
   public:
     struct Entry {
+        glm::dmat4 inverse{1.0};
+    };
+    // Kept apart from the transforms, so that checking and testing every chunk reads one
+    // small array. Empty (lower above upper) for a null chunk or an empty hierarchy.
+    struct Box {
+        double lower[3];
+        double upper[3];
         std::uint64_t serial = 0;
         std::uint64_t hierarchyVersion = 0;
-        glm::dmat4 inverse{1.0};
-        bool hasBounds = false;
-        glm::dvec3 lower{0.0};
-        glm::dvec3 upper{0.0};
     };
 
-    const Entry& at(std::size_t position, const TerrainChunk& chunk);
-    // Brings every entry of the list up to date; afterwards entry() is safe to read from
-    // several threads.
+    // Brings the entry at this position up to date for the chunk found there.
+    void sync(std::size_t position, const TerrainChunk& chunk) {
+        const Box& box = boxes_[position];
+        if (box.serial != chunk.serial() || box.hierarchyVersion != chunk.hierarchyVersion()) {
+            update(position, chunk);
+        }
+    }
+    // Sizes the cache to the list without checking entries.
+    void resize(std::size_t count);
+    // Brings every entry of the list up to date; afterwards entry() and box() are safe to
+    // read from several threads.
     void refresh(const ChunkList& chunks);
     const Entry& entry(std::size_t position) const { return entries_[position]; }
-    void clear() { entries_.clear(); }
+    const Box& box(std::size_t position) const { return boxes_[position]; }
+    void clear() {
+        entries_.clear();
+        boxes_.clear();
+    }
     std::size_t size() const { return entries_.size(); }
 
   private:
+    void update(std::size_t position, const TerrainChunk& chunk);
+
     std::vector<Entry> entries_;
+    std::vector<Box> boxes_;
 };
 
 struct ChunkHit {
@@ -53,6 +71,6 @@ std::optional<ChunkHit> raycastChunks(const ChunkList& chunks, const Ray& worldR
                                       ChunkTransforms& transforms);
 
 // Whether a world sphere can reach the chunk's triangles, by its world box; conservative.
-bool sphereMayTouch(const ChunkTransforms::Entry& entry, const glm::dvec3& centre, double radius);
+bool sphereMayTouch(const ChunkTransforms::Box& box, const glm::dvec3& centre, double radius);
 
 }  // namespace ridgemere

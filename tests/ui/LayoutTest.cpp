@@ -32,7 +32,10 @@ TEST_P(PanelWidths, PanelTakesSixteenPercentButNeverLessThan384) {
 INSTANTIATE_TEST_SUITE_P(Windows, PanelWidths,
                          ::testing::Values(WidthCase{1920, 384}, WidthCase{3200, 512},
                                            WidthCase{2500, 400}, WidthCase{2400, 384},
-                                           WidthCase{1000, 384}));
+                                           WidthCase{1000, 384}),
+                         [](const auto& info) {
+                             return "width" + std::to_string(info.param.windowWidth);
+                         });
 
 TEST_F(EditorFixture, PanelNeverShrinksInAWindowNarrowerThanIt) {
     open(300, 200);
@@ -188,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
     Blocks, TextLook,
     ::testing::Values(LookCase{"h1", pageHeader, 28.8, 43.2, QFont::Normal, "#bcd2b8"},
                       LookCase{"h2", sectionTitle, 19.2, 28.8, QFont::Normal, "#ffffff"},
-                      LookCase{"label", fieldTitle, 16, 24, QFont::DemiBold, "#bcd2b8"}));
+                      LookCase{"label", fieldTitle, 16, 24, QFont::DemiBold, "#bcd2b8"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(EditorFixture, FieldTitleSits8PxAboveItsControl) {
     LabelledField* field = panel<GeometryPanel>()->fields()[1];

@@ -27,7 +27,10 @@ INSTANTIATE_TEST_SUITE_P(Grids, OfferedSizes,
                          ::testing::Values(SizesForGrid{1, 12, 5120}, SizesForGrid{2, 14, 10240},
                                            SizesForGrid{4, 15, 20480}, SizesForGrid{8, 16, 30720},
                                            SizesForGrid{16, 17, 51200},
-                                           SizesForGrid{32, 19, 153600}));
+                                           SizesForGrid{32, 19, 153600}),
+                         [](const auto& info) {
+                             return "grid" + std::to_string(int(info.param.grid));
+                         });
 
 struct GridsForSize {
     double size;
@@ -54,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GridsForSize{20480, {4, 8, 16, 32}, 128},
                       GridsForSize{30720, {8, 16, 32}, 128}, GridsForSize{51200, {16, 32}, 128},
                       GridsForSize{102400, {32}, 128}, GridsForSize{153600, {32}, 128},
-                      GridsForSize{204800, {}, 128}));
+                      GridsForSize{204800, {}, 128}),
+    [](const auto& info) { return "size" + std::to_string(int(info.param.size)); });
 
 TEST(PanelRules, ChunkCountsFollowTheChunkEdgeOf128Cells) {
     EXPECT_EQ(terrainChunkCount(512, 4), 1u);

@@ -166,14 +166,14 @@ TEST_P(ChosenSizes, SetTheChiselSizeFirstThenTheTerrainSize) {
     EXPECT_EQ(storage.writes[1].first, "settings");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ChosenSizes,
-                         ::testing::Values(std::pair{64.0, 16.0}, std::pair{1024.0, 16.0},
-                                           std::pair{1536.0, 16.0}, std::pair{2048.0, 20.0},
-                                           std::pair{2560.0, 26.0}, std::pair{3072.0, 31.0},
-                                           std::pair{5120.0, 51.0}, std::pair{8192.0, 82.0},
-                                           std::pair{10240.0, 102.0}, std::pair{20480.0, 128.0},
-                                           std::pair{30720.0, 128.0}, std::pair{51200.0, 128.0},
-                                           std::pair{153600.0, 128.0}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ChosenSizes,
+    ::testing::Values(std::pair{64.0, 16.0}, std::pair{1024.0, 16.0}, std::pair{1536.0, 16.0},
+                      std::pair{2048.0, 20.0}, std::pair{2560.0, 26.0}, std::pair{3072.0, 31.0},
+                      std::pair{5120.0, 51.0}, std::pair{8192.0, 82.0}, std::pair{10240.0, 102.0},
+                      std::pair{20480.0, 128.0}, std::pair{30720.0, 128.0},
+                      std::pair{51200.0, 128.0}, std::pair{153600.0, 128.0}),
+    [](const auto& info) { return "size" + std::to_string(int(info.param.first)); });
 
 TEST_F(StoresFixture, ChoosingSize5120From512WritesTheChiselFirst) {
     InformationPanel panel(stores);
@@ -233,7 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TotalsCase{768, 4, {"Chunks: 4", "Vertices: 37636", "Triangles: 73728"}},
                       TotalsCase{2560, 8, {"Chunks: 9", "Vertices: 103041", "Triangles: 202248"}},
                       TotalsCase{
-                          5120, 1, {"Chunks: 1600", "Vertices: 26625600", "Triangles: 52428800"}}));
+                          5120, 1, {"Chunks: 1600", "Vertices: 26625600", "Triangles: 52428800"}}),
+    [](const auto& info) {
+        return "size" + std::to_string(int(info.param.size)) + "_grid" +
+               std::to_string(int(info.param.grid));
+    });
 
 TEST_F(StoresFixture, TotalsFollowEveryChunkAsTheTerrainIsBuilt) {
     stores.settings.setGeometrySize(768);
@@ -342,11 +346,11 @@ TEST_P(SunHeight, StoresAWholeHeightAndShowsAWholePercent) {
     EXPECT_EQ(panel.sunHeightSlider()->slider()->value(), GetParam().position);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, SunHeight,
-                         ::testing::Values(SunCase{34, 131, "Sun height: 34%"},
-                                           SunCase{100, 384, "Sun height: 100%"},
-                                           SunCase{0, 0, "Sun height: 0%"},
-                                           SunCase{50, 192, "Sun height: 50%"}));
+INSTANTIATE_TEST_SUITE_P(
+    Positions, SunHeight,
+    ::testing::Values(SunCase{34, 131, "Sun height: 34%"}, SunCase{100, 384, "Sun height: 100%"},
+                      SunCase{0, 0, "Sun height: 0%"}, SunCase{50, 192, "Sun height: 50%"}),
+    [](const auto& info) { return "position" + std::to_string(info.param.position); });
 
 TEST_F(StoresFixture, SunIntensityTitleShowsItsShortestNumber) {
     ScenePanel panel(stores);

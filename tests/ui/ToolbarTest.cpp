@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"fi", "geometry", "Geometria (2)", "Geometria"},
                       NameCase{"fi", "scene", "Näkymä (5)", "Näkymä"},
                       NameCase{"fi", "importExport", "Tuo/Vie (8)", "Tuo/Vie"},
-                      NameCase{"fi", "settings", "Asetukset (9)", "Asetukset"}));
+                      NameCase{"fi", "settings", "Asetukset (9)", "Asetukset"}),
+    [](const auto& info) { return std::string(info.param.language) + "_" + info.param.property; });
 
 TEST_F(EditorFixture, ToolbarHoldsNineSquareButtonsInTwoGroupsAcrossTheTop) {
     const QStringList order{"information", "geometry", "textures",     "entities", "scene",

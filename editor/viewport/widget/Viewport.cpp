@@ -23,6 +23,17 @@ namespace {
 // OpenGL widget exists: a window holding one on a platform without OpenGL cannot be drawn.
 QString openGlProblem() {
     static const QString problem = [] {
+        // These platforms may make a context (offscreen does through X11 when it can) but
+        // cannot compose an OpenGL widget into a window.
+        const QString platform = QGuiApplication::platformName();
+        for (const char* name : {"offscreen", "minimal", "minimalegl", "linuxfb", "vnc"}) {
+            if (platform == QLatin1String(name)) {
+                return QStringLiteral(
+                           "The \"%1\" display platform cannot show OpenGL "
+                           "widgets.")
+                    .arg(platform);
+            }
+        }
         QOpenGLContext probe;
         probe.setFormat(Viewport::surfaceFormat());
         if (!probe.create()) {

@@ -10,6 +10,7 @@
 #include "editor/viewport/scene/Mesh.h"
 #include "editor/viewport/scene/Primitives.h"
 #include "editor/viewport/widget/Viewport.h"
+#include "tests/viewport/widget/QtApplication.h"
 
 namespace ridgemere {
 namespace {
@@ -38,19 +39,12 @@ class FlatContent : public ViewportContent {
     std::vector<double> times;
 };
 
+// Without a display there is no xcb platform to make the application on.
+[[maybe_unused]] const bool kQtApplication =
+    !qEnvironmentVariableIsEmpty("DISPLAY") && testing::registerQtApplication();
+
 class ViewportGlTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            return;
-        }
-        static int argc = 1;
-        static char name[] = "viewport_gl_tests";
-        static char* argv[] = {name, nullptr};
-        QSurfaceFormat::setDefaultFormat(Viewport::surfaceFormat());
-        static QApplication app(argc, argv);
-    }
-
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             GTEST_SKIP() << "no X display; scripts/test runs this under Xvfb";

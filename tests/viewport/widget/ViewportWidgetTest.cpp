@@ -8,20 +8,14 @@
 
 #include "editor/state/Stores.h"
 #include "editor/viewport/widget/Viewport.h"
+#include "tests/viewport/widget/QtApplication.h"
 
 namespace ridgemere {
 namespace {
 
-class ViewportWidgetTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "viewport_widget_tests";
-        static char* argv[] = {name, nullptr};
-        QSurfaceFormat::setDefaultFormat(Viewport::surfaceFormat());
-        static QApplication app(argc, argv);
-    }
-};
+[[maybe_unused]] const bool kQtApplication = testing::registerQtApplication();
+
+using ViewportWidgetTest = ::testing::Test;
 
 TEST_F(ViewportWidgetTest, WithoutOpenGLItSaysWhyInItsPlace) {
     QWidget window;

@@ -48,9 +48,7 @@ GltfContainer splitContainer(std::span<const std::uint8_t> bytes) {
                           " bytes but the file has " + std::to_string(bytes.size()));
     }
 
-    std::uint64_t jsonAt = 0, jsonLength = 0, binAt = 0;
     bool hasJson = false;
-    bool canonical = true;  // JSON chunk, then at most one padded BIN chunk, nothing else
     int chunkIndex = 0;
     for (std::uint64_t at = 12; at < length; ++chunkIndex) {
         if (length - at < 8) {
@@ -67,55 +65,52 @@ GltfContainer splitContainer(std::span<const std::uint8_t> bytes) {
                               std::to_string(chunkLength) + " bytes but only " +
                               std::to_string(length - dataAt) + " follow");
         }
+        const auto data = bytes.subspan(dataAt, chunkLength);
         if (type == kChunkJson && !hasJson) {
             hasJson = true;
-            jsonAt = dataAt;
-            jsonLength = chunkLength;
-            canonical = canonical && chunkIndex == 0;
+            c.json = data;
+            c.parserLayout = c.parserLayout && chunkIndex == 0;
         } else if (type == kChunkBin && !c.hasBin) {
             c.hasBin = true;
-            binAt = dataAt;
-            c.binLength = chunkLength;
-            canonical = canonical && chunkIndex == 1 && chunkLength >= 4 && chunkLength % 4 == 0;
+            c.bin = data;
+            c.parserLayout =
+                c.parserLayout && chunkIndex == 1 && chunkLength >= 4 && chunkLength % 4 == 0;
         } else {
-            canonical = false;
+            c.parserLayout = false;
         }
         at = dataAt + chunkLength;
     }
     if (!hasJson) {
         throw ImportError("the binary glTF container has no JSON chunk");
     }
-    if (jsonLength == 0) {
+    if (c.json.empty()) {
         throw ImportError("the JSON chunk of the binary glTF container is empty");
     }
-    c.json = bytes.subspan(jsonAt, jsonLength);
-    if (canonical) {
-        return c;
-    }
+    return c;
+}
 
-    // Rebuild with only the two chunks the parser understands, in its order.
-    const std::uint64_t paddedBin = c.hasBin ? (c.binLength + 3) / 4 * 4 : 0;
-    const bool keepBin = paddedBin > 0;
-    const std::uint64_t total = 12 + 8 + jsonLength + (keepBin ? 8 + paddedBin : 0);
+std::vector<std::uint8_t> assembleContainer(std::string_view json,
+                                            std::span<const std::uint8_t> bin) {
+    const std::uint64_t paddedBin = (bin.size() + 3) / 4 * 4;
+    const std::uint64_t total = 12 + 8 + json.size() + (paddedBin > 0 ? 8 + paddedBin : 0);
     if (total > std::numeric_limits<std::uint32_t>::max()) {
         throw ImportError("the binary glTF container is larger than 4 GiB");
     }
-    auto& out = c.normalised;
+    std::vector<std::uint8_t> out;
     out.reserve(total);
     appendU32(out, 0x46546C67);  // "glTF"
     appendU32(out, 2);
     appendU32(out, static_cast<std::uint32_t>(total));
-    appendU32(out, static_cast<std::uint32_t>(jsonLength));
+    appendU32(out, static_cast<std::uint32_t>(json.size()));
     appendU32(out, kChunkJson);
-    out.insert(out.end(), c.json.begin(), c.json.end());
-    if (keepBin) {
+    out.insert(out.end(), json.begin(), json.end());
+    if (paddedBin > 0) {
         appendU32(out, static_cast<std::uint32_t>(paddedBin));
         appendU32(out, kChunkBin);
-        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(binAt),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(binAt + c.binLength));
+        out.insert(out.end(), bin.begin(), bin.end());
         out.resize(total, 0);
     }
-    return c;
+    return out;
 }
 
 }  // namespace ridgemere

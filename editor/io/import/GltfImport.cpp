@@ -78,10 +78,28 @@ ImportResult importChecked(std::span<const std::uint8_t> bytes, const fs::path& 
                           " bytes one import may read");
     }
     const GltfContainer container = splitContainer(bytes);
-    result.warnings = precheckGltf(container, bytes.size(), folder, limits);
+    Precheck checked = precheckGltf(container, bytes.size(), folder, limits);
+    result.warnings = std::move(checked.warnings);
     checkCancel(options);
 
-    ResourceAccess access(folder, limits.maxInputBytes - bytes.size());
+    // What the parser reads: the file itself, or its JSON with the data URIs taken out, or a
+    // container laid out the one way the parser accepts.
+    std::vector<std::uint8_t> assembled;
+    std::span<const std::uint8_t> input = bytes;
+    if (container.binary && (checked.rewritten || !container.parserLayout)) {
+        assembled = assembleContainer(
+            checked.rewritten
+                ? std::string_view(checked.json)
+                : std::string_view(reinterpret_cast<const char*>(container.json.data()),
+                                   container.json.size()),
+            container.bin);
+        input = assembled;
+    } else if (checked.rewritten) {
+        input = std::span(reinterpret_cast<const std::uint8_t*>(checked.json.data()),
+                          checked.json.size());
+    }
+
+    ResourceAccess access(folder, limits.maxInputBytes - bytes.size(), std::move(checked.embedded));
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks(access.callbacks());
     loader.SetImageLoader(&keepEncodedImage, nullptr);
@@ -89,16 +107,13 @@ ImportResult importChecked(std::span<const std::uint8_t> bytes, const fs::path& 
     std::string error, warning;
     bool loaded = false;
     if (container.binary) {
-        const std::span<const std::uint8_t> glb =
-            container.normalised.empty() ? bytes
-                                         : std::span<const std::uint8_t>(container.normalised);
         loaded = loader.LoadBinaryFromMemory(
-            &model, &error, &warning, glb.data(), static_cast<unsigned int>(glb.size()),
+            &model, &error, &warning, input.data(), static_cast<unsigned int>(input.size()),
             ResourceAccess::baseMarker(), tinygltf::REQUIRE_VERSION);
     } else {
         loaded = loader.LoadASCIIFromString(
-            &model, &error, &warning, reinterpret_cast<const char*>(bytes.data()),
-            static_cast<unsigned int>(bytes.size()), ResourceAccess::baseMarker(),
+            &model, &error, &warning, reinterpret_cast<const char*>(input.data()),
+            static_cast<unsigned int>(input.size()), ResourceAccess::baseMarker(),
             tinygltf::REQUIRE_VERSION);
     }
     if (!loaded) {

@@ -106,15 +106,16 @@ bool isDataUri(const std::string& uri) {
     return uri.rfind("data:", 0) == 0;
 }
 
-std::string uriOf(const json& object, const std::string& what) {
+const std::string& uriOf(const json& object, const std::string& what) {
+    static const std::string none;
     const json* uri = member(object, "uri");
     if (uri == nullptr) {
-        return {};
+        return none;
     }
     if (!uri->is_string()) {
         throw ImportError(what + ".uri is not text");
     }
-    return uri->get<std::string>();
+    return uri->get_ref<const std::string&>();
 }
 
 std::uint64_t countObjects(const json& doc) {
@@ -138,19 +139,6 @@ std::uint64_t countObjects(const json& doc) {
         }
     }
     return n;
-}
-
-// Bytes a base64 data URI holds, from its length alone; nullopt for other data URIs.
-std::optional<std::uint64_t> dataUriLength(const std::string& uri) {
-    const auto comma = uri.find(',');
-    if (comma == std::string::npos || comma < 7 || uri.compare(comma - 7, 7, ";base64") != 0) {
-        return std::nullopt;
-    }
-    std::size_t end = uri.size();
-    while (end > comma + 1 && uri[end - 1] == '=') {
-        --end;
-    }
-    return static_cast<std::uint64_t>(end - comma - 1) * 3 / 4;
 }
 
 std::uint64_t externalFileSize(const std::filesystem::path& folder, const std::string& uri) {
@@ -183,14 +171,13 @@ const std::vector<std::string>& understoodExtensions() {
     return list;
 }
 
-std::vector<std::string> precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
-                                      const std::filesystem::path& folder,
-                                      const ImportLimits& limits) {
+Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
+                      const std::filesystem::path& folder, const ImportLimits& limits) {
     if (container.json.empty()) {
         throw ImportError("the file is empty");
     }
     checkNesting(container.json, limits.maxJsonDepth);
-    const json doc = json::parse(container.json.begin(), container.json.end(), nullptr, false);
+    json doc = json::parse(container.json.begin(), container.json.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         throw ImportError(container.binary
                               ? "the JSON chunk of the binary glTF container is not a JSON object"
@@ -212,7 +199,22 @@ std::vector<std::string> precheckGltf(const GltfContainer& container, std::uint6
                           "; only glTF 2.0 can be imported");
     }
 
-    std::vector<std::string> warnings;
+    Precheck result;
+    std::vector<std::string>& warnings = result.warnings;
+    // Takes a data URI's bytes out of the JSON, leaving a token in its place.
+    auto embed = [&](json& object, const std::string& what) {
+        auto bytes = decodeDataUri(object["uri"].get_ref<const std::string&>());
+        if (!bytes) {
+            throw ImportError(what + " has a malformed data URI");
+        }
+        if (bytes->empty()) {
+            throw ImportError(what + " has an empty data URI");
+        }
+        object["uri"] = embeddedToken(result.embedded.size());
+        result.embedded.push_back(std::move(*bytes));
+        result.rewritten = true;
+        return result.embedded.back().size();
+    };
     const auto used = stringList(doc, "extensionsUsed");
     const auto required = stringList(doc, "extensionsRequired");
     bool dracoPrimitive = false;
@@ -259,21 +261,21 @@ std::vector<std::string> precheckGltf(const GltfContainer& container, std::uint6
         if (length == 0) {
             throw ImportError(what + " is empty");
         }
-        const std::string uri = uriOf(b, what);
+        const std::string& uri = uriOf(b, what);
         if (uri.empty()) {
             if (!container.binary || i != 0) {
                 throw ImportError(what + " has no uri");
             }
-            if (length > container.binLength) {
+            if (length > container.bin.size()) {
                 throw ImportError(what + " declares " + std::to_string(length) +
                                   " bytes but the container's binary chunk has " +
-                                  std::to_string(container.binLength));
+                                  std::to_string(container.bin.size()));
             }
         } else if (isDataUri(uri)) {
-            const auto held = dataUriLength(uri);
-            if (held && *held != length) {
+            const std::size_t held = embed(doc["buffers"][i], what);
+            if (held != length) {
                 throw ImportError(what + " declares " + std::to_string(length) +
-                                  " bytes but its data URI holds " + std::to_string(*held));
+                                  " bytes but its data URI holds " + std::to_string(held));
             }
         } else {
             const std::uint64_t size = externalFileSize(folder, uri);
@@ -323,11 +325,14 @@ std::vector<std::string> precheckGltf(const GltfContainer& container, std::uint6
         if (member(image, "bufferView") != nullptr) {
             indexInto(image, "bufferView", views.size(), what, "buffer views");
         } else {
-            const std::string uri = uriOf(image, what);
+            const std::string uri =
+                uriOf(image, what).substr(0, 5) == "data:" ? "data:" : uriOf(image, what);
             if (uri.empty()) {
                 throw ImportError(what + " has neither a uri nor a buffer view");
             }
-            if (!isDataUri(uri)) {
+            if (isDataUri(uri)) {
+                embed(doc["images"][i], what);
+            } else {
                 external += externalFileSize(folder, uri);
             }
         }
@@ -337,7 +342,10 @@ std::vector<std::string> precheckGltf(const GltfContainer& container, std::uint6
                           std::to_string(fileBytes + external) + " bytes together, more than the " +
                           std::to_string(limits.maxInputBytes) + " bytes one import may read");
     }
-    return warnings;
+    if (result.rewritten) {
+        result.json = doc.dump();
+    }
+    return result;
 }
 
 }  // namespace ridgemere

@@ -1,6 +1,7 @@
 #include "editor/io/import/ResourceAccess.h"
 
 #include <tiny_gltf.h>
+#include <cstdlib>
 #include <fstream>
 
 #include "editor/io/import/ImportError.h"
@@ -25,18 +26,21 @@ bool startsWith(const std::string& s, const std::string& prefix) {
 }
 
 int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z')
+    if (c >= 'A' && c <= 'Z') {
         return c - 'A';
-    if (c >= 'a' && c <= 'z')
+    }
+    if (c >= 'a' && c <= 'z') {
         return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
+    }
+    if (c >= '0' && c <= '9') {
         return c - '0' + 52;
-    // The parser has already turned "+" into a space.
-    if (c == '+' || c == ' ')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
+    }
+    return c == '+' ? 62 : c == '/' ? 63 : -1;
+}
+
+const std::string& tokenPrefix() {
+    static const std::string prefix = "\x01embedded:";
+    return prefix;
 }
 
 int hexValue(char c) {
@@ -77,7 +81,16 @@ std::optional<std::vector<std::uint8_t>> decodeDataUri(const std::string& uri) {
     const bool base64 = header.size() >= 7 && header.compare(header.size() - 7, 7, ";base64") == 0;
     std::vector<std::uint8_t> out;
     if (!base64) {
-        out.assign(uri.begin() + static_cast<std::ptrdiff_t>(comma) + 1, uri.end());
+        for (std::size_t i = comma + 1; i < uri.size(); ++i) {
+            const int hi = i + 2 < uri.size() ? hexValue(uri[i + 1]) : -1;
+            const int lo = i + 2 < uri.size() ? hexValue(uri[i + 2]) : -1;
+            if (uri[i] == '%' && hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+                i += 2;
+            } else {
+                out.push_back(static_cast<std::uint8_t>(uri[i]));
+            }
+        }
         return out;
     }
     std::size_t end = uri.size();
@@ -91,7 +104,11 @@ std::optional<std::vector<std::uint8_t>> decodeDataUri(const std::string& uri) {
     std::uint32_t acc = 0;
     int bits = 0;
     for (std::size_t i = comma + 1; i < end; ++i) {
-        const int v = base64Value(uri[i]);
+        const char c = uri[i];
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            continue;
+        }
+        const int v = base64Value(c);
         if (v < 0) {
             return std::nullopt;
         }
@@ -103,6 +120,10 @@ std::optional<std::vector<std::uint8_t>> decodeDataUri(const std::string& uri) {
         }
     }
     return out;
+}
+
+std::string embeddedToken(std::size_t n) {
+    return tokenPrefix() + std::to_string(n);
 }
 
 std::string decodeUriLikeParser(const std::string& uri) {
@@ -189,8 +210,9 @@ fs::path resolveInsideFolder(const fs::path& folder, const std::string& uri) {
     return real;
 }
 
-ResourceAccess::ResourceAccess(fs::path folder, std::uint64_t budgetBytes)
-    : folder_(std::move(folder)), remaining_(budgetBytes) {}
+ResourceAccess::ResourceAccess(fs::path folder, std::uint64_t budgetBytes,
+                               std::vector<std::vector<std::uint8_t>> embedded)
+    : folder_(std::move(folder)), remaining_(budgetBytes), embedded_(std::move(embedded)) {}
 
 const std::string& ResourceAccess::baseMarker() {
     static const std::string marker = "\x01ridgemere-import";
@@ -220,7 +242,7 @@ std::string ResourceAccess::expandFilePath(const std::string& path, void* self) 
         return {};  // the parser's second try, relative to the working directory
     }
     const std::string uri = path.substr(prefix.size());
-    if (startsWith(uri, "data:")) {
+    if (startsWith(uri, tokenPrefix())) {
         return path;
     }
     try {
@@ -235,8 +257,8 @@ std::string ResourceAccess::expandFilePath(const std::string& path, void* self) 
 
 bool ResourceAccess::fileExists(const std::string& path, void* self) {
     const auto* access = static_cast<const ResourceAccess*>(self);
-    return !path.empty() &&
-           (startsWith(path, baseMarker() + "/data:") || access->approved_.count(path) > 0);
+    return !path.empty() && (startsWith(path, baseMarker() + "/" + tokenPrefix()) ||
+                             access->approved_.count(path) > 0);
 }
 
 bool ResourceAccess::readWholeFile(std::vector<unsigned char>* out, std::string* err,
@@ -249,13 +271,16 @@ bool ResourceAccess::readWholeFile(std::vector<unsigned char>* out, std::string*
         }
         return false;
     };
-    const std::string dataPrefix = baseMarker() + "/";
-    if (startsWith(path, dataPrefix + "data:")) {
-        auto bytes = decodeDataUri(path.substr(dataPrefix.size()));
-        if (!bytes) {
-            return fail("a data URI is malformed");
+    const std::string token = baseMarker() + "/" + tokenPrefix();
+    if (startsWith(path, token)) {
+        const std::string number = path.substr(token.size());
+        const std::size_t n =
+            number.size() < 10 ? std::strtoul(number.c_str(), nullptr, 10) : ~std::size_t{0};
+        if (n >= access->embedded_.size() || access->embedded_[n].empty()) {
+            return fail("embedded data was asked for twice or does not exist");
         }
-        out->assign(bytes->begin(), bytes->end());
+        out->swap(access->embedded_[n]);
+        access->embedded_[n].clear();
         return true;
     }
     if (access->approved_.count(path) == 0) {

@@ -13,8 +13,13 @@ struct FsCallbacks;
 
 namespace ridgemere {
 
-// Decodes a "data:" URI (base64 or plain); nullopt when it is not a well-formed one.
+// Decodes a "data:" URI (base64, or percent-encoded text); nullopt when it is not a
+// well-formed one.
 std::optional<std::vector<std::uint8_t>> decodeDataUri(const std::string& uri);
+
+// The URI that stands for the n-th decoded data URI in the JSON handed to the parser. It holds
+// a control character, which no URI of a file may (such URIs are refused before parsing).
+std::string embeddedToken(std::size_t n);
 
 // Percent-decoding as the glTF parser applies it to URIs before it asks for a file
 // (it also reads "+" as a space).
@@ -26,11 +31,12 @@ std::string decodeUriLikeParser(const std::string& uri);
 std::filesystem::path resolveInsideFolder(const std::filesystem::path& folder,
                                           const std::string& uri);
 
-// Everything the parser reads beyond the file itself goes through here: data URIs it does not
-// know (such as WebP images) and files in the imported file's own folder, within a byte budget.
+// Everything the parser reads beyond the JSON goes through here: the data URIs decoded before
+// parsing (by their tokens), and files in the imported file's own folder, within a byte budget.
 class ResourceAccess {
   public:
-    ResourceAccess(std::filesystem::path folder, std::uint64_t budgetBytes);
+    ResourceAccess(std::filesystem::path folder, std::uint64_t budgetBytes,
+                   std::vector<std::vector<std::uint8_t>> embedded = {});
 
     // The base folder to hand the parser: a marker that only these callbacks understand, so that
     // the parser's own fallback lookup in the working directory never resolves.
@@ -53,6 +59,7 @@ class ResourceAccess {
 
     std::filesystem::path folder_;
     std::uint64_t remaining_;
+    std::vector<std::vector<std::uint8_t>> embedded_;
     std::set<std::string> approved_;
     std::string firstError_;
 };

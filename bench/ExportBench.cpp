@@ -1,4 +1,5 @@
 // glTF export: the default terrain to text, and the largest terrain streamed to a file.
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -58,24 +59,39 @@ void BM_ExportLargestTerrainToFile(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("largest.gltf");
     double peakExtraMb = 0, snapshotMb = 0, fileMb = 0;
+    double snapshotS = 0, encodeS = 0, writeS = 0;
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
     for (auto _ : state) {
         const long before = statusKb("VmRSS");
         const bool peakReset = resetPeak();
+        const auto t0 = Clock::now();
         std::vector<ExportPart> parts = snapshotMeshes(*chunks);
+        const auto t1 = Clock::now();
         snapshotMb = (statusKb("VmRSS") - before) / 1024.0;
         const GltfTerrainFile file(MergedTerrain::merge(std::move(parts)));
+        const auto t2 = Clock::now();
         bridge::writeFileAtomically(path, [&file](QIODevice& out) {
             file.write([&out](const char* data, std::size_t size) {
                 bridge::writeAll(out, data, static_cast<qint64>(size));
             });
         });
+        const auto t3 = Clock::now();
         peakExtraMb = peakReset ? (statusKb("VmHWM") - before) / 1024.0 : -1;
         fileMb = QFileInfo(path).size() / 1e6;
+        snapshotS = seconds(t0, t1);
+        encodeS = seconds(t1, t2);
+        writeS = seconds(t2, t3);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(fileMb * 1e6) * state.iterations());
     state.counters["file_MB"] = fileMb;
     state.counters["snapshot_MB"] = snapshotMb;
     state.counters["peak_extra_MB"] = peakExtraMb;
+    state.counters["snapshot_s"] = snapshotS;  // on the UI thread
+    state.counters["merge_encode_s"] = encodeS;
+    state.counters["stream_write_s"] = writeS;  // base64, write, flush to disk, rename
 }
 BENCHMARK(BM_ExportLargestTerrainToFile)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

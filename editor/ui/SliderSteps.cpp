@@ -55,8 +55,4 @@ double scaledForDisplay(double value, double factor) {
     return std::round(product * scale) / scale;
 }
 
-double roundHalfUp(double value) {
-    return std::floor(value + 0.5);
-}
-
 }  // namespace ridgemere

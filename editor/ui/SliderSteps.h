@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/viewport/lighting/LightingRules.h"
+
 namespace ridgemere {
 
 // A slider's range in whole steps, as the panels' sliders move: from `min` in steps of `step`
@@ -22,7 +24,7 @@ struct SliderSteps {
 // 30.000000000000004): what a title shows for a scaled value.
 double scaledForDisplay(double value, double factor);
 
-// Rounds to the nearest integer, halves upward (0.5 → 1, −0.5 → 0).
-double roundHalfUp(double value);
+// roundHalfUp (nearest integer, halves upward) comes from the lighting rules, which round the
+// shadow size the same way; one definition serves both.
 
 }  // namespace ridgemere

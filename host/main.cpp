@@ -4,6 +4,9 @@
 #include <exception>
 #include <optional>
 
+#include "editor/state/KeyValueStorage.h"
+#include "editor/viewport/widget/Viewport.h"
+#include "host/Editor.h"
 #include "host/MainWindow.h"
 #include "host/Startup.h"
 
@@ -13,7 +16,7 @@ int main(int argc, char** argv) {
     if (const auto problem = missingDisplay(currentDisplayEnvironment())) {
         return reportStartupFailure(*problem);
     }
-    setDefaultSurfaceFormat();
+    QSurfaceFormat::setDefaultFormat(Viewport::surfaceFormat());
 
     try {
         std::optional<StartupFailureGuard> guard(std::in_place);
@@ -21,7 +24,7 @@ int main(int argc, char** argv) {
         applyApplicationIdentity();
 
         MainWindow window;
-        // The editor's content goes into the window here: window.setContent(...).
+        Editor editor(window, openUserStorage());
         window.open();
         if (!window.windowHandle() || !window.windowHandle()->handle()) {
             return reportStartupFailure("the main window could not be created");

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+
+#include "editor/state/KeyValueStorage.h"
+#include "editor/state/Stores.h"
+
+namespace ridgemere {
+
+class EditorLayout;
+class Exporter;
+class MainWindow;
+class Viewport;
+namespace bridge {
+class InProcessBridge;
+}
+
+// Everything the user works with, put together in the main window: the stores (restored from
+// the user's storage before anything reads them), the layout with its viewport, the host
+// bridge and the export and import behind the Import/Export panel.
+class Editor : public QObject {
+    Q_OBJECT
+
+  public:
+    // storage may be nullptr: the settings then live in memory for this run.
+    Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage);
+    ~Editor() override;
+
+    Stores& stores() { return *stores_; }
+    EditorLayout& layout() { return *layout_; }
+    Viewport& viewport() { return *viewport_; }
+
+  private:
+    std::unique_ptr<KeyValueStorage> storage_;
+    std::unique_ptr<Stores> stores_;
+    std::unique_ptr<bridge::InProcessBridge> bridge_;
+    std::unique_ptr<Exporter> exporter_;
+    Viewport* viewport_ = nullptr;
+    EditorLayout* layout_ = nullptr;
+};
+
+}  // namespace ridgemere

@@ -1,5 +1,6 @@
 // glTF export: the default terrain to text, and the largest terrain streamed to a file.
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -27,6 +28,12 @@ long statusKb(const std::string& field) {
         }
     }
     return 0;
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Lets VmHWM measure from now on (Linux: writing 5 to clear_refs resets the peak).
@@ -59,7 +66,7 @@ void BM_ExportLargestTerrainToFile(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath("largest.gltf");
     double peakExtraMb = 0, snapshotMb = 0, fileMb = 0;
-    double snapshotS = 0, encodeS = 0, writeS = 0;
+    double snapshotS = 0, snapshotCpuS = 0, encodeS = 0, writeS = 0;
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double>(b - a).count();
@@ -68,7 +75,9 @@ void BM_ExportLargestTerrainToFile(benchmark::State& state) {
         const long before = statusKb("VmRSS");
         const bool peakReset = resetPeak();
         const auto t0 = Clock::now();
+        const double cpu0 = cpuSeconds();
         std::vector<ExportPart> parts = snapshotMeshes(*chunks);
+        snapshotCpuS = cpuSeconds() - cpu0;
         const auto t1 = Clock::now();
         snapshotMb = (statusKb("VmRSS") - before) / 1024.0;
         const GltfTerrainFile file(MergedTerrain::merge(std::move(parts)));
@@ -90,6 +99,7 @@ void BM_ExportLargestTerrainToFile(benchmark::State& state) {
     state.counters["snapshot_MB"] = snapshotMb;
     state.counters["peak_extra_MB"] = peakExtraMb;
     state.counters["snapshot_s"] = snapshotS;  // on the UI thread
+    state.counters["snapshot_cpu_s"] = snapshotCpuS;
     state.counters["merge_encode_s"] = encodeS;
     state.counters["stream_write_s"] = writeS;  // base64, write, flush to disk, rename
 }

@@ -2,6 +2,8 @@
 // terrain-like grid, the sun's 5120 × 5120 shadow map, a 1920 × 1080 target with 4× MSAA.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 
 #include "editor/viewport/render/HeadlessContext.h"
@@ -54,6 +56,15 @@ struct TerrainFrame {
     }
 };
 
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void runFrames(benchmark::State& state, bool shadows, int width, int height, int samples) {
     HeadlessContext context;
     Renderer renderer(context.resolver(), samples);
@@ -63,11 +74,17 @@ void runFrames(benchmark::State& state, bool shadows, int width, int height, int
     frame.sun->castShadow = shadows;
     renderer.render(frame.scene, frame.camera);  // programs, uploads, targets
     renderer.readPixel(0, 0);
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         renderer.render(frame.scene, frame.camera);
         // Reading a pixel waits for the frame to be finished.
         benchmark::DoNotOptimize(renderer.readPixel(width / 2, height / 2));
     }
+    // CPU time of every thread of the process (the software rasteriser's included): on a busy
+    // machine a steadier figure than wall-clock time. Divided by the cores, it estimates the
+    // frame time of an idle machine.
+    state.counters["cpu_ms_all_threads"] =
+        (processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
     state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
     state.counters["samples"] = renderer.samples();
 }

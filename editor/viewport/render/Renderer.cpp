@@ -79,16 +79,13 @@ enum Uniform : int {
     uHemisphereSkyColor,
     uHemisphereGroundColor,
     uHemisphereDirection,
-    uDirectionalLightCount,
     uDirectionalLightDirection,
     uDirectionalLightColor,
     uDirectionalLightShadow,
-    uPointLightCount,
     uPointLightPosition,
     uPointLightColor,
     uPointLightDistance,
     uPointLightDecay,
-    uSpotLightCount,
     uSpotLightPosition,
     uSpotLightDirection,
     uSpotLightColor,
@@ -141,16 +138,13 @@ constexpr std::array<const char*, kUniformCount> kUniformNames = {
     "hemisphereSkyColor",
     "hemisphereGroundColor",
     "hemisphereDirection",
-    "directionalLightCount",
     "directionalLightDirection",
     "directionalLightColor",
     "directionalLightShadow",
-    "pointLightCount",
     "pointLightPosition",
     "pointLightColor",
     "pointLightDistance",
     "pointLightDecay",
-    "spotLightCount",
     "spotLightPosition",
     "spotLightDirection",
     "spotLightColor",
@@ -190,6 +184,11 @@ enum ProgramFlag : std::uint32_t {
     kInstancing = 1u << 17,
     kShadowMap = 1u << 18,
 };
+
+// Light counts compiled into lit programs, above the flags.
+constexpr int kDirectionalShift = 20;  // 3 bits
+constexpr int kPointShift = 23;        // 4 bits
+constexpr int kSpotShift = 27;         // 3 bits
 
 constexpr std::pair<ProgramFlag, const char*> kFlagDefines[] = {
     {kStandard, "MATERIAL_STANDARD"},
@@ -442,18 +441,24 @@ bool usesMipmaps(Filter f) {
 }
 
 int standardLocation(std::string_view name) {
-    if (name == "position")
+    if (name == "position") {
         return sh::kPosition;
-    if (name == "normal")
+    }
+    if (name == "normal") {
         return sh::kNormal;
-    if (name == "uv")
+    }
+    if (name == "uv") {
         return sh::kUv;
-    if (name == "uv1")
+    }
+    if (name == "uv1") {
         return sh::kUv1;
-    if (name == "color")
+    }
+    if (name == "color") {
         return sh::kColor;
-    if (name == "tangent")
+    }
+    if (name == "tangent") {
         return sh::kTangent;
+    }
     return -1;
 }
 
@@ -621,15 +626,16 @@ struct Renderer::Impl {
     Program buildProgram(std::uint32_t flags, std::string_view vertexBody,
                          std::string_view fragmentBody, const std::string& name) {
         std::string header = "#version 330 core\n";
-        header += "#define MAX_DIRECTIONAL_LIGHTS " + std::to_string(sh::kMaxDirectionalLights) +
-                  "\n#define MAX_POINT_LIGHTS " + std::to_string(sh::kMaxPointLights) +
-                  "\n#define MAX_SPOT_LIGHTS " + std::to_string(sh::kMaxSpotLights) +
-                  "\n#define MAX_SHADOW_MAPS " + std::to_string(sh::kMaxShadowMaps) + "\n";
+        header += "#define MAX_SHADOW_MAPS " + std::to_string(sh::kMaxShadowMaps) + "\n";
         for (const auto& [flag, define] : kFlagDefines) {
             if ((flags & flag) != 0) {
                 header += std::string("#define ") + define + "\n";
             }
         }
+        header += "#define NUM_DIRECTIONAL_LIGHTS " +
+                  std::to_string((flags >> kDirectionalShift) & 7u) +
+                  "\n#define NUM_POINT_LIGHTS " + std::to_string((flags >> kPointShift) & 15u) +
+                  "\n#define NUM_SPOT_LIGHTS " + std::to_string((flags >> kSpotShift) & 7u) + "\n";
         Program program;
         std::string log;
         const GLuint vs =
@@ -654,10 +660,12 @@ struct Renderer::Impl {
                 program.id = 0;
             }
         }
-        if (vs != 0)
+        if (vs != 0) {
             gl.glDeleteShader(vs);
-        if (fs != 0)
+        }
+        if (fs != 0) {
             gl.glDeleteShader(fs);
+        }
         if (program.id == 0) {
             program.failed = true;
             const std::string message = "the shader program " + name + " does not build: " + log;
@@ -746,21 +754,30 @@ struct Renderer::Impl {
             key.sourceHash = customHash(*custom, materialPtr);
         } else if (auto* standard = dynamic_cast<StandardMaterial*>(&material)) {
             flags |= kStandard;
-            if (standard->map)
+            if (standard->map) {
                 flags |= kUseMap;
-            if (standard->metalRoughnessMap)
+            }
+            if (standard->metalRoughnessMap) {
                 flags |= kUseMetalRoughnessMap;
-            if (standard->normalMap)
+            }
+            if (standard->normalMap) {
                 flags |= kUseNormalMap;
-            if (standard->occlusionMap)
+            }
+            if (standard->occlusionMap) {
                 flags |= kUseOcclusionMap;
-            if (standard->emissiveMap)
+            }
+            if (standard->emissiveMap) {
                 flags |= kUseEmissiveMap;
+            }
             if (standard->normalMap && geometry.attribute("tangent") != nullptr) {
                 flags |= kUseTangent;
             }
-            if (receivesShadows && shadowCount > 0)
+            if (receivesShadows && shadowCount > 0) {
                 flags |= kShadowMap;
+            }
+            flags |= static_cast<std::uint32_t>(lights.directionalCount) << kDirectionalShift;
+            flags |= static_cast<std::uint32_t>(lights.pointCount) << kPointShift;
+            flags |= static_cast<std::uint32_t>(lights.spotCount) << kSpotShift;
         } else {
             flags |= kBasic;
             if (auto* basic = dynamic_cast<BasicMaterial*>(&material); basic && basic->map) {
@@ -770,18 +787,24 @@ struct Renderer::Impl {
         if (material.vertexColors && geometry.attribute("color") != nullptr) {
             flags |= kUseVertexColor;
         }
-        if (material.flatShading)
+        if (material.flatShading) {
             flags |= kFlatShaded;
-        if (material.side == Side::Double)
+        }
+        if (material.side == Side::Double) {
             flags |= kDoubleSided;
-        if (material.side == Side::Back)
+        }
+        if (material.side == Side::Back) {
             flags |= kFlipSided;
-        if (material.alphaTest > 0.0f)
+        }
+        if (material.alphaTest > 0.0f) {
             flags |= kAlphaTest;
-        if (!material.transparent)
+        }
+        if (!material.transparent) {
             flags |= kOpaque;
-        if (!mesh.instanceMatrices.empty())
+        }
+        if (!mesh.instanceMatrices.empty()) {
             flags |= kInstancing;
+        }
         key.flags = flags;
         return key;
     }
@@ -818,16 +841,19 @@ struct Renderer::Impl {
         for (auto& [name, buffer] : record.attributes) {
             gl.glDeleteBuffers(1, &buffer.id);
         }
-        if (record.index.id != 0)
+        if (record.index.id != 0) {
             gl.glDeleteBuffers(1, &record.index.id);
+        }
         if (record.vao != 0) {
-            if (state.vao == record.vao)
+            if (state.vao == record.vao) {
                 state.vao = ~0u;
+            }
             gl.glDeleteVertexArrays(1, &record.vao);
         }
         for (auto& [program, vao] : record.customVaos) {
-            if (state.vao == vao.first)
+            if (state.vao == vao.first) {
                 state.vao = ~0u;
+            }
             gl.glDeleteVertexArrays(1, &vao.first);
         }
         record = GeometryRecord{};
@@ -1062,8 +1088,9 @@ struct Renderer::Impl {
         for (auto it = textures.begin(); it != textures.end();) {
             if (it->second.source.expired()) {
                 for (auto& bound : state.texture) {
-                    if (bound == it->second.id)
+                    if (bound == it->second.id) {
                         bound = ~0u;
+                    }
                 }
                 gl.glDeleteTextures(1, &it->second.id);
                 it = textures.erase(it);
@@ -1313,7 +1340,7 @@ struct Renderer::Impl {
         gl.glUniformMatrix4fv(loc[uProjectionMatrix], 1, GL_FALSE, glm::value_ptr(view.projection));
         gl.glUniform3fv(loc[uCameraPosition], 1, glm::value_ptr(view.cameraPosition));
         gl.glUniform1f(loc[uToneMappingExposure], exposure);
-        if (loc[uDirectionalLightCount] < 0 && loc[uAmbientLightColor] < 0) {
+        if (loc[uAmbientLightColor] < 0) {
             return;  // no lights in this program
         }
         const PassLights& l = lights;
@@ -1321,30 +1348,27 @@ struct Renderer::Impl {
         gl.glUniform3fv(loc[uHemisphereSkyColor], 1, glm::value_ptr(l.hemisphereSky));
         gl.glUniform3fv(loc[uHemisphereGroundColor], 1, glm::value_ptr(l.hemisphereGround));
         gl.glUniform3fv(loc[uHemisphereDirection], 1, glm::value_ptr(l.hemisphereDirection));
-        gl.glUniform1i(loc[uDirectionalLightCount], l.directionalCount);
-        gl.glUniform3fv(loc[uDirectionalLightDirection], sh::kMaxDirectionalLights,
-                        glm::value_ptr(l.directionalDirection[0]));
-        gl.glUniform3fv(loc[uDirectionalLightColor], sh::kMaxDirectionalLights,
-                        glm::value_ptr(l.directionalColor[0]));
-        gl.glUniform1iv(loc[uDirectionalLightShadow], sh::kMaxDirectionalLights,
-                        l.directionalShadow.data());
-        gl.glUniform1i(loc[uPointLightCount], l.pointCount);
-        gl.glUniform3fv(loc[uPointLightPosition], sh::kMaxPointLights,
-                        glm::value_ptr(l.pointPosition[0]));
-        gl.glUniform3fv(loc[uPointLightColor], sh::kMaxPointLights,
-                        glm::value_ptr(l.pointColor[0]));
-        gl.glUniform1fv(loc[uPointLightDistance], sh::kMaxPointLights, l.pointDistance.data());
-        gl.glUniform1fv(loc[uPointLightDecay], sh::kMaxPointLights, l.pointDecay.data());
-        gl.glUniform1i(loc[uSpotLightCount], l.spotCount);
-        gl.glUniform3fv(loc[uSpotLightPosition], sh::kMaxSpotLights,
-                        glm::value_ptr(l.spotPosition[0]));
-        gl.glUniform3fv(loc[uSpotLightDirection], sh::kMaxSpotLights,
-                        glm::value_ptr(l.spotDirection[0]));
-        gl.glUniform3fv(loc[uSpotLightColor], sh::kMaxSpotLights, glm::value_ptr(l.spotColor[0]));
-        gl.glUniform1fv(loc[uSpotLightDistance], sh::kMaxSpotLights, l.spotDistance.data());
-        gl.glUniform1fv(loc[uSpotLightDecay], sh::kMaxSpotLights, l.spotDecay.data());
-        gl.glUniform1fv(loc[uSpotLightOuterCos], sh::kMaxSpotLights, l.spotOuterCos.data());
-        gl.glUniform1fv(loc[uSpotLightInnerCos], sh::kMaxSpotLights, l.spotInnerCos.data());
+        if (const GLsizei n = l.directionalCount; n > 0) {
+            gl.glUniform3fv(loc[uDirectionalLightDirection], n,
+                            glm::value_ptr(l.directionalDirection[0]));
+            gl.glUniform3fv(loc[uDirectionalLightColor], n, glm::value_ptr(l.directionalColor[0]));
+            gl.glUniform1iv(loc[uDirectionalLightShadow], n, l.directionalShadow.data());
+        }
+        if (const GLsizei n = l.pointCount; n > 0) {
+            gl.glUniform3fv(loc[uPointLightPosition], n, glm::value_ptr(l.pointPosition[0]));
+            gl.glUniform3fv(loc[uPointLightColor], n, glm::value_ptr(l.pointColor[0]));
+            gl.glUniform1fv(loc[uPointLightDistance], n, l.pointDistance.data());
+            gl.glUniform1fv(loc[uPointLightDecay], n, l.pointDecay.data());
+        }
+        if (const GLsizei n = l.spotCount; n > 0) {
+            gl.glUniform3fv(loc[uSpotLightPosition], n, glm::value_ptr(l.spotPosition[0]));
+            gl.glUniform3fv(loc[uSpotLightDirection], n, glm::value_ptr(l.spotDirection[0]));
+            gl.glUniform3fv(loc[uSpotLightColor], n, glm::value_ptr(l.spotColor[0]));
+            gl.glUniform1fv(loc[uSpotLightDistance], n, l.spotDistance.data());
+            gl.glUniform1fv(loc[uSpotLightDecay], n, l.spotDecay.data());
+            gl.glUniform1fv(loc[uSpotLightOuterCos], n, l.spotOuterCos.data());
+            gl.glUniform1fv(loc[uSpotLightInnerCos], n, l.spotInnerCos.data());
+        }
         if (loc[uShadowMatrix] >= 0) {
             std::array<glm::mat4, sh::kMaxShadowMaps> matrices{};
             std::array<float, sh::kMaxShadowMaps> bias{}, normalBias{};
@@ -1616,18 +1640,23 @@ struct Renderer::Impl {
     // ---- Targets ----
 
     void releaseTarget() {
-        if (msaaFbo != 0)
+        if (msaaFbo != 0) {
             gl.glDeleteFramebuffers(1, &msaaFbo);
-        if (resolveFbo != 0)
+        }
+        if (resolveFbo != 0) {
             gl.glDeleteFramebuffers(1, &resolveFbo);
-        if (colorBuffer != 0)
+        }
+        if (colorBuffer != 0) {
             gl.glDeleteRenderbuffers(1, &colorBuffer);
-        if (depthBuffer != 0)
+        }
+        if (depthBuffer != 0) {
             gl.glDeleteRenderbuffers(1, &depthBuffer);
+        }
         if (resolveTexture != 0) {
             for (auto& bound : state.texture) {
-                if (bound == resolveTexture)
+                if (bound == resolveTexture) {
                     bound = ~0u;
+                }
             }
             gl.glDeleteTextures(1, &resolveTexture);
         }
@@ -1789,8 +1818,9 @@ Renderer::~Renderer() {
     Impl& d = *impl_;
     d.releaseTarget();
     for (auto& [key, program] : d.programs) {
-        if (program.id != 0)
+        if (program.id != 0) {
             d.gl.glDeleteProgram(program.id);
+        }
     }
     for (auto& [geometry, record] : d.geometries) {
         d.releaseGeometry(record);
@@ -1802,10 +1832,12 @@ Renderer::~Renderer() {
         d.gl.glDeleteBuffers(1, &buffer.id);
     }
     for (auto& map : d.shadowMaps) {
-        if (map.texture != 0)
+        if (map.texture != 0) {
             d.gl.glDeleteTextures(1, &map.texture);
-        if (map.fbo != 0)
+        }
+        if (map.fbo != 0) {
             d.gl.glDeleteFramebuffers(1, &map.fbo);
+        }
     }
     d.gl.glDeleteTextures(1, &d.whiteTexture);
     d.gl.glDeleteTextures(1, &d.dummyShadowTexture);

@@ -124,25 +124,30 @@ uniform vec3 hemisphereSkyColor;
 uniform vec3 hemisphereGroundColor;
 uniform vec3 hemisphereDirection;  // view space
 
-uniform int directionalLightCount;
-uniform vec3 directionalLightDirection[MAX_DIRECTIONAL_LIGHTS];  // view space, toward the light
-uniform vec3 directionalLightColor[MAX_DIRECTIONAL_LIGHTS];
-uniform int directionalLightShadow[MAX_DIRECTIONAL_LIGHTS];  // shadow map index or -1
+// Light counts are compiled in: loops of a fixed length cost the software rasteriser far
+// less than loops bounded by a uniform, and absent kinds cost nothing.
+#if NUM_DIRECTIONAL_LIGHTS > 0
+uniform vec3 directionalLightDirection[NUM_DIRECTIONAL_LIGHTS];  // view space, toward the light
+uniform vec3 directionalLightColor[NUM_DIRECTIONAL_LIGHTS];
+uniform int directionalLightShadow[NUM_DIRECTIONAL_LIGHTS];  // shadow map index or -1
+#endif
 
-uniform int pointLightCount;
-uniform vec3 pointLightPosition[MAX_POINT_LIGHTS];  // view space
-uniform vec3 pointLightColor[MAX_POINT_LIGHTS];
-uniform float pointLightDistance[MAX_POINT_LIGHTS];
-uniform float pointLightDecay[MAX_POINT_LIGHTS];
+#if NUM_POINT_LIGHTS > 0
+uniform vec3 pointLightPosition[NUM_POINT_LIGHTS];  // view space
+uniform vec3 pointLightColor[NUM_POINT_LIGHTS];
+uniform float pointLightDistance[NUM_POINT_LIGHTS];
+uniform float pointLightDecay[NUM_POINT_LIGHTS];
+#endif
 
-uniform int spotLightCount;
-uniform vec3 spotLightPosition[MAX_SPOT_LIGHTS];   // view space
-uniform vec3 spotLightDirection[MAX_SPOT_LIGHTS];  // view space, the way the light shines
-uniform vec3 spotLightColor[MAX_SPOT_LIGHTS];
-uniform float spotLightDistance[MAX_SPOT_LIGHTS];
-uniform float spotLightDecay[MAX_SPOT_LIGHTS];
-uniform float spotLightOuterCos[MAX_SPOT_LIGHTS];
-uniform float spotLightInnerCos[MAX_SPOT_LIGHTS];
+#if NUM_SPOT_LIGHTS > 0
+uniform vec3 spotLightPosition[NUM_SPOT_LIGHTS];   // view space
+uniform vec3 spotLightDirection[NUM_SPOT_LIGHTS];  // view space, the way the light shines
+uniform vec3 spotLightColor[NUM_SPOT_LIGHTS];
+uniform float spotLightDistance[NUM_SPOT_LIGHTS];
+uniform float spotLightDecay[NUM_SPOT_LIGHTS];
+uniform float spotLightOuterCos[NUM_SPOT_LIGHTS];
+uniform float spotLightInnerCos[NUM_SPOT_LIGHTS];
+#endif
 
 #ifdef USE_SHADOWMAP
 uniform sampler2DShadow shadowMap0;
@@ -153,14 +158,14 @@ uniform float shadowNormalBias[MAX_SHADOW_MAPS];
 uniform vec2 shadowTexelSize[MAX_SHADOW_MAPS];
 
 float filteredShadow(sampler2DShadow shadowMap, vec3 coord, vec2 texel) {
-    // 3 × 3 taps of the hardware's bilinear depth comparison: a soft 4 × 4 texel footprint.
+    // Four taps of the hardware's bilinear depth comparison half a texel around the point: a
+    // 3 × 3 texel tent, soft at the edges for a quarter of the cost of a 3 × 3 tap grid.
     float lit = 0.0;
-    for (int y = -1; y <= 1; ++y) {
-        for (int x = -1; x <= 1; ++x) {
-            lit += texture(shadowMap, vec3(coord.xy + vec2(x, y) * texel, coord.z));
-        }
-    }
-    return lit / 9.0;
+    lit += texture(shadowMap, vec3(coord.xy + vec2(-0.5, -0.5) * texel, coord.z));
+    lit += texture(shadowMap, vec3(coord.xy + vec2(0.5, -0.5) * texel, coord.z));
+    lit += texture(shadowMap, vec3(coord.xy + vec2(-0.5, 0.5) * texel, coord.z));
+    lit += texture(shadowMap, vec3(coord.xy + vec2(0.5, 0.5) * texel, coord.z));
+    return lit * 0.25;
 }
 
 float shadowFactor(int index, vec3 worldNormal) {
@@ -195,7 +200,9 @@ float visibilitySmithCorrelated(float alpha2, float nDotL, float nDotV) {
 }
 
 vec3 fresnelSchlick(vec3 f0, float vDotH) {
-    return f0 + (1.0 - f0) * pow(1.0 - vDotH, 5.0);
+    float x = 1.0 - vDotH;
+    float x2 = x * x;
+    return f0 + (1.0 - f0) * (x2 * x2 * x);
 }
 
 vec3 directLight(vec3 l, vec3 radiance, vec3 n, vec3 v, vec3 diffuseColor, vec3 f0,
@@ -317,7 +324,8 @@ void main() {
 
     vec3 worldNormal = normalize(transpose(mat3(viewMatrix)) * n);
     vec3 outgoing = vec3(0.0);
-    for (int i = 0; i < directionalLightCount; ++i) {
+#if NUM_DIRECTIONAL_LIGHTS > 0
+    for (int i = 0; i < NUM_DIRECTIONAL_LIGHTS; ++i) {
         vec3 radiance = directionalLightColor[i];
 #ifdef USE_SHADOWMAP
         if (directionalLightShadow[i] >= 0) {
@@ -327,14 +335,18 @@ void main() {
         outgoing += directLight(directionalLightDirection[i], radiance, n, v, diffuseColor, f0,
                                 alpha2);
     }
-    for (int i = 0; i < pointLightCount; ++i) {
+#endif
+#if NUM_POINT_LIGHTS > 0
+    for (int i = 0; i < NUM_POINT_LIGHTS; ++i) {
         vec3 toLight = pointLightPosition[i] - vViewPosition;
         float d = length(toLight);
         vec3 radiance = pointLightColor[i] *
                         distanceAttenuation(d, pointLightDistance[i], pointLightDecay[i]);
         outgoing += directLight(toLight / max(d, 1e-6), radiance, n, v, diffuseColor, f0, alpha2);
     }
-    for (int i = 0; i < spotLightCount; ++i) {
+#endif
+#if NUM_SPOT_LIGHTS > 0
+    for (int i = 0; i < NUM_SPOT_LIGHTS; ++i) {
         vec3 toLight = spotLightPosition[i] - vViewPosition;
         float d = length(toLight);
         vec3 l = toLight / max(d, 1e-6);
@@ -345,6 +357,7 @@ void main() {
                         distanceAttenuation(d, spotLightDistance[i], spotLightDecay[i]);
         outgoing += directLight(l, radiance, n, v, diffuseColor, f0, alpha2);
     }
+#endif
 
     float hemisphereWeight = 0.5 * dot(n, hemisphereDirection) + 0.5;
     vec3 irradiance = ambientLightColor +

@@ -57,6 +57,12 @@ struct RenderStats {
 // Colour: every fragment shader ends with ridgemereOutputColor() (see ToneMapping.h), so the
 // target holds tone-mapped, sRGB-encoded colour with premultiplied alpha, cleared to (0,0,0,0).
 //
+// Lights: any number of ambient and hemisphere lights (summed; the sky direction is +Y), up to
+// 4 directional, 8 point and 4 spot lights (more are left out with a warning), of which up to
+// 2 directional lights cast shadows. Hidden lights, or lights under a hidden parent, light
+// nothing. Light counts are compiled into the lit programs, so adding or removing a light
+// builds new programs once.
+//
 // Custom shaders (ShaderMaterial): the renderer prepends "#version 330 core", the defines
 // below, and then:
 //   both stages:  uniform mat4 modelMatrix, viewMatrix, projectionMatrix, modelViewMatrix;

@@ -5,39 +5,104 @@
 #include <vector>
 
 #include "editor/state/Log.h"
+#include "editor/viewport/widget/Viewport.h"
 #include "host/AssetTable.h"
 
 namespace ridgemere {
+
+// What the slot mounts: it hands the slot's calls to the scene while the scene lives.
+class GeometryScene::Content : public ViewportContent {
+  public:
+    explicit Content(GeometryScene* scene) : scene_(scene) {}
+    void mount(ContentContext& context) override {
+        if (scene_ != nullptr) {
+            scene_->mountInto(context);
+        }
+    }
+    void unmount(ContentContext&) override {
+        if (scene_ != nullptr) {
+            scene_->unmount();
+        }
+    }
+    void forget() { scene_ = nullptr; }
+
+  private:
+    GeometryScene* scene_;
+};
 
 std::string GeometryScene::fontResourceName() {
     return "font:" + std::string(kLabelFontPath);
 }
 
-GeometryScene::GeometryScene(Stores& stores, ContentHost& host, AssetLookup assets, QObject* parent)
+GeometryScene::GeometryScene(Stores& stores, AssetLookup assets, QObject* parent)
     : QObject(parent),
       stores_(stores),
-      host_(host),
       assets_(std::move(assets)),
       root_(std::make_shared<Group>()),
-      lights_(std::make_shared<Group>()) {
+      lights_(std::make_shared<Group>()),
+      matcaps_(std::make_unique<MatcapTextures>(assets_)) {
     root_->name = "GeometryScene";
     lights_->name = "lights";
-    host_.declareObject(root_);
-
-    matcaps_ = std::make_unique<MatcapTextures>(assets_);
     matcaps_->setLoadedCallback([this](const std::string& path) {
-        materials_->onTextureLoaded(path);
-        mountWhenReady();
+        if (materials_) {
+            materials_->onTextureLoaded(path);
+        }
+        mountMembersWhenReady();
     });
-    materials_ =
-        std::make_unique<TerrainMaterialSwitch>(stores_.settings, stores_.scene, *matcaps_, &host_,
-                                                [this](const std::shared_ptr<Material>& material) {
-                                                    if (terrain_) {
-                                                        terrain_->chunks().setMaterial(material);
-                                                    }
-                                                });
+}
 
-    host_.waitFor(fontResourceName());
+GeometryScene::GeometryScene(Stores& stores, Viewport& viewport, AssetLookup assets,
+                             QObject* parent)
+    : GeometryScene(stores, std::move(assets), parent) {
+    viewport_ = &viewport;
+    throughViewport_ = true;
+    install(viewport.contentSlot());
+}
+
+GeometryScene::GeometryScene(Stores& stores, ContentSlot& slot, AssetLookup assets, QObject* parent)
+    : GeometryScene(stores, std::move(assets), parent) {
+    install(slot);
+}
+
+GeometryScene::~GeometryScene() {
+    content_->forget();
+    // A viewport that went first took its slot with it, and unmounted the scene then.
+    const bool slotAlive = slot_ != nullptr && (!throughViewport_ || viewport_);
+    if (slotAlive && slot_->content() == content_) {
+        slot_->setContent(nullptr);
+    }
+    unmount();
+}
+
+void GeometryScene::install(ContentSlot& slot) {
+    slot_ = &slot;
+    content_ = std::make_shared<Content>(this);
+    slot.setContent(content_);
+}
+
+void GeometryScene::mountInto(ContentContext& context) {
+    context_ = &context;
+    context.declare(root_);
+    if (const auto& scene = stores_.sceneGraph.state().scene) {
+        scene->add(root_);
+    }
+    materials_ = std::make_unique<TerrainMaterialSwitch>(
+        stores_.settings, stores_.scene, *matcaps_, &context,
+        [this](const std::shared_ptr<Material>& material) {
+            if (terrain_) {
+                terrain_->chunks().setMaterial(material);
+            }
+        });
+
+    if (fontDone_) {
+        mountMembersWhenReady();
+        return;
+    }
+    fontWait_ = context.waitFor(fontResourceName());
+    if (fontRequested_) {
+        return;  // still loading from an earlier mount
+    }
+    fontRequested_ = true;
     work_.run("Failed to load the label font", [this, assets = assets_] {
         std::shared_ptr<const SdfFont> font;
         std::string error;
@@ -62,7 +127,7 @@ GeometryScene::GeometryScene(Stores& stores, ContentHost& host, AssetLookup asse
     });
 }
 
-GeometryScene::~GeometryScene() {
+void GeometryScene::unmount() {
     lighting_.reset();
     if (terrain_) {
         terrain_->setCameraRig(nullptr);
@@ -70,10 +135,12 @@ GeometryScene::~GeometryScene() {
     camera_.reset();
     terrain_.reset();
     materials_.reset();
-    if (!fontDone_) {
-        host_.ready(fontResourceName());
-    }
+    fontWait_ = ResourceWait();
     root_->removeFromParent();
+    if (context_ != nullptr) {
+        context_->undeclare(root_.get());
+        context_ = nullptr;
+    }
 }
 
 TerrainBuildProgress GeometryScene::terrainProgress() const {
@@ -83,34 +150,30 @@ TerrainBuildProgress GeometryScene::terrainProgress() const {
 void GeometryScene::fontLoaded(std::shared_ptr<const SdfFont> font) {
     font_ = std::move(font);
     fontDone_ = true;
-    mountWhenReady();
-    host_.ready(fontResourceName());
+    mountMembersWhenReady();
+    fontWait_.ready();
 }
 
-void GeometryScene::mountWhenReady() {
-    if (!mounted_ && fontDone_ && materials_->current()) {
-        mount();
+void GeometryScene::mountMembersWhenReady() {
+    if (context_ != nullptr && !terrain_ && fontDone_ && materials_ && materials_->current()) {
+        mountMembers();
     }
 }
 
-void GeometryScene::mount() {
-    mounted_ = true;
-    if (const auto& scene = stores_.sceneGraph.state().scene) {
-        scene->add(root_);
-    }
-
+void GeometryScene::mountMembers() {
+    ContentContext& context = *context_;
     TerrainChunks::Callbacks callbacks;
     callbacks.progress = [this](const TerrainBuildProgress& progress) {
         emit terrainBuildProgress(progress.fraction(), QString::fromStdString(progress.text()));
     };
     // The material step after every build.
     callbacks.built = [this] { materials_->rebuild(); };
-    terrain_ = std::make_unique<TerrainGroup>(stores_, host_, font_, std::move(callbacks));
+    terrain_ = std::make_unique<TerrainGroup>(stores_, context, font_, std::move(callbacks));
     // Before the first chunk comes over from the builder.
     terrain_->chunks().setMaterial(materials_->current());
     root_->add(terrain_->group());
 
-    camera_ = std::make_unique<SceneCamera>(stores_.settings, host_);
+    camera_ = std::make_unique<SceneCamera>(stores_.settings, context);
     terrain_->setCameraRig(&camera_->rig());
 
     root_->add(lights_);

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "editor/state/Stores.h"
 #include "editor/viewport/content/AssetLookup.h"
 #include "editor/viewport/content/BackgroundWork.h"
-#include "editor/viewport/content/ContentHost.h"
 #include "editor/viewport/content/MatcapTextures.h"
 #include "editor/viewport/content/SceneCamera.h"
 #include "editor/viewport/content/SceneLighting.h"
@@ -17,32 +18,40 @@
 #include "editor/viewport/content/TerrainGroup.h"
 #include "editor/viewport/content/TerrainMaterialSwitch.h"
 #include "editor/viewport/label/SdfFont.h"
+#include "editor/viewport/widget/ContentSlot.h"
 
 namespace ridgemere {
 
-// The viewport's 3D content. Constructing it starts loading what its first display needs (the
-// current matcap image and the label's font, both off the UI thread) and makes the host wait
-// for them; then it mounts its members in order: the terrain group (size label, chunks,
-// chisel), the camera rig, the lights and sky. Everything it draws hangs below root(), which
-// it declares to the host and adds to the scene root, except the chunks, which go into the
-// scene root directly.
+class Viewport;
+
+// The viewport's 3D content. Constructing it puts it into a content slot, where it starts
+// loading what its first display needs (the current matcap image and the label's font, both
+// off the UI thread) and makes the slot wait for them; then it mounts its members in order:
+// the terrain group (size label, chunks, chisel), the camera rig, the lights and sky.
+// Everything it draws hangs below root(), which it declares to the slot, except the chunks,
+// which go into the scene root directly. Destroying it takes it out of the slot. Loaded images
+// and the font stay for the scene's life, across mounts.
 class GeometryScene : public QObject {
     Q_OBJECT
 
   public:
     static constexpr std::string_view kLabelCharacters = "0123456789 x";
 
-    // stores and host must outlive the scene; assets must be thread-safe.
-    GeometryScene(Stores& stores, ContentHost& host, AssetLookup assets, QObject* parent = nullptr);
+    // Into the viewport's content slot. stores must outlive the scene; assets must be
+    // thread-safe (ridgemere::assetBytes is).
+    GeometryScene(Stores& stores, Viewport& viewport, AssetLookup assets,
+                  QObject* parent = nullptr);
+    // Into any slot, which must outlive the scene.
+    GeometryScene(Stores& stores, ContentSlot& slot, AssetLookup assets, QObject* parent = nullptr);
     ~GeometryScene() override;
 
-    // The members exist (everything the first display waits for has come).
-    bool mounted() const { return mounted_; }
+    // The members exist: everything the first display waits for has come.
+    bool mounted() const { return terrain_ != nullptr; }
 
     const std::shared_ptr<Group>& root() const { return root_; }
-    TerrainMaterialSwitch& materials() { return *materials_; }
     MatcapTextures& matcapTextures() { return *matcaps_; }
-    // Null until mounted.
+    // Null while not in a slot, or (the members) until mounted.
+    TerrainMaterialSwitch* materials() const { return materials_.get(); }
     TerrainGroup* terrain() const { return terrain_.get(); }
     SceneCamera* camera() const { return camera_.get(); }
     SceneLighting* lighting() const { return lighting_.get(); }
@@ -55,24 +64,37 @@ class GeometryScene : public QObject {
   signals:
     // A terrain build started (fraction 0), went on, or ended (fraction 1). text is "320 / 1600".
     void terrainBuildProgress(double fraction, const QString& text);
-    // The members have been made; the content can be shown once the host waits for nothing.
+    // The members have been made; the content shows once the slot waits for nothing more.
     void mountedChanged();
 
   private:
+    class Content;
+
+    GeometryScene(Stores& stores, AssetLookup assets, QObject* parent);
+    void install(ContentSlot& slot);
+    void mountInto(ContentContext& context);
+    void unmount();
     void fontLoaded(std::shared_ptr<const SdfFont> font);
-    void mountWhenReady();
-    void mount();
+    void mountMembersWhenReady();
+    void mountMembers();
 
     Stores& stores_;
-    ContentHost& host_;
     AssetLookup assets_;
     std::shared_ptr<Group> root_;
     std::shared_ptr<Group> lights_;
     std::unique_ptr<MatcapTextures> matcaps_;
-    std::unique_ptr<TerrainMaterialSwitch> materials_;
     std::shared_ptr<const SdfFont> font_;
     bool fontDone_ = false;
-    bool mounted_ = false;
+    bool fontRequested_ = false;
+
+    QPointer<Viewport> viewport_;
+    bool throughViewport_ = false;
+    ContentSlot* slot_ = nullptr;
+    std::shared_ptr<Content> content_;
+    ContentContext* context_ = nullptr;  // while mounted in the slot
+    ResourceWait fontWait_;
+
+    std::unique_ptr<TerrainMaterialSwitch> materials_;
     std::unique_ptr<TerrainGroup> terrain_;
     std::unique_ptr<SceneCamera> camera_;
     std::unique_ptr<SceneLighting> lighting_;

@@ -7,17 +7,22 @@
 
 namespace ridgemere {
 
-SceneCamera::SceneCamera(SettingsStore& settings, ContentHost& host)
+SceneCamera::SceneCamera(SettingsStore& settings, ContentContext& content)
     : rig_(settings.state().geometrySize) {
-    rig_.setViewportSize(host.width(), host.height());
-    restoreCamera_ = host.makeCurrent(rig_.camera());
-    removeResize_ =
-        host.onResize([this](double width, double height) { rig_.setViewportSize(width, height); });
-    removeUpdate_ = host.addFrameCallback([this](double) { rig_.update(); }, kControlsPriority);
+    followSize(content.render().size());
+    restoreCamera_ = content.makeCurrent(rig_.camera());
+    // The size is checked each frame: the controls' speeds depend on the height, and the
+    // camera keeps its aspect even while another camera is current.
+    removeUpdate_ = content.onFrame(
+        [this](RenderContext& render, double) {
+            followSize(render.size());
+            rig_.update();
+        },
+        kControlsPriority);
     sizeSubscription_ = settings.observe(&SettingsState::geometrySize,
                                          [this](double size) { rig_.onGeometrySizeChanged(size); });
 
-    if (QWidget* surface = host.surface()) {
+    if (QWidget* surface = content.render().surface()) {
         surface->setAttribute(Qt::WA_AcceptTouchEvents);
         controlEvents_ = std::make_unique<OrbitControlsEvents>(rig_.controls(), surface);
         resetKey_ = new HotkeyBinding(surface, QStringLiteral("r"), [this] { rig_.reset(); });
@@ -27,10 +32,18 @@ SceneCamera::SceneCamera(SettingsStore& settings, ContentHost& host)
 SceneCamera::~SceneCamera() {
     delete resetKey_.data();
     controlEvents_.reset();
-    for (auto* undo : {&removeUpdate_, &removeResize_, &restoreCamera_}) {
-        if (*undo) {
-            (*undo)();
-        }
+    if (removeUpdate_) {
+        removeUpdate_();
+    }
+    if (restoreCamera_) {
+        restoreCamera_();
+    }
+}
+
+void SceneCamera::followSize(const ViewportRect& size) {
+    if (size.width != size_.width || size.height != size_.height) {
+        size_ = size;
+        rig_.setViewportSize(size.width, size.height);
     }
 }
 

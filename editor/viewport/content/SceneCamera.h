@@ -6,7 +6,7 @@
 
 #include "editor/state/Stores.h"
 #include "editor/viewport/camera/CameraRig.h"
-#include "editor/viewport/content/ContentHost.h"
+#include "editor/viewport/widget/ContentSlot.h"
 
 namespace ridgemere {
 
@@ -14,14 +14,14 @@ class HotkeyBinding;
 class OrbitControlsEvents;
 
 // The camera member of the scene: the CameraRig made the viewport's current camera, its
-// controls stepped each frame at priority −1, its aspect kept to the viewport's, moved on
-// every change of geometrySize, reset by the hotkey "r", and steered by the surface's mouse,
-// wheel and touch input.
+// controls stepped each frame at priority −1, its aspect and speeds kept to the viewport's
+// size, moved on every change of geometrySize, reset by the hotkey "r", and steered by the
+// drawing surface's mouse, wheel and touch input.
 class SceneCamera {
   public:
     static constexpr int kControlsPriority = -1;
 
-    SceneCamera(SettingsStore& settings, ContentHost& host);
+    SceneCamera(SettingsStore& settings, ContentContext& content);
     ~SceneCamera();
     SceneCamera(const SceneCamera&) = delete;
     SceneCamera& operator=(const SceneCamera&) = delete;
@@ -30,10 +30,12 @@ class SceneCamera {
     const CameraRig& rig() const { return rig_; }
 
   private:
+    void followSize(const ViewportRect& size);
+
     CameraRig rig_;
-    ContentHost::Undo restoreCamera_;
-    ContentHost::Undo removeUpdate_;
-    ContentHost::Undo removeResize_;
+    ViewportRect size_;
+    Restorer restoreCamera_;
+    Remover removeUpdate_;
     Subscription sizeSubscription_;
     std::unique_ptr<OrbitControlsEvents> controlEvents_;
     QPointer<HotkeyBinding> resetKey_;

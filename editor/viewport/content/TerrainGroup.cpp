@@ -27,7 +27,8 @@ ChiselLook chiselLook(const SculptingState& state) {
 
 }  // namespace
 
-TerrainGroup::TerrainGroup(Stores& stores, ContentHost& host, std::shared_ptr<const SdfFont> font,
+TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
+                           std::shared_ptr<const SdfFont> font,
                            TerrainChunks::Callbacks chunkCallbacks)
     : stores_(stores),
       group_(std::make_shared<Group>()),
@@ -60,12 +61,12 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentHost& host, std::shared_ptr<co
             chisel_->setLook(chiselLook(now));
         });
 
-    if (QWidget* surface = host.surface()) {
+    if (QWidget* surface = content.render().surface()) {
         surface->setMouseTracking(true);
         trackerEvents_ = std::make_unique<InputTrackerEvents>(
             tracker_, surface->window(), surface, [surface] { return QRectF(surface->rect()); });
     }
-    removeUpdate_ = host.addFrameCallback([this](double) { updateChisel(); }, 0);
+    removeUpdate_ = content.onFrame([this](RenderContext&, double) { updateChisel(); }, 0);
 }
 
 TerrainGroup::~TerrainGroup() {

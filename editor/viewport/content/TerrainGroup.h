@@ -6,12 +6,12 @@
 
 #include "editor/state/Stores.h"
 #include "editor/viewport/camera/InputTracker.h"
-#include "editor/viewport/content/ContentHost.h"
 #include "editor/viewport/content/TerrainChunks.h"
 #include "editor/viewport/label/SdfFont.h"
 #include "editor/viewport/label/SizeLabel.h"
 #include "editor/viewport/sculpt/Chisel.h"
 #include "editor/viewport/sculpt/ChiselUpdate.h"
+#include "editor/viewport/widget/ContentSlot.h"
 
 namespace ridgemere {
 
@@ -26,9 +26,9 @@ SculptSettings sculptSettings(const SculptingState& state);
 // label and the brush hang in `group()`; the chunks go straight into the scene root.
 class TerrainGroup {
   public:
-    // A null font leaves the label out. Unless `host.surface()` is null, pointer moves are
-    // taken over the surface and keys and buttons anywhere in its window.
-    TerrainGroup(Stores& stores, ContentHost& host, std::shared_ptr<const SdfFont> font,
+    // A null font leaves the label out. Unless the context has no drawing surface, pointer
+    // moves are taken over the surface and keys and buttons anywhere in its window.
+    TerrainGroup(Stores& stores, ContentContext& content, std::shared_ptr<const SdfFont> font,
                  TerrainChunks::Callbacks chunkCallbacks);
     ~TerrainGroup();
     TerrainGroup(const TerrainGroup&) = delete;
@@ -73,7 +73,7 @@ class TerrainGroup {
     std::unique_ptr<TerrainChunks> chunks_;
     Subscription labelSubscription_;
     Subscription sculptingSubscription_;
-    ContentHost::Undo removeUpdate_;
+    Remover removeUpdate_;
 };
 
 }  // namespace ridgemere

@@ -8,12 +8,12 @@
 namespace ridgemere {
 
 TerrainMaterialSwitch::TerrainMaterialSwitch(SettingsStore& settings, SceneStore& scene,
-                                             MatcapTextures& textures, ContentHost* host,
+                                             MatcapTextures& textures, ContentContext* content,
                                              Apply apply)
     : settings_(settings),
       scene_(scene),
       textures_(textures),
-      host_(host),
+      content_(content),
       apply_(std::move(apply)) {
     settingsSubscription_ =
         settings_.subscribe([this](const SettingsState& now, const SettingsState& previous) {
@@ -29,14 +29,6 @@ TerrainMaterialSwitch::TerrainMaterialSwitch(SettingsStore& settings, SceneStore
             }
         });
     rebuild();
-}
-
-TerrainMaterialSwitch::~TerrainMaterialSwitch() {
-    if (host_ != nullptr) {
-        for (const auto& path : waitingFor_) {
-            host_->ready(resourceName(path));
-        }
-    }
 }
 
 void TerrainMaterialSwitch::warnOnce(const std::string& message) {
@@ -59,8 +51,9 @@ void TerrainMaterialSwitch::rebuild() {
     const std::string path = matcapPath(scene_.state().geometryMaterialImage);
     auto texture = textures_.request(path);
     if (!texture) {
-        if (waitingFor_.insert(path).second && host_ != nullptr) {
-            host_->waitFor(resourceName(path));
+        if (!waits_.count(path)) {
+            waits_.emplace(
+                path, content_ != nullptr ? content_->waitFor(resourceName(path)) : ResourceWait());
         }
         return;  // onTextureLoaded rebuilds
     }
@@ -83,16 +76,18 @@ void TerrainMaterialSwitch::rebuild() {
 }
 
 void TerrainMaterialSwitch::onTextureLoaded(const std::string& path) {
-    if (waitingFor_.erase(path) == 0) {
+    const auto wait = waits_.find(path);
+    if (wait == waits_.end()) {
         return;
     }
+    // The wait ends after the rebuild, so the content shows again with the new material.
+    ResourceWait ending = std::move(wait->second);
+    waits_.erase(wait);
     // Only the image chosen now matters; one chosen and left while it loaded is just kept.
     if (path == matcapPath(scene_.state().geometryMaterialImage)) {
         rebuild();
     }
-    if (host_ != nullptr) {
-        host_->ready(resourceName(path));
-    }
+    ending.ready();
 }
 
 }  // namespace ridgemere

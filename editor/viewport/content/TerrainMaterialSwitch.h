@@ -2,15 +2,16 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "editor/state/Stores.h"
-#include "editor/viewport/content/ContentHost.h"
 #include "editor/viewport/content/MatcapTextures.h"
 #include "editor/viewport/materials/MaterialRules.h"
 #include "editor/viewport/scene/Material.h"
+#include "editor/viewport/widget/ContentSlot.h"
 
 namespace ridgemere {
 
@@ -24,11 +25,10 @@ class TerrainMaterialSwitch {
   public:
     using Apply = std::function<void(const std::shared_ptr<Material>&)>;
 
-    // `host` may be null (nothing waits then). Call onTextureLoaded for every texture that
+    // `content` may be null (nothing waits then). Call onTextureLoaded for every texture that
     // `textures` reports as loaded.
     TerrainMaterialSwitch(SettingsStore& settings, SceneStore& scene, MatcapTextures& textures,
-                          ContentHost* host, Apply apply);
-    ~TerrainMaterialSwitch();
+                          ContentContext* content, Apply apply);
     TerrainMaterialSwitch(const TerrainMaterialSwitch&) = delete;
     TerrainMaterialSwitch& operator=(const TerrainMaterialSwitch&) = delete;
 
@@ -41,7 +41,7 @@ class TerrainMaterialSwitch {
     const std::shared_ptr<ShaderMaterial>& matcap() const { return matcap_; }
     TerrainMaterialKind kind() const { return kind_; }
     std::size_t rebuildCount() const { return rebuildCount_; }
-    bool waiting() const { return !waitingFor_.empty(); }
+    bool waiting() const { return !waits_.empty(); }
 
     // The image path a stored value stands for: itself when it is one of the five images,
     // otherwise "Rust" (with a warning).
@@ -55,7 +55,7 @@ class TerrainMaterialSwitch {
     SettingsStore& settings_;
     SceneStore& scene_;
     MatcapTextures& textures_;
-    ContentHost* host_;
+    ContentContext* content_;
     Apply apply_;
 
     std::shared_ptr<StandardMaterial> environment_;
@@ -63,7 +63,7 @@ class TerrainMaterialSwitch {
     std::shared_ptr<Material> current_;
     TerrainMaterialKind kind_ = TerrainMaterialKind::Environment;
     std::size_t rebuildCount_ = 0;
-    std::set<std::string> waitingFor_;
+    std::map<std::string, ResourceWait> waits_;  // by image path
     std::set<std::string> warned_;
 
     Subscription settingsSubscription_;

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include "editor/state/Log.h"
+#include "editor/state/Stores.h"
+#include "editor/viewport/widget/ContentSlot.h"
+#include "editor/viewport/widget/RenderContext.h"
+#include "host/AssetTable.h"
+
+namespace ridgemere::testing {
+
+// One application for the whole test program (widgets on the offscreen platform).
+inline void ensureApplication() {
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "ridgemere_content_tests";
+        static char* argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+    }
+}
+
+// Runs the event loop until the condition holds; false when it did not within the time.
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Collects log lines instead of printing them, while it lives.
+class LogCapture {
+  public:
+    LogCapture() {
+        previous_ = setLogSink([this](LogLevel level, const std::string& message) {
+            (level == LogLevel::Warning ? warnings : errors).push_back(message);
+        });
+    }
+    ~LogCapture() { setLogSink(previous_); }
+    // The warnings that mention `text` (memory-only stores warn on every change).
+    std::vector<std::string> warningsAbout(const std::string& text) const {
+        std::vector<std::string> result;
+        for (const auto& w : warnings) {
+            if (w.find(text) != std::string::npos) {
+                result.push_back(w);
+            }
+        }
+        return result;
+    }
+    std::vector<std::string> warnings;
+    std::vector<std::string> errors;
+
+  private:
+    LogSink previous_;
+};
+
+// The asset table, counting what is asked of it (from any thread).
+struct CountingAssets {
+    std::shared_ptr<std::atomic<int>> lookups = std::make_shared<std::atomic<int>>(0);
+    std::optional<QByteArray> operator()(std::string_view path) const {
+        ++*lookups;
+        return assetBytes(path);
+    }
+};
+
+// The viewport's frame loop and content slot without the widget: a 480 × 270 surface.
+struct SlotHarness {
+    explicit SlotHarness(std::shared_ptr<Scene> root, QWidget* surface = nullptr)
+        : render(std::move(root)), slot(render, [] { return 0.5; }) {
+        render.setSize({480, 270, 0, 0});
+        render.setSurface(surface);
+    }
+    void frame() { render.runFrame(1.0 / 60.0); }
+    bool waitingFor(const std::string& resource) const {
+        const auto pending = slot.pendingResources();
+        return std::find(pending.begin(), pending.end(), resource) != pending.end();
+    }
+
+    RenderContext render;
+    ContentSlot slot;
+};
+
+// Content that only keeps the slot's context, for components tested without the scene.
+struct ContextOnly : ViewportContent {
+    void mount(ContentContext& c) override { context = &c; }
+    void unmount(ContentContext&) override { context = nullptr; }
+    ContentContext* context = nullptr;
+};
+
+inline const std::string kRust(matcapImagePaths[0]);
+inline const std::string kCream(matcapImagePaths[1]);
+inline const std::string kDeepGlossyBlue(matcapImagePaths[2]);
+
+}  // namespace ridgemere::testing

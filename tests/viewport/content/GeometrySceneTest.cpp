@@ -1,0 +1,254 @@
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "editor/viewport/content/GeometryScene.h"
+#include "editor/viewport/sculpt/Round3.h"
+#include "tests/viewport/content/ContentTestSupport.h"
+
+namespace ridgemere {
+namespace {
+
+using testing::ensureApplication;
+using testing::kCream;
+using testing::pumpUntil;
+
+class GeometrySceneTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    void make(QWidget* surface = nullptr) {
+        host = std::make_unique<testing::SlotHarness>(stores.sceneGraph.state().scene, surface);
+        scene = std::make_unique<GeometryScene>(stores, host->slot, assetBytes);
+    }
+    void TearDown() override {
+        scene.reset();
+        host.reset();
+    }
+
+    // Mounted, shown and with every chunk in.
+    void settle() {
+        ASSERT_TRUE(pumpUntil([this] {
+            return scene->mounted() && !host->slot.waiting() &&
+                   !scene->terrain()->chunks().building();
+        }));
+    }
+
+    Scene& root() { return *stores.sceneGraph.state().scene; }
+    ChunkList& chunks() { return *scene->terrain()->chunkList(); }
+
+    Stores stores{nullptr};
+    std::unique_ptr<testing::SlotHarness> host;
+    std::unique_ptr<GeometryScene> scene;
+};
+
+TEST_F(GeometrySceneTest, ComesUpOnceItsImageAndFontAreInWithItsMembersInOrder) {
+    make();
+    EXPECT_TRUE(host->waitingFor(GeometryScene::fontResourceName()));
+    EXPECT_TRUE(host->waitingFor(TerrainMaterialSwitch::resourceName(testing::kRust)));
+    EXPECT_TRUE(host->slot.placeholder().shown());
+    EXPECT_FALSE(scene->mounted());
+    EXPECT_EQ(scene->terrain(), nullptr);
+    settle();
+
+    EXPECT_FALSE(host->slot.placeholder().shown());
+    // Root children: the content, then the chunks the terrain hangs in directly.
+    ASSERT_EQ(root().children().size(), 2u);
+    EXPECT_EQ(root().children()[0], scene->root());
+    EXPECT_EQ(root().children()[1], chunks()[0]);
+    ASSERT_EQ(scene->root()->children().size(), 2u);
+    const auto& terrainGroup = scene->root()->children()[0];
+    EXPECT_EQ(terrainGroup, scene->terrain()->group());
+    EXPECT_EQ(scene->root()->children()[1]->name, "lights");
+    ASSERT_EQ(terrainGroup->children().size(), 2u);
+    EXPECT_EQ(terrainGroup->children()[0], scene->terrain()->label()->mesh());
+    EXPECT_EQ(terrainGroup->children()[1], scene->terrain()->chisel());
+    EXPECT_EQ(scene->terrain()->label()->text(), "512 x 512");
+    EXPECT_EQ(scene->lighting()->skyBox()->parent(), scene->root()->children()[1].get());
+
+    // The rig's camera is the one drawn through, at the viewport's aspect.
+    EXPECT_EQ(host->render.camera(), scene->camera()->rig().camera());
+    EXPECT_FLOAT_EQ(scene->camera()->rig().camera()->aspect, 480.0f / 270.0f);
+    host->render.setSize({800, 600, 0, 0});
+    host->frame();
+    EXPECT_FLOAT_EQ(scene->camera()->rig().camera()->aspect, 800.0f / 600.0f);
+    EXPECT_EQ(scene->camera()->rig().controls().viewportHeight(), 600.0);
+
+    ASSERT_EQ(chunks().size(), 1u);
+    EXPECT_EQ(stores.chunks.state().chunks, scene->terrain()->chunkList());
+    EXPECT_EQ(chunks()[0]->material, scene->materials()->current());
+    EXPECT_EQ(scene->terrainProgress().text(), "1 / 1");
+}
+
+TEST_F(GeometrySceneTest, EveryChunkWearsTheOneCurrentMaterialThroughRebuilds) {
+    make();
+    settle();
+    auto oneMaterial = [this] {
+        for (const auto& chunk : chunks()) {
+            if (chunk->material != scene->materials()->current()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto rebuildsBefore = scene->materials()->rebuildCount();
+    stores.settings.setGeometrySize(768);
+    settle();
+    ASSERT_EQ(chunks().size(), 4u);
+    EXPECT_TRUE(oneMaterial());
+    EXPECT_GT(scene->materials()->rebuildCount(), rebuildsBefore);  // the step after the build
+    EXPECT_EQ(scene->terrain()->label()->text(), "768 x 768");
+    EXPECT_EQ(scene->camera()->rig().savedView().position, glm::vec3(384, 512, 384));
+
+    stores.settings.setFlatShading(true);
+    EXPECT_TRUE(oneMaterial());
+    EXPECT_TRUE(chunks()[0]->material->flatShading);
+    stores.scene.setMaterialType("matcap");
+    EXPECT_TRUE(oneMaterial());
+    EXPECT_EQ(chunks()[0]->material, scene->materials()->matcap());
+    EXPECT_FALSE(scene->lighting()->lit());
+}
+
+TEST_F(GeometrySceneTest, ANewImageHidesTheContentButNotTheChunks) {
+    make();
+    settle();
+    stores.scene.setMaterialType("matcap");
+    const auto worn = chunks()[0]->material;
+    stores.scene.setGeometryMaterialImage(kCream);
+
+    EXPECT_TRUE(host->slot.waiting());
+    EXPECT_TRUE(host->slot.placeholder().shown());
+    EXPECT_FALSE(scene->root()->visible);
+    EXPECT_EQ(host->render.camera(), host->render.standbyCamera());
+    EXPECT_TRUE(chunks()[0]->visible);
+    EXPECT_EQ(chunks()[0]->parent(), &root());
+    EXPECT_EQ(chunks()[0]->material, worn);
+
+    settle();
+    EXPECT_TRUE(scene->root()->visible);
+    EXPECT_FALSE(host->slot.placeholder().shown());
+    EXPECT_EQ(host->render.camera(), scene->camera()->rig().camera());
+    EXPECT_EQ(chunks()[0]->material, scene->materials()->matcap());
+    EXPECT_EQ(
+        std::get<std::shared_ptr<Texture>>(scene->materials()->matcap()->uniforms.at("matcap")),
+        scene->matcapTextures().find(kCream));
+}
+
+TEST_F(GeometrySceneTest, AScriptedStrokeRaisesTheTerrainUnderThePointerAndNowhereElse) {
+    make();
+    settle();
+    TerrainGroup& terrain = *scene->terrain();
+    TerrainChunk& chunk = *chunks()[0];
+    const std::vector<float> before(chunk.positions().begin(), chunk.positions().end());
+
+    host->frame();  // the controls aim the camera; the apply mode then switches them off
+    EXPECT_FALSE(scene->camera()->rig().controls().enabled());
+    // The pointer to the middle of the surface, then the main button down.
+    const SurfaceRect surface{0, 0, 480, 270};
+    terrain.input().pointerMove(240, 135, surface);
+    ASSERT_EQ(terrain.pointer(), glm::vec2(0.0f, 0.0f));
+    host->frame();
+    ASSERT_EQ(terrain.lastOutcome(), ChiselUpdate::Outcome::Moved);
+    EXPECT_TRUE(terrain.chisel()->visible);
+    EXPECT_EQ(chunk.positions().size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), chunk.positions().begin()));
+
+    // Held still, the button sculpts nothing: the hit point does not move.
+    terrain.input().buttonDown(0);
+    host->frame();
+    EXPECT_EQ(terrain.lastOutcome(), ChiselUpdate::Outcome::Idle);
+    // A short drag to the right: every frame's hit point is new, so every frame sculpts.
+    std::vector<glm::dvec3> centres;
+    for (int i = 1; i <= 8; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past the 1 ms throttle
+        terrain.input().pointerMove(240 + 3 * i, 135, surface);
+        host->frame();
+        if (terrain.lastOutcome() == ChiselUpdate::Outcome::Sculpted) {
+            const glm::dvec3 p(terrain.chisel()->position);
+            centres.push_back({round3(p.x), round3(p.y), round3(p.z)});
+        }
+    }
+    terrain.input().buttonUp(0);
+    ASSERT_EQ(centres.size(), 8u);
+    EXPECT_FALSE(terrain.chisel()->visible);
+    // The middle of the view is the target, the origin; 3 pixels there are about 6.5 m.
+    EXPECT_LT(glm::length(glm::dvec2(centres[0].x, centres[0].z)), 10.0);
+
+    const double radius = stores.sculpting.state().chiselSize / 2.0;
+    const glm::dmat4 world(chunk.worldMatrix());
+    const auto positions = chunk.positions();
+    std::size_t raised = 0;
+    for (std::size_t v = 0; v * 3 < positions.size(); ++v) {
+        const glm::dvec3 local(before[3 * v], before[3 * v + 1], before[3 * v + 2]);
+        const glm::dvec3 w = glm::dvec3(world * glm::dvec4(local, 1.0));
+        bool reached = false;
+        for (const auto& c : centres) {
+            // Heights change under the stroke, so the horizontal distance bounds the reach.
+            reached = reached || glm::length(glm::dvec2(w.x - c.x, w.z - c.z)) <= radius;
+        }
+        EXPECT_EQ(positions[3 * v], before[3 * v]);  // x and y are never written
+        EXPECT_EQ(positions[3 * v + 1], before[3 * v + 1]);
+        if (!reached) {
+            EXPECT_EQ(positions[3 * v + 2], 0.0f) << "vertex " << v << " far from the stroke";
+        } else if (glm::length(w - centres[0]) <= radius) {
+            EXPECT_GT(positions[3 * v + 2], 0.0f) << "vertex " << v << " under the first step";
+            ++raised;
+        }
+    }
+    EXPECT_GT(raised, 40u);  // a 32 m brush on a 4 m grid covers about 50 vertices
+}
+
+class GeometrySceneInputTest : public GeometrySceneTest {
+  protected:
+    void SetUp() override {
+        window.resize(480, 270);
+        window.show();
+        make(&window);
+        settle();
+    }
+    QWidget window;
+};
+
+TEST_F(GeometrySceneInputTest, CtrlHandsTheSurfaceToTheOrbitControlsAndRResetsTheView) {
+    auto& rig = scene->camera()->rig();
+    host->frame();
+    ASSERT_FALSE(rig.controls().enabled());  // apply mode: the wheel does nothing
+    auto wheel = [this](int delta) {
+        QWheelEvent event(QPointF(240, 135), window.mapToGlobal(QPointF(240, 135)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&window, &event);
+    };
+    const double start = rig.controls().distance();
+    wheel(120);
+    host->frame();
+    EXPECT_DOUBLE_EQ(rig.controls().distance(), start);
+
+    QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(&window, &ctrlDown);
+    EXPECT_TRUE(scene->terrain()->ctrlKey().value);
+    host->frame();  // move mode: the brush hides and the controls come back
+    ASSERT_TRUE(rig.controls().enabled());
+    EXPECT_FALSE(scene->terrain()->chisel()->visible);
+    wheel(-120);  // turned toward the user: farther
+    host->frame();
+    EXPECT_NEAR(rig.controls().distance(), start / 0.95, 1e-3);
+
+    QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+    QApplication::sendEvent(&window, &r);
+    EXPECT_EQ(rig.camera()->position, glm::vec3(256, 512, 256));
+    EXPECT_EQ(rig.camera()->quaternion, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(rig.controls().target(), glm::dvec3(0.0));
+}
+
+}  // namespace
+}  // namespace ridgemere

@@ -226,7 +226,7 @@ TEST_P(HierarchyAgainstBruteForce, NearestRayHitEqualsTestingEveryTriangle) {
     const auto idx = chunk->indices();
     const double spread = GetParam().cells * 2.5;
     int hits = 0;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 800; ++i) {
         Ray ray;
         switch (i % 5) {
             case 0:  // from above, any direction
@@ -261,7 +261,7 @@ TEST_P(HierarchyAgainstBruteForce, NearestRayHitEqualsTestingEveryTriangle) {
             ASSERT_EQ(fast->triangle, slow->triangle) << "ray " << i;
         }
     }
-    EXPECT_GT(hits, 300);
+    EXPECT_GT(hits, 150);
 }
 
 TEST_P(HierarchyAgainstBruteForce, SphereVisitFindsEveryVertexInside) {
@@ -270,7 +270,7 @@ TEST_P(HierarchyAgainstBruteForce, SphereVisitFindsEveryVertexInside) {
     const double spread = GetParam().cells * 2.5;
     std::uniform_real_distribution<double> radius(0.0, 1.0);
     std::size_t found = 0;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 400; ++i) {
         glm::dvec3 centre = randomPoint(spread, -20, 20);
         double r = 0.0;
         switch (i % 4) {

@@ -268,6 +268,13 @@ std::vector<float> AccessorReader::floats(int index, const std::string& what,
     return out;
 }
 
+std::span<const std::uint8_t> AccessorReader::bufferViewBytes(int index,
+                                                              const std::string& what) const {
+    const auto& view = viewOf(model_, index, what);
+    const auto& data = model_.buffers[static_cast<std::size_t>(view.buffer)].data;
+    return std::span<const std::uint8_t>(data).subspan(view.byteOffset, view.byteLength);
+}
+
 std::vector<std::uint32_t> AccessorReader::indices(int index, const std::string& what) {
     components(index, what, {1});
     const auto& a = accessor(index, what);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ class AccessorReader {
                               std::initializer_list<int> allowed);
     // Indices from an unsigned byte, short or int scalar accessor.
     std::vector<std::uint32_t> indices(int index, const std::string& what);
+    // The bytes of a buffer view (an image's, say), after checking it lies inside its buffer.
+    std::span<const std::uint8_t> bufferViewBytes(int index, const std::string& what) const;
 
   private:
     const tinygltf::Model& model_;

@@ -21,9 +21,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Keeps an image's encoded bytes: the scene build decodes only the images it uses, after
-// checking their size, and never the fallbacks it does not need.
+// checking their size, and never the fallbacks it does not need. Images in buffer views stay
+// there (any number of images may share one view) and are read from it when used.
 bool keepEncodedImage(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
                       const unsigned char* bytes, int size, void*) {
+    if (image->bufferView >= 0) {
+        return true;
+    }
     if (bytes == nullptr || size <= 0) {
         return false;
     }
@@ -123,6 +127,9 @@ ImportResult importChecked(std::span<const std::uint8_t> bytes, const fs::path& 
                                                        : messages.front());
     }
     for (auto& line : lines(warning)) {
+        if (result.warnings.size() >= 100) {
+            break;
+        }
         result.warnings.push_back(std::move(line));
     }
     if (report) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -235,8 +236,10 @@ Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
             throw ImportError(std::string("the file requires ") + ext + ", which cannot be read");
         }
     }
+    std::set<std::string> unknown;
     for (const auto& ext : required) {
-        if (!contains(understoodExtensions(), ext)) {
+        if (!contains(understoodExtensions(), ext) && unknown.size() < 20 &&
+            unknown.insert(ext).second) {
             warnings.push_back("the file requires the extension " + printable(ext, 100) +
                                ", which is not supported; the scene may look wrong");
         }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <set>
 #include <tuple>
 
 #include <tiny_gltf.h>
@@ -197,9 +198,10 @@ class Builder {
             throw ImportCancelled{};
         }
     }
+    // Each warning once, and not without end: a file can repeat one fault a million times.
     void warnOnce(const std::string& text) {
-        if (std::find(context_.warnings.begin(), context_.warnings.end(), text) ==
-            context_.warnings.end()) {
+        constexpr std::size_t kMaxWarnings = 100;
+        if (context_.warnings.size() < kMaxWarnings && warned_.insert(text).second) {
             context_.warnings.push_back(text);
         }
     }
@@ -237,6 +239,7 @@ class Builder {
     std::map<std::pair<int, bool>, std::shared_ptr<Texture>> textures_;
     std::map<int, std::shared_ptr<const DecodedImage>> images_;
     std::vector<DirectionalLight*> directionalLights_;
+    std::set<std::string> warned_;
 };
 
 std::shared_ptr<Group> Builder::build() {
@@ -872,6 +875,12 @@ std::shared_ptr<const DecodedImage> Builder::image(int index) {
                           ", which does not exist");
     }
     const auto& src = model_.images[static_cast<std::size_t>(index)];
+    if (src.bufferView >= 0) {
+        const auto bytes = reader_.bufferViewBytes(src.bufferView, what);
+        auto decoded = std::make_shared<const DecodedImage>(decodeImage(bytes, what, pixels_));
+        images_.emplace(index, decoded);
+        return decoded;
+    }
     if (src.image.empty()) {
         throw ImportError(what + (src.uri.empty() ? "" : " (\"" + printable(src.uri, 100) + "\")") +
                           " could not be read" +

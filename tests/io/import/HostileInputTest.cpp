@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include <sys/resource.h>
 #include <QBuffer>
 #include <QImage>
 
@@ -254,6 +255,41 @@ TEST(HostileInput, LimitsBoundWhatOneImportMayDeclareAndRead) {
     options = {};
     options.limits.maxDecodedBytes = 40;  // the positions alone need 48
     EXPECT_NE(importJson(quadDoc(), {}, options).error.find("more memory"), std::string::npos);
+}
+
+TEST(HostileInput, RepeatedFaultsGiveABoundedListOfWarnings) {
+    json doc = quadDoc();
+    auto& primitives = doc["meshes"][0]["primitives"];
+    for (int i = 0; i < 5000; ++i) {
+        doc["materials"].push_back({{"alphaMode", "GLASSY"}});
+        primitives.push_back({{"attributes", {{"POSITION", 0}}}, {"material", i}});
+    }
+    const auto r = importJson(doc);
+    ASSERT_EQ(r.status, ImportStatus::Imported) << r.error;
+    EXPECT_LE(r.warnings.size(), 100u);
+    EXPECT_NE(r.warnings.front().find("GLASSY"), std::string::npos);
+}
+
+long peakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(HostileInput, ImagesSharingOneBufferViewAreNotCopiedPerImage) {
+    // 3000 images over one 1 MB view: copied per image they would need 3 GB.
+    json doc = quadDoc();
+    std::vector<std::uint8_t> blob(1 << 20, 7);
+    doc["buffers"].push_back(
+        {{"byteLength", blob.size()}, {"uri", dataUri("application/octet-stream", blob)}});
+    doc["bufferViews"].push_back({{"buffer", 1}, {"byteLength", blob.size()}});
+    for (int i = 0; i < 3000; ++i) {
+        doc["images"].push_back({{"bufferView", 2}, {"mimeType", "image/png"}});
+    }
+    const long before = peakResidentKb();
+    const auto r = importJson(doc);
+    ASSERT_EQ(r.status, ImportStatus::Imported) << r.error;
+    EXPECT_LT(peakResidentKb() - before, 512L * 1024);
 }
 
 // The quad as a binary container: the document, then its buffer in the BIN chunk.

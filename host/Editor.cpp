@@ -1,13 +1,31 @@
 #include "host/Editor.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
 #include "editor/io/export/Exporter.h"
+#include "editor/io/import/Importer.h"
 #include "editor/ui/EditorLayout.h"
 #include "editor/ui/SidePanel.h"
 #include "editor/viewport/widget/Viewport.h"
 #include "host/MainWindow.h"
+#include "host/NoticeOverlay.h"
 #include "host/bridge/QtSaveDialogService.h"
 
 namespace ridgemere {
+
+namespace {
+
+// The one local file a drag carries, or an empty string.
+QString droppedFile(const QMimeData* mime) {
+    if (mime == nullptr || mime->urls().size() != 1 || !mime->urls().front().isLocalFile()) {
+        return {};
+    }
+    return mime->urls().front().toLocalFile();
+}
+
+}  // namespace
 
 Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     : storage_(std::move(storage)),
@@ -18,11 +36,64 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     viewport_->bindSettings(stores_->settings);
     layout_ = new EditorLayout(*stores_, viewport_);
     window.setContent(layout_);
+    notices_ = new NoticeOverlay(viewport_);
 
-    connect(layout_->sidePanel(), &SidePanel::exportRequested, exporter_.get(),
-            &Exporter::exportTerrain);
+    connectExport();
+    connectImport();
 }
 
 Editor::~Editor() = default;
+
+void Editor::connectExport() {
+    connect(layout_->sidePanel(), &SidePanel::exportRequested, exporter_.get(),
+            &Exporter::exportTerrain);
+    connect(exporter_.get(), &Exporter::notice, notices_, &NoticeOverlay::showNotice);
+    connect(exporter_.get(), &Exporter::progress, notices_, [this](qint64 done, qint64 total) {
+        notices_->showProgress(tr("Exporting"), total > 0 ? double(done) / double(total) : 0.0);
+    });
+    connect(exporter_.get(), &Exporter::finished, notices_,
+            [this](bool) { notices_->showProgress(tr("Exporting"), 1.0); });
+}
+
+void Editor::connectImport() {
+    Importer::Callbacks callbacks;
+    callbacks.sceneReady = [this](std::shared_ptr<Group> scene) {
+        replaceChildren(*stores_->sceneGraph.state().scene, std::move(scene));
+    };
+    callbacks.notice = [this](const std::string& text) {
+        notices_->showNotice(QString::fromStdString(text));
+    };
+    callbacks.progress = [this](double fraction) {
+        notices_->showProgress(tr("Importing"), fraction);
+    };
+    importer_ = std::make_unique<Importer>(std::move(callbacks));
+    connect(layout_->sidePanel(), &SidePanel::importRequested, viewport_,
+            [this](const QString& path) { importer_->start(path); });
+    viewport_->setAcceptDrops(true);
+    viewport_->installEventFilter(this);
+}
+
+bool Editor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != viewport_) {
+        return false;
+    }
+    if (event->type() == QEvent::DragEnter) {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        if (!droppedFile(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+        }
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = droppedFile(drop->mimeData());
+        if (!path.isEmpty()) {
+            drop->acceptProposedAction();
+            importer_->start(path);
+        }
+        return true;
+    }
+    return false;
+}
 
 }  // namespace ridgemere

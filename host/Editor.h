@@ -10,6 +10,8 @@
 namespace ridgemere {
 
 class EditorLayout;
+class Importer;
+class NoticeOverlay;
 class Exporter;
 class MainWindow;
 class Viewport;
@@ -32,13 +34,21 @@ class Editor : public QObject {
     EditorLayout& layout() { return *layout_; }
     Viewport& viewport() { return *viewport_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void connectExport();
+    void connectImport();
+
     std::unique_ptr<KeyValueStorage> storage_;
     std::unique_ptr<Stores> stores_;
     std::unique_ptr<bridge::InProcessBridge> bridge_;
     std::unique_ptr<Exporter> exporter_;
+    std::unique_ptr<Importer> importer_;
     Viewport* viewport_ = nullptr;
     EditorLayout* layout_ = nullptr;
+    NoticeOverlay* notices_ = nullptr;
 };
 
 }  // namespace ridgemere

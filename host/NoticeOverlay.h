@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLabel>
+#include <QMap>
+#include <QString>
+#include <QTimer>
+
+namespace ridgemere {
+
+// A short, non-blocking line over the bottom-left corner of its parent: progress of long work
+// while it runs, and notices (a failed export or import) that fade out on their own. It never
+// takes the focus or a click.
+class NoticeOverlay : public QLabel {
+    Q_OBJECT
+
+  public:
+    static constexpr int kNoticeMilliseconds = 6000;
+
+    explicit NoticeOverlay(QWidget* parent);
+
+    // Shows `text` for a few seconds; a newer notice replaces an older one.
+    void showNotice(const QString& text);
+    // Shows "<what> <percent>%" while 0 <= fraction < 1; fraction 1 (or more) ends that task.
+    void showProgress(const QString& what, double fraction);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void refresh();
+
+    QString notice_;
+    QMap<QString, int> progress_;  // task → percent
+    QTimer noticeTimer_;
+};
+
+}  // namespace ridgemere

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "host/NoticeOverlay.h"
+
+namespace ridgemere {
+namespace {
+
+int argc = 1;
+char arg0[] = "notice_overlay_test";
+char* argv[] = {arg0, nullptr};
+
+class NoticeOverlayTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { app = new QApplication(argc, argv); }
+    static void TearDownTestSuite() { delete app; }
+    static inline QApplication* app = nullptr;
+
+    void SetUp() override {
+        area.resize(800, 600);
+        area.show();
+    }
+
+    QWidget area;
+    NoticeOverlay* overlay = new NoticeOverlay(&area);
+};
+
+TEST_F(NoticeOverlayTest, ShowsProgressOfEachTaskUntilItEnds) {
+    EXPECT_FALSE(overlay->isVisible());
+    overlay->showProgress("Exporting", 0.25);
+    overlay->showProgress("Importing", 0.5);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->text(), "Exporting 25%\nImporting 50%");
+    overlay->showProgress("Exporting", 1.0);
+    EXPECT_EQ(overlay->text(), "Importing 50%");
+    overlay->showProgress("Importing", 1.0);
+    EXPECT_FALSE(overlay->isVisible());
+}
+
+TEST_F(NoticeOverlayTest, NoticeSitsAtTheBottomLeftAndNeverTakesInput) {
+    overlay->showNotice("The terrain could not be exported: disk full");
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->x(), 16);
+    EXPECT_EQ(overlay->geometry().bottom() + 1, area.height() - 16);
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(overlay->focusPolicy(), Qt::NoFocus);
+    // It follows its area when the window is resized.
+    area.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(overlay->geometry().bottom() + 1, area.height() - 16);
+}
+
+}  // namespace
+}  // namespace ridgemere

@@ -1916,7 +1916,7 @@ void Renderer::render(Object3D& scene, const Camera& camera) {
     d.finishFrame();
 }
 
-void Renderer::present(unsigned framebuffer, int width, int height) {
+void Renderer::present(unsigned framebuffer, int width, int height, const glm::vec4& underlay) {
     Impl& d = *impl_;
     d.resetState();
     d.gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -1924,12 +1924,15 @@ void Renderer::present(unsigned framebuffer, int width, int height) {
     d.gl.glDisable(GL_FRAMEBUFFER_SRGB);
     d.gl.glDisable(GL_SCISSOR_TEST);
     d.gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    d.gl.glClearColor(underlay.r, underlay.g, underlay.b, underlay.a);
+    d.gl.glClear(GL_COLOR_BUFFER_BIT);
     if (d.resolveTexture == 0) {
-        d.gl.glClearColor(0, 0, 0, 0);
-        d.gl.glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
-    d.setBlend(false);
+    // The image holds premultiplied colour: "over" is one plus (1 - alpha) of what is below.
+    d.setBlend(true);
+    d.gl.glBlendEquation(GL_FUNC_ADD);
+    d.gl.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     d.setDepthTest(false);
     d.setCull(0);
     d.setPolygonLine(false);
@@ -1941,6 +1944,7 @@ void Renderer::present(unsigned framebuffer, int width, int height) {
     d.bindVao(d.emptyVao);
     d.gl.glDrawArrays(GL_TRIANGLES, 0, 3);
     d.bindVao(0);
+    d.setBlend(false);
     d.gl.glActiveTexture(GL_TEXTURE0);
     d.checkErrors();
 }

@@ -106,8 +106,11 @@ class Renderer {
     void render(Object3D& scene, const Camera& camera);
 
     // Draws the resolved image stretched over (0, 0)-(width, height) of the framebuffer with
-    // linear filtering, replacing what was there (alpha included).
-    void present(unsigned framebuffer, int width, int height);
+    // linear filtering, composed over the underlay (premultiplied RGBA): with the default
+    // transparent underlay the framebuffer gets the image as it is, alpha included; with an
+    // opaque one it gets what a window of that colour would show behind the image.
+    void present(unsigned framebuffer, int width, int height,
+                 const glm::vec4& underlay = glm::vec4(0.0f));
 
     // Compiles the program of every visible mesh and uploads its geometry and textures now,
     // so that no first use stalls a frame.

@@ -62,8 +62,6 @@ class Viewport::Surface : public QOpenGLWidget {
   public:
     explicit Surface(Viewport& owner) : QOpenGLWidget(&owner), owner_(owner) {
         setFormat(surfaceFormat());
-        // Composed over what lies behind it, so transparent pixels show the window background.
-        setAttribute(Qt::WA_AlwaysStackOnTop);
         connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
             if (owner_.unavailable_.isEmpty()) {
                 update();
@@ -255,8 +253,9 @@ void Viewport::showUnavailable(const QString& reason) {
 void Viewport::paintFrame() {
     auto* gl = surface_->context()->functions();
     auto clear = [&] {
+        const QColor backdrop = backdrop_.toRgb();
         gl->glBindFramebuffer(GL_FRAMEBUFFER, surface_->defaultFramebufferObject());
-        gl->glClearColor(0, 0, 0, 0);
+        gl->glClearColor(backdrop.redF(), backdrop.greenF(), backdrop.blueF(), 1.0f);
         gl->glClear(GL_COLOR_BUFFER_BIT);
     };
     // Nothing is made or drawn while there is no area to draw in.
@@ -291,8 +290,10 @@ void Viewport::paintFrame() {
         context_.runFrame(seconds);
         renderer_->render(context_.scene(), *context_.camera());
         const qreal dpr = surface_->devicePixelRatioF();
+        const QColor backdrop = backdrop_.toRgb();
         renderer_->present(surface_->defaultFramebufferObject(), qRound(surface_->width() * dpr),
-                           qRound(surface_->height() * dpr));
+                           qRound(surface_->height() * dpr),
+                           glm::vec4(backdrop.redF(), backdrop.greenF(), backdrop.blueF(), 1.0f));
     } catch (const std::exception& error) {
         // GlError names what the context lacks; anything else is reported the same way
         // rather than escaping into the event loop.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
@@ -25,8 +26,11 @@ class SettingsStore;
 
 // The editor's 3D drawing area. Draws the root scene once per display refresh through the
 // current camera: per-frame callbacks first, then shadow maps and the scene into an offscreen
-// multisampled buffer of the render size, shown stretched over the whole area. Where nothing
-// is drawn it stays transparent, so the window's background shows through.
+// multisampled buffer of the render size, shown stretched over the whole area. That buffer is
+// cleared to transparent, and the image is composed over the window's background colour
+// (backdrop()), so wherever nothing is drawn the window's background shows, and transparent
+// objects blend over it. Composing here rather than in the window lets other widgets (notices,
+// overlays) sit on top of the view.
 //
 // Put it in a layout like any widget (it takes all the room it is given); make the
 // application's default surface format Viewport::surfaceFormat() before the QApplication
@@ -62,6 +66,10 @@ class Viewport : public QWidget {
     // Keeps render scale and exposure in step with the settings (applied at once, then at
     // every change) for as long as this viewport lives.
     void bindSettings(SettingsStore& settings);
+
+    // The window background that shows wherever nothing is drawn; "#0f1009" unless set.
+    void setBackdrop(const QColor& color) { backdrop_ = color; }
+    QColor backdrop() const { return backdrop_; }
 
     // The drawing buffer of the last frame, device pixels.
     PixelSize drawingBuffer() const { return buffer_; }
@@ -99,6 +107,7 @@ class Viewport : public QWidget {
     bool preloaded_ = false;
     double renderScale_ = 1.0;
     double exposure_ = 1.2;
+    QColor backdrop_{0x0f, 0x10, 0x09};
     PixelSize buffer_;
     QElapsedTimer frameTimer_;
     std::uint64_t frames_ = 0;

@@ -539,6 +539,54 @@ TEST_F(RendererTest, ZeroSizeDrawsNothing) {
     EXPECT_NE(centre().a, 0);
 }
 
+// A window-like framebuffer of its own size, for what present() writes.
+class TargetFramebuffer {
+  public:
+    TargetFramebuffer(const GlProcResolver& resolve, int width, int height) : height_(height) {
+        auto load = [&](const char* name) { return resolve(name); };
+        genFramebuffers_ = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(load("glGenFramebuffers"));
+        bindFramebuffer_ = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(load("glBindFramebuffer"));
+        deleteFramebuffers_ =
+            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(load("glDeleteFramebuffers"));
+        deleteTextures_ = reinterpret_cast<PFNGLDELETETEXTURESPROC>(load("glDeleteTextures"));
+        readPixels_ = reinterpret_cast<PFNGLREADPIXELSPROC>(load("glReadPixels"));
+        auto genTextures = reinterpret_cast<PFNGLGENTEXTURESPROC>(load("glGenTextures"));
+        auto bindTexture = reinterpret_cast<PFNGLBINDTEXTUREPROC>(load("glBindTexture"));
+        auto texImage = reinterpret_cast<PFNGLTEXIMAGE2DPROC>(load("glTexImage2D"));
+        auto attach =
+            reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(load("glFramebufferTexture2D"));
+        genTextures(1, &texture_);
+        bindTexture(GL_TEXTURE_2D, texture_);
+        texImage(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        genFramebuffers_(1, &framebuffer_);
+        bindFramebuffer_(GL_FRAMEBUFFER, framebuffer_);
+        attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+        bindFramebuffer_(GL_FRAMEBUFFER, 0);
+    }
+    ~TargetFramebuffer() {
+        deleteFramebuffers_(1, &framebuffer_);
+        deleteTextures_(1, &texture_);
+    }
+    GLuint id() const { return framebuffer_; }
+    // The pixel at column x of the middle row.
+    glm::ivec4 at(int x) {
+        std::uint8_t p[4];
+        bindFramebuffer_(GL_FRAMEBUFFER, framebuffer_);
+        readPixels_(x, height_ / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        bindFramebuffer_(GL_FRAMEBUFFER, 0);
+        return glm::ivec4(p[0], p[1], p[2], p[3]);
+    }
+
+  private:
+    int height_;
+    GLuint framebuffer_ = 0, texture_ = 0;
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers_;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer_;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers_;
+    PFNGLDELETETEXTURESPROC deleteTextures_;
+    PFNGLREADPIXELSPROC readPixels_;
+};
+
 TEST_F(RendererTest, PresentStretchesTheImageWithLinearFiltering) {
     // Left half red, right half green.
     auto left = add(makePlaneGeometry(10, 20), basic({1, 0, 0}));
@@ -547,46 +595,36 @@ TEST_F(RendererTest, PresentStretchesTheImageWithLinearFiltering) {
     right->position.x = 5;
     draw();
 
-    // A window-like framebuffer of another size and shape.
-    const auto resolve = context_->resolver();
-    auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(resolve("glGenFramebuffers"));
-    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(resolve("glBindFramebuffer"));
-    auto framebufferTexture =
-        reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(resolve("glFramebufferTexture2D"));
-    auto genTextures = reinterpret_cast<PFNGLGENTEXTURESPROC>(resolve("glGenTextures"));
-    auto bindTexture = reinterpret_cast<PFNGLBINDTEXTUREPROC>(resolve("glBindTexture"));
-    auto texImage = reinterpret_cast<PFNGLTEXIMAGE2DPROC>(resolve("glTexImage2D"));
-    auto readPixels = reinterpret_cast<PFNGLREADPIXELSPROC>(resolve("glReadPixels"));
-    auto deleteFramebuffers =
-        reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(resolve("glDeleteFramebuffers"));
-    auto deleteTextures = reinterpret_cast<PFNGLDELETETEXTURESPROC>(resolve("glDeleteTextures"));
-    constexpr int kWidth = 200, kHeight = 20;
-    GLuint texture = 0, framebuffer = 0;
-    genTextures(1, &texture);
-    bindTexture(GL_TEXTURE_2D, texture);
-    texImage(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    genFramebuffers(1, &framebuffer);
-    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    framebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-
-    renderer->present(framebuffer, kWidth, kHeight);
-    auto at = [&](int x) {
-        std::uint8_t p[4];
-        bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        readPixels(x, kHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return glm::ivec4(p[0], p[1], p[2], p[3]);
-    };
-    const glm::ivec4 red = at(10), green = at(190), seam = at(99);
-    bindFramebuffer(GL_FRAMEBUFFER, 0);
-    deleteFramebuffers(1, &framebuffer);
-    deleteTextures(1, &texture);
-
-    EXPECT_EQ(red, glm::ivec4(glm::u8vec4(pixel(2, kSize / 2))));
-    EXPECT_EQ(green, glm::ivec4(glm::u8vec4(pixel(kSize - 3, kSize / 2))));
+    TargetFramebuffer target(context_->resolver(), 200, 20);
+    renderer->present(target.id(), 200, 20);
+    EXPECT_EQ(target.at(10), glm::ivec4(glm::u8vec4(pixel(2, kSize / 2))));
+    EXPECT_EQ(target.at(190), glm::ivec4(glm::u8vec4(pixel(kSize - 3, kSize / 2))));
     // Smooth filtering mixes the two texels that meet at the seam; nearest would not.
+    const glm::ivec4 seam = target.at(99);
     EXPECT_GT(seam.r, 30);
     EXPECT_GT(seam.g, 30);
     EXPECT_EQ(seam.a, 255);
+}
+
+TEST_F(RendererTest, PresentComposesOverTheUnderlay) {
+    // A half-transparent red on the left half; nothing on the right.
+    auto left = add(makePlaneGeometry(10, 20), basic({1, 0, 0}, 0.5f));
+    left->position.x = -5;
+    draw();
+    const glm::vec4 window(15 / 255.0f, 16 / 255.0f, 9 / 255.0f, 1.0f);  // "#0f1009"
+    TargetFramebuffer target(context_->resolver(), kSize, kSize);
+
+    renderer->present(target.id(), kSize, kSize);
+    EXPECT_EQ(target.at(kSize - 3), glm::ivec4(0));  // transparent underlay: the image as is
+
+    renderer->present(target.id(), kSize, kSize, window);
+    EXPECT_EQ(target.at(kSize - 3), glm::ivec4(15, 16, 9, 255));
+    const glm::ivec3 red = expected({1, 0, 0});
+    const glm::ivec4 mixed = target.at(2);
+    EXPECT_NEAR(mixed.r, (red.r + 15) / 2.0, 1.5);
+    EXPECT_NEAR(mixed.g, (red.g + 16) / 2.0, 1.5);
+    EXPECT_NEAR(mixed.b, (red.b + 9) / 2.0, 1.5);
+    EXPECT_EQ(mixed.a, 255);
 }
 
 }  // namespace

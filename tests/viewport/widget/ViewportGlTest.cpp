@@ -89,11 +89,12 @@ TEST_F(ViewportGlTest, DrawsContinuouslyAtTheRenderSize) {
     EXPECT_FLOAT_EQ(viewport->renderContext().camera()->aspect, 480.0f / 360.0f);
 }
 
-TEST_F(ViewportGlTest, PlaceholderShowsOverATransparentBackground) {
+TEST_F(ViewportGlTest, PlaceholderShowsOverTheWindowBackground) {
     ASSERT_TRUE(waitFrames(2));
     const QImage image =
         viewport->drawingSurface()->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
+    // Nothing drawn here: the window background "#0f1009".
+    EXPECT_EQ(image.pixel(2, 2), qRgba(0x0f, 0x10, 0x09, 255));
     const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
     EXPECT_EQ(qAlpha(centre), 255);
     EXPECT_GT(qRed(centre), qGreen(centre));  // orange

@@ -1,10 +1,13 @@
 // The content drawn on a display-less OpenGL context: the sky against its CPU reference, and
 // the editor's views against reference pictures kept in data/. Run with
 // RIDGEMERE_UPDATE_REFERENCES=1 to write the pictures anew (then look at them before keeping).
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QDir>
@@ -18,6 +21,7 @@
 #include "editor/viewport/render/HeadlessContext.h"
 #include "editor/viewport/render/Renderer.h"
 #include "editor/viewport/render/ToneMapping.h"
+#include "editor/viewport/terrain/ChunkQueries.h"
 #include "tests/viewport/content/ContentTestSupport.h"
 
 namespace ridgemere {
@@ -28,6 +32,8 @@ using testing::pumpUntil;
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 270;
+// Mean absolute difference per channel, in 8-bit steps, that still counts as the same picture.
+constexpr double kTolerance = 1.5;
 
 class GeometrySceneRenderTest : public ::testing::Test {
   protected:
@@ -82,7 +88,8 @@ class GeometrySceneRenderTest : public ::testing::Test {
     }
     QImage draw() { return draw(*host.render.camera()); }
 
-    // Cones and a pit, so that shading, facets and shadows have something to show.
+    // Gentle cones, a pit and a steep spire, so that shading, facets and the sun's shadows
+    // have something to show.
     void sculptHills() {
         TerrainGroup& terrain = *scene->terrain();
         SculptSettings settings;
@@ -92,13 +99,19 @@ class GeometrySceneRenderTest : public ::testing::Test {
             settings.chiselEffect = effect;
             for (int k = 0; k < levels; ++k) {
                 settings.chiselSize = 2.0 * (largest - largest * k / levels);
-                terrain.chiselUpdate().sculptor().applyChisel(
-                    centre, settings, farCamera, terrain.chunkList().get(), terrain.chisel().get());
+                // On the surface, as the brush would be.
+                const Ray down{{centre.x, 1000.0, centre.z}, {0.0, -1.0, 0.0}};
+                auto& sculptor = terrain.chiselUpdate().sculptor();
+                const auto hit = raycastChunks(*terrain.chunkList(), down, sculptor.transforms());
+                ASSERT_TRUE(hit.has_value());
+                sculptor.applyChisel(hit->point, settings, farCamera, terrain.chunkList().get(),
+                                     terrain.chisel().get());
             }
         };
         stack({-70, 0, -30}, 110, 40, "rise");
         stack({110, 0, 90}, 70, 24, "rise");
         stack({60, 0, -150}, 60, 12, "lower");
+        stack({-60, 0, 120}, 24, 48, "rise");  // steeper than the sun: it casts a shadow
     }
 
     static inline std::unique_ptr<HeadlessContext> context_;
@@ -165,6 +178,32 @@ TEST_F(GeometrySceneRenderTest, SkyPixelsMatchTheReferenceModel) {
     }
 }
 
+// The spire stands 48 m high on a 24 m base; the default sun (46.7° high, from −X −Z) throws
+// its shadow about 20 m past the base toward +X +Z. Two points of flat ground at the same
+// distance from the spire: one in that shadow, one beside it.
+TEST_F(GeometrySceneRenderTest, TheSunCastsShadowsOnTheTerrain) {
+    sculptHills();
+    draw();
+    const Camera& camera = *host.render.camera();
+    auto pixelAt = [&](const glm::vec3& world) {
+        const glm::vec4 clip =
+            camera.projectionMatrix() * camera.viewMatrix() * glm::vec4(world, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return glm::ivec4(renderer->readPixel(static_cast<int>((ndc.x * 0.5f + 0.5f) * kWidth),
+                                              static_cast<int>((ndc.y * 0.5f + 0.5f) * kHeight)));
+    };
+    const glm::ivec4 shaded = pixelAt({-38, 0, 142});
+    const glm::ivec4 lit = pixelAt({-38, 0, 98});
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_LT(shaded[c] * 10, lit[c] * 8)
+            << "channel " << c << ": shadow " << shaded[c] << ", sunlit " << lit[c];
+    }
+    // Without the sun's light only the shadowless hemisphere light is left: no difference.
+    stores.settings.setSunIntensity(0);
+    draw();
+    EXPECT_EQ(pixelAt({-38, 0, 142}), glm::ivec4(0, 0, 0, 255));
+}
+
 double meanAbsoluteDifference(const QImage& a, const QImage& b) {
     double sum = 0;
     for (int y = 0; y < a.height(); ++y) {
@@ -182,27 +221,24 @@ TEST_F(GeometrySceneRenderTest, ViewsMatchTheirReferencePictures) {
     struct Case {
         const char* name;
         const char* what;
+        double grid;  // coarser where the cells must show at this picture size
         std::function<void(Stores&)> choose;
     };
     const Case cases[] = {
-        {"default", "earth-coloured terrain lit by the sun with shadows, sky, size label",
+        {"default", "earth-coloured terrain lit by the sun with shadows, sky, size label", 4,
          [](Stores&) {}},
-        {"matcap-cream", "the Cream matcap, no lights, no sky",
+        {"matcap-cream", "the Cream matcap, no lights, no sky", 4,
          [](Stores& s) {
              s.scene.setMaterialType("matcap");
              s.scene.setGeometryMaterialImage(testing::kCream);
          }},
-        {"wireframe", "the lit material drawn as lines, with the sky",
+        {"wireframe", "the lit material drawn as lines, with the sky", 16,
          [](Stores& s) { s.settings.setWireframe(true); }},
-        {"flat-shading", "one tone per triangle",
+        {"flat-shading", "one tone per triangle", 8,
          [](Stores& s) { s.settings.setFlatShading(true); }},
     };
-    sculptHills();
-    // The brush sits where the pointer is, right of the centre.
-    scene->terrain()->input().pointerMove(330, 150, {0, 0, kWidth, kHeight});
-    host.frame();
-    const bool update = std::getenv("RIDGEMERE_UPDATE_REFERENCES") != nullptr &&
-                        std::string(std::getenv("RIDGEMERE_UPDATE_REFERENCES")) == "1";
+    const char* updateVariable = std::getenv("RIDGEMERE_UPDATE_REFERENCES");
+    const bool update = updateVariable != nullptr && std::string(updateVariable) == "1";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         stores.scene.setMaterialType("environment");
@@ -210,7 +246,16 @@ TEST_F(GeometrySceneRenderTest, ViewsMatchTheirReferencePictures) {
         stores.settings.setWireframe(false);
         stores.settings.setFlatShading(false);
         c.choose(stores);
+        // A fresh flat terrain of the case's grid, sculpted alike every time.
+        stores.settings.setGeometryGridSize(c.grid == 2 ? 4 : 2);
+        stores.settings.setGeometryGridSize(c.grid);
         settle();
+        sculptHills();
+        // The brush sits where the pointer is, right of the centre.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past the pointer throttle
+        scene->terrain()->input().pointerMove(330, 150, {0, 0, kWidth, kHeight});
+        host.frame();
+
         const QImage image = draw();
         const QString reference =
             QString(RIDGEMERE_TEST_DATA_DIR) + "/" + QString::fromUtf8(c.name) + ".png";
@@ -227,10 +272,10 @@ TEST_F(GeometrySceneRenderTest, ViewsMatchTheirReferencePictures) {
         const double difference = meanAbsoluteDifference(image, expected);
         const QString actual =
             QDir::temp().filePath(QString("ridgemere-%1-actual.png").arg(c.name));
-        if (difference > 1.5) {
+        if (difference > kTolerance) {
             image.save(actual);
         }
-        EXPECT_LE(difference, 1.5)
+        EXPECT_LE(difference, kTolerance)
             << "mean difference in 8-bit steps; this run's picture: " << actual.toStdString()
             << " (expected: " << c.what << ")";
     }

@@ -11,7 +11,9 @@ namespace ridgemere {
 
 Importer::Importer(Callbacks callbacks, ImportLimits limits)
     : callbacks_(std::move(callbacks)), limits_(limits) {
-    pool_.setMaxThreadCount(2);
+    // One import at a time: they finish in the order they were started, so the file chosen last
+    // is the one that remains, and two large files never need their memory at once.
+    pool_.setMaxThreadCount(1);
     allowImageAllocations(limits_.maxImageSide);
 }
 

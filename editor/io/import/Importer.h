@@ -16,7 +16,8 @@ namespace ridgemere {
 // Imports glTF files chosen or dropped by the user: reads and builds on a worker thread while the
 // window keeps drawing, then hands the result to the thread that created the importer (the UI
 // thread) through its event queue, so that the scene changes between two frames. Imports may
-// overlap; each delivers when it finishes, so the last to finish is what the root shows.
+// overlap; each delivers when it finishes, so the last to finish is what the root shows. They
+// run one after another on one worker, so that is also the last one started.
 //
 //     Importer importer({.sceneReady = [&](auto scene) { replaceChildren(root, scene); },
 //                        .notice = [&](const std::string& text) { showNotice(text); }});

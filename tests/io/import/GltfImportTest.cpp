@@ -24,18 +24,14 @@ bool near(glm::vec3 a, glm::vec3 b, float eps = 1e-5f) {
     return glm::all(glm::epsilonEqual(a, b, eps));
 }
 
-std::vector<std::uint8_t> encodePng(const QImage& image) {
+std::vector<std::uint8_t> solidImage(QColor colour, const char* format = "PNG") {
+    QImage image(2, 1, QImage::Format_RGB32);
+    image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format, 100);
     return {bytes.begin(), bytes.end()};
-}
-
-std::vector<std::uint8_t> solidPng(QColor colour) {
-    QImage image(2, 1, QImage::Format_RGBA8888);
-    image.fill(colour);
-    return encodePng(image);
 }
 
 std::vector<std::uint8_t> solidWebp(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -344,7 +340,8 @@ TEST(GltfImport, ChosenSceneIsTheNamedOneElseTheFirst) {
 }
 
 TEST(GltfImport, TextureSourcesPreferWebpAndFallBackFromWhatCannotBeDecoded) {
-    const json png = {{"uri", dataUri("image/png", solidPng(QColor(0, 0, 255)))}};
+    const json png = {{"uri", dataUri("image/png", solidImage(QColor(0, 0, 255)))}};
+    const json jpeg = {{"uri", dataUri("image/jpeg", solidImage(QColor(0, 255, 0), "JPEG"))}};
     const json webp = {{"uri", dataUri("image/webp", solidWebp(0, 255, 0))}};
     const json junk = {{"uri", dataUri("image/avif", {1, 2, 3, 4})}};
     struct Case {

@@ -203,7 +203,7 @@ TEST_F(ImporterTest, WarningsGoToTheLog) {
     EXPECT_EQ(root_.children().size(), 1u);
 }
 
-TEST_F(ImporterTest, OverlappingImportsEachReplaceSoTheLastToFinishRemains) {
+TEST_F(ImporterTest, OverlappingImportsEachReplaceSoTheLastChosenRemains) {
     TempDir tmp;
     writeBytes(tmp.path() / "grid.glb", gridGlb(400));
     Importer importer(callbacks());
@@ -212,9 +212,11 @@ TEST_F(ImporterTest, OverlappingImportsEachReplaceSoTheLastToFinishRemains) {
     importer.start(dataPath("terrain.gltf"));
     EXPECT_EQ(importer.running(), 3);
     ASSERT_TRUE(waitForFinished(3));
+    EXPECT_EQ(finished_, (std::vector<std::string>{"grid.glb", "box.glb", "terrain.gltf"}));
     ASSERT_EQ(delivered_.size(), 3u);
     ASSERT_EQ(root_.children().size(), 1u);
     EXPECT_EQ(root_.children()[0], delivered_.back());
+    EXPECT_EQ(findAll<Mesh>(*delivered_.back())[0]->geometry->vertexCount(), 25u);  // the terrain
     for (std::size_t i = 0; i + 1 < delivered_.size(); ++i) {
         EXPECT_EQ(delivered_[i]->parent(), nullptr);
     }

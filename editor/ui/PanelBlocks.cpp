@@ -197,7 +197,8 @@ void IconGlyph::paintEvent(QPaintEvent* /*event*/) {
 
 PanelSection::PanelSection(const QString& title, std::string iconName, QWidget* parent)
     : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Never shorter than its content needs at its width (wrapped texts included).
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
     outer->setSpacing(0);

@@ -113,7 +113,7 @@ void SidePanel::showPanel(const std::string& property) {
     if (const auto entry = table.find(property); entry != table.end()) {
         QWidget* panel = entry->second(stores_);
         panel_ = panel;
-        columnLayout_->insertWidget(0, panel);
+        columnLayout_->insertWidget(0, panel, 0, Qt::AlignTop);
         for (PageHeader* header : panel->findChildren<PageHeader*>()) {
             connect(header, &PageHeader::glowChanged, this, qOverload<>(&QWidget::update));
         }

@@ -75,7 +75,8 @@ struct ButtonSpec {
     bool leftGroup;
 };
 
-// The "browse" button has no text of its own in older tables; `toolbar.browse` names it.
+// Left to right. The disabled "browse" button is named by `toolbar.browse`, not by another
+// button's text.
 constexpr std::array<ButtonSpec, 9> kButtons{{
     {"file", "toolbar.information", "information", "1", true, true, true},
     {"mountain-sun", "toolbar.modifyTerrainGeometry", "geometry", "2", true, true, true},

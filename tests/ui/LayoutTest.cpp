@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QSlider>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "editor/ui/PanelBlocks.h"
@@ -193,6 +194,27 @@ INSTANTIATE_TEST_SUITE_P(
                       LookCase{"h2", sectionTitle, 19.2, 28.8, QFont::Normal, "#ffffff"},
                       LookCase{"label", fieldTitle, 16, 24, QFont::DemiBold, "#bcd2b8"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Paragraphs wrap in the narrow panel; the sections grow to hold them and squeeze no control.
+TEST_F(EditorFixture, WrappedTextsGetTheirFullHeightAndControlsTheirOwn) {
+    stores->settings.setLanguage("fi");
+    select("information");
+    QCoreApplication::processEvents();
+    auto* information = panel<InformationPanel>();
+    ASSERT_NE(information, nullptr);
+    int wrapped = 0;
+    for (TextBlock* block : information->findChildren<TextBlock*>()) {
+        EXPECT_EQ(block->height(), block->heightForWidth(block->width()))
+            << block->text().toStdString();
+        wrapped += block->height() > int(std::ceil(block->lineHeight()));
+    }
+    EXPECT_GE(wrapped, 2);  // both descriptions take more than one line
+    for (SelectControl* select : {information->sizeSelect(), information->gridSelect()}) {
+        EXPECT_GE(select->comboBox()->height(), select->comboBox()->sizeHint().height());
+    }
+    // The header sits right above the section, 16 px apart, with no space handed out between.
+    EXPECT_EQ(information->section()->y() - information->header()->geometry().bottom() - 1, 16);
+}
 
 TEST_F(EditorFixture, FieldTitleSits8PxAboveItsControl) {
     LabelledField* field = panel<GeometryPanel>()->fields()[1];

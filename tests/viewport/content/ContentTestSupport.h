@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -21,15 +22,25 @@
 
 namespace ridgemere::testing {
 
-// One application for the whole test program (widgets on the offscreen platform).
-inline void ensureApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "ridgemere_content_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+// One application for the whole test program (widgets on the offscreen platform), made before
+// the first test and ended after the last, while Qt's own globals still exist.
+class ApplicationEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (QCoreApplication::instance() == nullptr) {
+            app_ = std::make_unique<QApplication>(argc_, argv_);
+        }
     }
-}
+    void TearDown() override { app_.reset(); }
+
+  private:
+    int argc_ = 1;
+    char name_[24] = "ridgemere_content_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+inline ::testing::Environment* const applicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 // Runs the event loop until the condition holds; false when it did not within the time.
 inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {

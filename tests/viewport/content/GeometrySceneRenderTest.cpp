@@ -27,7 +27,6 @@
 namespace ridgemere {
 namespace {
 
-using testing::ensureApplication;
 using testing::pumpUntil;
 
 constexpr int kWidth = 480;
@@ -37,10 +36,7 @@ constexpr double kTolerance = 1.5;
 
 class GeometrySceneRenderTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        ensureApplication();
-        context_ = std::make_unique<HeadlessContext>();
-    }
+    static void SetUpTestSuite() { context_ = std::make_unique<HeadlessContext>(); }
     static void TearDownTestSuite() { context_.reset(); }
 
     void SetUp() override {

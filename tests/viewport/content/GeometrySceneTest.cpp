@@ -19,14 +19,11 @@
 namespace ridgemere {
 namespace {
 
-using testing::ensureApplication;
 using testing::kCream;
 using testing::pumpUntil;
 
 class GeometrySceneTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ensureApplication(); }
-
     void make(QWidget* surface = nullptr) {
         host = std::make_unique<testing::SlotHarness>(stores.sceneGraph.state().scene, surface);
         scene = std::make_unique<GeometryScene>(stores, host->slot, assetBytes);

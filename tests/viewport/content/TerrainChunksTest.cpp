@@ -11,13 +11,10 @@
 namespace ridgemere {
 namespace {
 
-using testing::ensureApplication;
 using testing::pumpUntil;
 
 class TerrainChunksTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ensureApplication(); }
-
     void SetUp() override {
         published = stores.chunks.subscribe([this](const ChunkState& now, const ChunkState&) {
             publications.push_back({now.chunks.get(), now.chunks->size()});

@@ -13,7 +13,6 @@ namespace ridgemere {
 namespace {
 
 using testing::CountingAssets;
-using testing::ensureApplication;
 using testing::kCream;
 using testing::kDeepGlossyBlue;
 using testing::kRust;
@@ -21,8 +20,6 @@ using testing::pumpUntil;
 
 class TerrainMaterialSwitchTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ensureApplication(); }
-
     void SetUp() override { harness.slot.setContent(content); }
     void TearDown() override {
         materials.reset();

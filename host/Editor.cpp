@@ -8,7 +8,9 @@
 #include "editor/io/import/Importer.h"
 #include "editor/ui/EditorLayout.h"
 #include "editor/ui/SidePanel.h"
+#include "editor/viewport/content/GeometryScene.h"
 #include "editor/viewport/widget/Viewport.h"
+#include "host/AssetTable.h"
 #include "host/MainWindow.h"
 #include "host/NoticeOverlay.h"
 #include "host/bridge/QtSaveDialogService.h"
@@ -40,6 +42,8 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
 
     connectExport();
     connectImport();
+    content_ = std::make_unique<GeometryScene>(*stores_, *viewport_, &assetBytes);
+    connectTerrainProgress();
 }
 
 Editor::~Editor() = default;
@@ -71,6 +75,13 @@ void Editor::connectImport() {
             [this](const QString& path) { importer_->start(path); });
     viewport_->setAcceptDrops(true);
     viewport_->installEventFilter(this);
+}
+
+void Editor::connectTerrainProgress() {
+    connect(content_.get(), &GeometryScene::terrainBuildProgress, notices_,
+            [this](double fraction, const QString&) {
+                notices_->showProgress(tr("Building the terrain"), fraction);
+            });
 }
 
 bool Editor::eventFilter(QObject* watched, QEvent* event) {

@@ -13,6 +13,7 @@ class EditorLayout;
 class Importer;
 class NoticeOverlay;
 class Exporter;
+class GeometryScene;
 class MainWindow;
 class Viewport;
 namespace bridge {
@@ -40,6 +41,7 @@ class Editor : public QObject {
   private:
     void connectExport();
     void connectImport();
+    void connectTerrainProgress();
 
     std::unique_ptr<KeyValueStorage> storage_;
     std::unique_ptr<Stores> stores_;
@@ -49,6 +51,7 @@ class Editor : public QObject {
     Viewport* viewport_ = nullptr;
     EditorLayout* layout_ = nullptr;
     NoticeOverlay* notices_ = nullptr;
+    std::unique_ptr<GeometryScene> content_;
 };
 
 }  // namespace ridgemere

@@ -1,0 +1,85 @@
+// The terrain build as the editor runs it: chunks made on a worker thread and taken over by the
+// UI thread in batches between frames. Reports the time until every chunk is in the scene, and
+// the longest times the UI thread was held (no frame can be drawn meanwhile): by the change
+// itself (starting the worker), by releasing the terrain built, and by one batch of taking over.
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "editor/state/Log.h"
+#include "editor/viewport/content/TerrainChunks.h"
+
+namespace ridgemere {
+namespace {
+
+void BM_TerrainChunksBackgroundBuild(benchmark::State& state) {
+    int argc = 1;
+    char name[] = "bench_content";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    setLogSink([](LogLevel, const std::string&) {});  // memory-only stores warn on every set
+    const double size = static_cast<double>(state.range(0));
+    const double grid = static_cast<double>(state.range(1));
+
+    Stores stores(nullptr);
+    stores.settings.setGeometrySize(64);
+    stores.settings.setGeometryGridSize(32);
+    std::shared_ptr<ChunkList> chunksRef;
+    TerrainChunks chunks(stores.settings, stores.chunks, stores.sceneGraph, chunksRef);
+    while (chunks.building()) {
+        QCoreApplication::processEvents();
+    }
+
+    double longestRelease = 0;
+    double longestChange = 0;
+    double longestBatch = 0;
+    std::size_t batches = 0;
+    using Clock = std::chrono::steady_clock;
+    auto held = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        // From a one-chunk terrain each time, so that every round is a real change.
+        state.PauseTiming();
+        auto start = Clock::now();
+        stores.settings.setGeometryGridSize(32);  // releases the big terrain
+        longestRelease = std::max(longestRelease, held(start));
+        stores.settings.setGeometrySize(64);
+        while (chunks.building()) {
+            QCoreApplication::processEvents();
+        }
+        state.ResumeTiming();
+
+        // The change itself releases the old chunks and starts the worker on the UI thread.
+        start = Clock::now();
+        stores.settings.setGeometryGridSize(grid);
+        stores.settings.setGeometrySize(size);
+        longestChange = std::max(longestChange, held(start));
+        while (chunks.building()) {
+            start = Clock::now();
+            QCoreApplication::processEvents();
+            longestBatch = std::max(longestBatch, held(start));
+            ++batches;
+        }
+        benchmark::DoNotOptimize(chunksRef->data());
+    }
+    state.counters["release_ms"] = longestRelease;
+    state.counters["change_ms"] = longestChange;
+    state.counters["longest_batch_ms"] = longestBatch;
+    state.counters["event_rounds"] =
+        benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kAvgIterations);
+    state.counters["chunks"] = static_cast<double>(chunkCount(size, grid));
+    setLogSink({});
+}
+BENCHMARK(BM_TerrainChunksBackgroundBuild)
+    ->Args({512, 4})
+    ->Args({5120, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+}  // namespace
+}  // namespace ridgemere

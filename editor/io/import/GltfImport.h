@@ -15,11 +15,13 @@ namespace ridgemere {
 
 // Bounds on what one import may read and build, so that no file can exhaust memory.
 struct ImportLimits {
-    std::uint64_t maxInputBytes = 2ull << 30;    // the file and every file it refers to
-    std::uint64_t maxDecodedBytes = 3ull << 30;  // vertex, index and instance data built
-    std::uint64_t maxObjects = 1'000'000;        // glTF objects of all kinds, primitives included
-    int maxJsonDepth = 128;                      // nesting of JSON arrays and objects
-    int maxNodeDepth = 256;                      // nesting of nodes below a scene root
+    std::uint64_t maxInputBytes = 2ull << 30;      // the file and every file it refers to
+    std::uint64_t maxDecodedBytes = 3ull << 30;    // vertex, index and instance data built
+    std::uint64_t maxObjects = 4'000'000;          // glTF objects of all kinds, primitives included
+    std::uint64_t maxJsonValues = 16'000'000;      // values in the JSON: numbers, strings, ...
+    std::uint64_t maxExtensionValues = 1'000'000;  // of those, inside extensions the import reads
+    int maxJsonDepth = 128;                        // nesting of JSON arrays and objects
+    int maxNodeDepth = 256;                        // nesting of nodes below a scene root
     int maxImageSide = 16384;
     std::uint64_t maxImagePixels = 256ull << 20;  // all decoded images together
 };

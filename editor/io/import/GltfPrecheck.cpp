@@ -15,10 +15,13 @@ namespace {
 
 using nlohmann::json;
 
-void checkNesting(std::span<const std::uint8_t> text, int maxDepth) {
+// Bounds the JSON before it is parsed: its nesting, which parsers walk recursively, and the
+// number of its values, which each cost a parser far more memory than their text.
+void checkShape(std::span<const std::uint8_t> text, int maxDepth, std::uint64_t maxValues) {
     int depth = 0;
     bool inString = false;
     bool escaped = false;
+    std::uint64_t values = 1;  // separators and openings each start one more value
     for (const std::uint8_t c : text) {
         if (inString) {
             if (escaped) {
@@ -31,14 +34,58 @@ void checkNesting(std::span<const std::uint8_t> text, int maxDepth) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
+            ++values;
             if (++depth > maxDepth) {
                 throw ImportError("the JSON is nested deeper than " + std::to_string(maxDepth) +
                                   " levels");
             }
         } else if (c == ']' || c == '}') {
             --depth;
+        } else if (c == ',' || c == ':') {
+            ++values;
         }
     }
+    if (values > maxValues) {
+        throw ImportError("the JSON has about " + std::to_string(values) + " values; at most " +
+                          std::to_string(maxValues) + " can be imported");
+    }
+}
+
+bool isUnderstood(const std::string& extension) {
+    const auto& list = understoodExtensions();
+    return std::find(list.begin(), list.end(), extension) != list.end();
+}
+
+// Drops from the document the parser gets what the import never reads and the parser would
+// copy at length: "extras" anywhere and the payloads of extensions not understood. Counts the
+// values left inside extensions. Returns whether anything was dropped.
+bool prune(json& value, bool insideExtension, std::uint64_t& extensionValues) {
+    extensionValues += insideExtension ? 1 : 0;
+    bool dropped = false;
+    if (value.is_object()) {
+        dropped = value.erase("extras") > 0;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            const bool extensions = it.key() == "extensions" && it->is_object();
+            if (extensions) {
+                std::vector<std::string> unknown;
+                for (auto ext = it->begin(); ext != it->end(); ++ext) {
+                    if (!isUnderstood(ext.key())) {
+                        unknown.push_back(ext.key());
+                    }
+                }
+                for (const auto& key : unknown) {
+                    it->erase(key);
+                }
+                dropped = dropped || !unknown.empty();
+            }
+            dropped = prune(*it, insideExtension || extensions, extensionValues) || dropped;
+        }
+    } else if (value.is_array()) {
+        for (auto& element : value) {
+            dropped = prune(element, insideExtension, extensionValues) || dropped;
+        }
+    }
+    return dropped;
 }
 
 const json* member(const json& object, const char* key) {
@@ -177,7 +224,7 @@ Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
     if (container.json.empty()) {
         throw ImportError("the file is empty");
     }
-    checkNesting(container.json, limits.maxJsonDepth);
+    checkShape(container.json, limits.maxJsonDepth, limits.maxJsonValues);
     json doc = json::parse(container.json.begin(), container.json.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         throw ImportError(container.binary
@@ -344,6 +391,13 @@ Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
         throw ImportError("the file and the files it refers to have " +
                           std::to_string(fileBytes + external) + " bytes together, more than the " +
                           std::to_string(limits.maxInputBytes) + " bytes one import may read");
+    }
+    std::uint64_t extensionValues = 0;
+    result.rewritten = prune(doc, false, extensionValues) || result.rewritten;
+    if (extensionValues > limits.maxExtensionValues) {
+        throw ImportError("the file's extensions hold " + std::to_string(extensionValues) +
+                          " values; at most " + std::to_string(limits.maxExtensionValues) +
+                          " can be imported");
     }
     if (result.rewritten) {
         result.json = doc.dump();

@@ -246,6 +246,23 @@ TEST(HostileInput, LimitsBoundWhatOneImportMayDeclareAndRead) {
               std::string::npos);
 
     options = {};
+    options.limits.maxJsonValues = 20;
+    EXPECT_NE(importJson(quadDoc(), {}, options).error.find("at most 20 can be imported"),
+              std::string::npos);
+
+    // Extras and unknown extensions are dropped before parsing; what stays inside the
+    // extensions the import reads is bounded.
+    options = {};
+    options.limits.maxExtensionValues = 1000;
+    json padded = quadDoc();
+    padded["extras"] = std::vector<int>(100000, 1);
+    padded["nodes"][0]["extensions"]["EXT_unknown"] = std::vector<int>(100000, 1);
+    EXPECT_EQ(importJson(padded, {}, options).status, ImportStatus::Imported);
+    padded["nodes"][0]["extensions"]["EXT_mesh_gpu_instancing"] = {
+        {"attributes", std::vector<int>(2000, 1)}};
+    EXPECT_NE(importJson(padded, {}, options).error.find("extensions hold"), std::string::npos);
+
+    options = {};
     options.limits.maxImagePixels = 3;
     json textured = quadDoc();
     withImage(textured, encodeImage("PNG"));

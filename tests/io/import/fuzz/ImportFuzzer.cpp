@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.limits.maxInputBytes = 16u << 20;
     options.limits.maxDecodedBytes = 256u << 20;
     options.limits.maxObjects = 100'000;
+    options.limits.maxJsonValues = 1'000'000;
     options.limits.maxImageSide = 4096;
     options.limits.maxImagePixels = 4u << 20;
     const auto result = ridgemere::importGltf(std::span<const std::uint8_t>(data, size), {}, options);

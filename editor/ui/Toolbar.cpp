@@ -65,7 +65,7 @@ void ToolbarButton::paintEvent(QPaintEvent* /*event*/) {
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonEntry {
     const char* icon;
     const char* nameKey;
     const char* property;
@@ -77,7 +77,7 @@ struct ButtonSpec {
 
 // Left to right. The disabled "browse" button is named by `toolbar.browse`, not by another
 // button's text.
-constexpr std::array<ButtonSpec, 9> kButtons{{
+constexpr std::array<ButtonEntry, 9> kButtons{{
     {"file", "toolbar.information", "information", "1", true, true, true},
     {"mountain-sun", "toolbar.modifyTerrainGeometry", "geometry", "2", true, true, true},
     {"paint-roller", "toolbar.modifyTerrainTextures", "textures", "3", false, false, true},
@@ -108,20 +108,20 @@ Toolbar::Toolbar(PanelStore& panel, SettingsStore& settings, QWidget* parent)
     row->addLayout(left, 1);
     row->addLayout(right, 0);
 
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = new ToolbarButton(QString::fromLatin1(spec.property), spec.icon, this);
-        button->setObjectName(QStringLiteral("toolbar-") + QString::fromLatin1(spec.property));
-        button->setEnabled(spec.enabled);
-        (spec.leftGroup ? left : right)->addWidget(button, 0, Qt::AlignVCenter);
+    for (const ButtonEntry& entry : kButtons) {
+        auto* button = new ToolbarButton(QString::fromLatin1(entry.property), entry.icon, this);
+        button->setObjectName(QStringLiteral("toolbar-") + QString::fromLatin1(entry.property));
+        button->setEnabled(entry.enabled);
+        (entry.leftGroup ? left : right)->addWidget(button, 0, Qt::AlignVCenter);
         connect(button, &QAbstractButton::clicked, this, [this, button] {
             // Focus leaves any side panel control, so that the number keys work again.
             button->setFocus(Qt::MouseFocusReason);
             panel_.setProperty(button->propertyValue().toStdString());
         });
-        if (spec.bindsKey) {
+        if (entry.bindsKey) {
             new HotkeyBinding(
-                this, QString::fromLatin1(spec.hotkey),
-                [this, property = std::string(spec.property)] { panel_.setProperty(property); });
+                this, QString::fromLatin1(entry.hotkey),
+                [this, property = std::string(entry.property)] { panel_.setProperty(property); });
         }
         buttons_.push_back(button);
     }

@@ -225,7 +225,7 @@ TEST_F(EditorFixture, FieldTitleSits8PxAboveItsControl) {
 
 // Compares the screen with the look's colours; with RIDGEMERE_UI_SCREENSHOT set, the grab is
 // saved there for a person to look at.
-TEST_F(EditorFixture, ScreenShowsTheSpecifiedColours) {
+TEST_F(EditorFixture, ScreenShowsTheEditorColours) {
     QCoreApplication::processEvents();
     const QImage image = layout->grab().toImage();
     if (const char* path = std::getenv("RIDGEMERE_UI_SCREENSHOT")) {

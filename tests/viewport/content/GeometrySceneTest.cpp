@@ -145,7 +145,8 @@ TEST_F(GeometrySceneTest, AScriptedStrokeRaisesTheTerrainUnderThePointerAndNowhe
     make();
     settle();
     TerrainGroup& terrain = *scene->terrain();
-    TerrainChunk& chunk = *chunks()[0];
+    const auto kept = chunks()[0];  // outlives the rebuild at the end
+    TerrainChunk& chunk = *kept;
     const std::vector<float> before(chunk.positions().begin(), chunk.positions().end());
 
     host->frame();  // the controls aim the camera; the apply mode then switches them off
@@ -203,6 +204,12 @@ TEST_F(GeometrySceneTest, AScriptedStrokeRaisesTheTerrainUnderThePointerAndNowhe
         }
     }
     EXPECT_GT(raised, 40u);  // a 32 m brush on a 4 m grid covers about 50 vertices
+
+    // A new terrain drops what the sculpt step kept for the old chunks.
+    EXPECT_GT(terrain.chiselUpdate().sculptor().transforms().size(), 0u);
+    stores.settings.setGeometrySize(768);
+    EXPECT_EQ(terrain.chiselUpdate().sculptor().transforms().size(), 0u);
+    EXPECT_EQ(chunk.parent(), nullptr);
 }
 
 class GeometrySceneInputTest : public GeometrySceneTest {

@@ -201,7 +201,8 @@ def escaping_uri():
 
 
 def sparse():
-    """Eight zero heights with three replaced through a sparse accessor, over a base view."""
+    """Eight positions with three replaced through a sparse accessor over a base view, and four
+    zero positions (no buffer view) with two replaced."""
     g = Gltf()
     base = g.floats([float(i) for i in range(8 * 3)], "VEC3")
     g.doc["accessors"][base].update(min=[0, 1, 2], max=[700, 701, 702])

@@ -1,7 +1,6 @@
 #include "host/Startup.h"
 
 #include <QApplication>
-#include <QSurfaceFormat>
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,18 +92,6 @@ std::optional<std::string> missingDisplay(const DisplayEnvironment& env) {
     }
     return "no display to open the window on (DISPLAY is not set)";
 #endif
-}
-
-void setDefaultSurfaceFormat() {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setSamples(4);
-    format.setAlphaBufferSize(8);
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    QSurfaceFormat::setDefaultFormat(format);
 }
 
 void applyApplicationIdentity() {

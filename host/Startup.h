@@ -24,10 +24,6 @@ DisplayEnvironment currentDisplayEnvironment();
 // ends the process with an abort when it has no display. Nothing when a window may be possible.
 std::optional<std::string> missingDisplay(const DisplayEnvironment& env);
 
-// OpenGL 3.3 core with 4x multisampling, alpha, 24-bit depth and 8-bit stencil for every
-// window and GL widget. Must run before the QApplication exists.
-void setDefaultSurfaceFormat();
-
 // Name, version and desktop identity of the running application; after the QApplication exists.
 void applyApplicationIdentity();
 

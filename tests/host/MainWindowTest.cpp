@@ -27,7 +27,6 @@ class MainWindowTest : public ::testing::Test {
         if (!display || !*display || app_) {
             return;
         }
-        setDefaultSurfaceFormat();
         static int argc = 1;
         static char arg0[] = "host_window_test";
         static char* argv[] = {arg0, nullptr};

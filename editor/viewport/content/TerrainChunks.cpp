@@ -177,7 +177,7 @@ void TerrainChunks::takeOver(const std::shared_ptr<Job>& job) {
         return;
     }
     if (failed) {
-        stopJob();
+        job_.reset();  // the worker has ended, see finish()
         logError("Failed to build the terrain: " + error);
         return;
     }
@@ -187,7 +187,9 @@ void TerrainChunks::takeOver(const std::shared_ptr<Job>& job) {
 }
 
 void TerrainChunks::finish() {
-    stopJob();
+    // The worker has handed over its last chunk and is about to end; it is joined at the next
+    // build (or at the end), so that the UI thread never waits for it to be scheduled.
+    job_.reset();
     if (callbacks_.built) {
         callbacks_.built();
     }

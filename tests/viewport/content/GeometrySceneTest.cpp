@@ -87,6 +87,21 @@ TEST_F(GeometrySceneTest, ComesUpOnceItsImageAndFontAreInWithItsMembersInOrder) 
     EXPECT_EQ(scene->terrainProgress().text(), "1 / 1");
 }
 
+TEST_F(GeometrySceneTest, WithoutItsFontTheSceneComesUpWithoutTheLabel) {
+    testing::LogCapture log;
+    host = std::make_unique<testing::SlotHarness>(stores.sceneGraph.state().scene);
+    scene = std::make_unique<GeometryScene>(
+        stores, host->slot, [](std::string_view path) -> std::optional<QByteArray> {
+            return path == kLabelFontPath ? std::nullopt : assetBytes(path);
+        });
+    settle();
+    EXPECT_EQ(scene->terrain()->label(), nullptr);
+    EXPECT_EQ(scene->terrain()->group()->children(),
+              std::vector<std::shared_ptr<Object3D>>{scene->terrain()->chisel()});
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_NE(log.errors[0].find(std::string(kLabelFontPath)), std::string::npos);
+}
+
 TEST_F(GeometrySceneTest, EveryChunkWearsTheOneCurrentMaterialThroughRebuilds) {
     make();
     settle();

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/io/import/GltfImport.h"
+#include "editor/viewport/render/HeadlessContext.h"
+#include "editor/viewport/scene/Camera.h"
 
 namespace {
 
@@ -194,5 +196,54 @@ void BM_ImportEmbeddedGltfMillionTriangles(benchmark::State& state) {
     run(state, embeddedBytes());
 }
 BENCHMARK(BM_ImportEmbeddedGltfMillionTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The imported scene as the viewport shows it: the first frame (programs compiled, buffers
+// uploaded) and the frames after it, at 1920 x 1080 with 4x multisampling.
+struct ShownScene {
+    ridgemere::HeadlessContext context;
+    ridgemere::Renderer renderer{context.resolver(), 4};
+    ridgemere::Scene root;
+    ridgemere::PerspectiveCamera camera{50.0f, 1920.0f / 1080.0f, 0.1f, 102400.0f};
+
+    ShownScene() {
+        renderer.setSize(1920, 1080);
+        camera.position = {500, 400, 900};
+        camera.lookAt({500, 0, 250});
+    }
+    void draw() {
+        renderer.render(root, camera);
+        benchmark::DoNotOptimize(renderer.readPixel(960, 540));  // waits for the frame
+    }
+};
+
+void BM_ImportGlbMillionTrianglesToShown(benchmark::State& state) {
+    for (auto _ : state) {
+        ShownScene shown;
+        auto result = ridgemere::importGltf(glbBytes(), {});
+        if (result.status != ImportStatus::Imported) {
+            state.SkipWithError(result.error.c_str());
+            break;
+        }
+        ridgemere::replaceChildren(shown.root, result.scene);
+        shown.draw();
+    }
+}
+BENCHMARK(BM_ImportGlbMillionTrianglesToShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FrameShowingMillionTriangles(benchmark::State& state) {
+    ShownScene shown;
+    auto result = ridgemere::importGltf(glbBytes(), {});
+    if (result.status != ImportStatus::Imported) {
+        state.SkipWithError(result.error.c_str());
+        return;
+    }
+    ridgemere::replaceChildren(shown.root, result.scene);
+    shown.draw();
+    for (auto _ : state) {
+        shown.draw();
+    }
+    state.counters["triangles"] = static_cast<double>(shown.renderer.stats().triangles);
+}
+BENCHMARK(BM_FrameShowingMillionTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -22,11 +22,20 @@ Exporter::Exporter(Snapshot snapshot, bridge::BridgeClient& bridge, QObject* par
     link_->exporter = this;
 }
 
+std::vector<ExportPart> snapshotChunks(const ChunkList& chunks) {
+    std::vector<ExportPart> parts;
+    parts.reserve(chunks.size());
+    for (const auto& chunk : chunks) {
+        parts.push_back({chunk->geometry, glm::dvec3(chunk->position)});
+    }
+    return parts;
+}
+
 Exporter::Exporter(const ChunkStore& chunks, bridge::BridgeClient& bridge, QObject* parent)
     : Exporter(
           [&chunks] {
               const auto& list = chunks.state().chunks;
-              return list ? snapshotMeshes(*list) : std::vector<ExportPart>{};
+              return list ? snapshotChunks(*list) : std::vector<ExportPart>{};
           },
           bridge, parent) {}
 

@@ -10,6 +10,7 @@
 
 #include "editor/io/export/GltfExport.h"
 #include "editor/viewport/scene/Mesh.h"
+#include "editor/viewport/terrain/TerrainChunk.h"
 #include "host/bridge/BridgeClient.h"
 #include "host/bridge/SaveDialogService.h"
 
@@ -35,6 +36,10 @@ std::vector<ExportPart> snapshotMeshes(const MeshPointers& meshes) {
     }
     return parts;
 }
+
+// The terrain's chunks as they are now, without copying: a chunk copies its geometry before it
+// is next written while a snapshot holds it.
+std::vector<ExportPart> snapshotChunks(const ChunkList& chunks);
 
 // Runs one export per exportTerrain(): snapshot on the UI thread, merge and encoding on a
 // worker, then the host's save dialog, then the host's atomic file write, into which the file

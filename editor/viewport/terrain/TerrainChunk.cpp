@@ -65,12 +65,14 @@ TerrainChunk::TerrainChunk(const TerrainChunk& surface, std::shared_ptr<Material
 }
 
 void TerrainChunk::ownSurface() {
-    if (!sharesSurface_) {
-        return;
+    // Another holder of the geometry (an export's snapshot) keeps the surface it took.
+    if (sharesSurface_ || geometry.use_count() > 1) {
+        geometry = std::make_shared<Geometry>(*geometry);
     }
-    geometry = std::make_shared<Geometry>(*geometry);
-    hierarchy_ = std::make_shared<ChunkHierarchy>(*hierarchy_);
-    sharesSurface_ = false;
+    if (sharesSurface_) {
+        hierarchy_ = std::make_shared<ChunkHierarchy>(*hierarchy_);
+        sharesSurface_ = false;
+    }
 }
 
 void TerrainChunk::place(const glm::dvec3& worldOrigin) {

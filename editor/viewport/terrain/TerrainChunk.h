@@ -22,7 +22,9 @@ namespace ridgemere {
 // object and one hierarchy until a chunk is first written: a large terrain then costs one
 // chunk's memory (and one upload) until it is sculpted. A chunk takes its own copy on the
 // first call of a writing accessor below (positions(), normals(), the attribute accessors,
-// rebuildHierarchy()); write through those, never through `geometry` directly.
+// rebuildHierarchy()); write through those, never through `geometry` directly. The same
+// accessors copy a geometry that anyone else still holds, so holding a chunk's `geometry` is a
+// snapshot of its surface that costs nothing until the chunk is next written.
 class TerrainChunk : public Mesh {
   public:
     // Takes a geometry with "position" and "normal" (3 floats each) and 16-bit indices and

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/state/Stores.h"
+#include "editor/viewport/terrain/TerrainChunk.h"
 #include "host/bridge/InProcessBridge.h"
 #include "tests/io/export/ExportFixtures.h"
 #include "tests/io/support/QtTestSupport.h"
@@ -123,6 +124,25 @@ TEST_F(ExporterTest, TakesTheSnapshotWhenTheButtonIsPressed) {
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     const Json doc = Json::parse(readFile(target));
     EXPECT_EQ(doc["accessors"][0]["max"][2], 0);
+}
+
+TEST(SnapshotChunks, SharesTheSurfaceUntilTheChunkIsNextWritten) {
+    auto chunks = buildTerrainChunks(768, 4, {}, {});
+    ASSERT_TRUE(chunks.has_value());
+    const auto parts = snapshotChunks(*chunks);
+    ASSERT_EQ(parts.size(), chunks->size());
+    EXPECT_EQ(parts[1].geometry, (*chunks)[1]->geometry);  // nothing copied at the press
+    EXPECT_EQ(parts[1].origin, glm::dvec3((*chunks)[1]->position));
+
+    // Sculpting after the press writes to a private copy; the snapshot keeps the flat surface.
+    (*chunks)[1]->positions()[2] = 100.0f;
+    EXPECT_NE(parts[1].geometry, (*chunks)[1]->geometry);
+    EXPECT_EQ(parts[1].geometry->attribute("position")->data[2], 0.0f);
+    EXPECT_EQ((*chunks)[1]->positions()[2], 100.0f);
+    // A chunk no snapshot holds is written in place.
+    const Geometry* own = (*chunks)[1]->geometry.get();
+    (*chunks)[1]->positions()[5] = 1.0f;
+    EXPECT_EQ((*chunks)[1]->geometry.get(), own);
 }
 
 TEST_F(ExporterTest, WithoutChunksNothingHappens) {

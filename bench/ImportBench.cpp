@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <QByteArray>
 #include <nlohmann/json.hpp>
 
 #include "editor/io/import/GltfImport.h"
@@ -29,21 +30,10 @@ void append(std::vector<std::uint8_t>& out, const std::vector<T>& values) {
 }
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t v = static_cast<std::uint32_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            v |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            v |= bytes[i + 2];
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? table[v & 63] : '=';
-    }
-    return out;
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()))
+        .toBase64()
+        .toStdString();
 }
 
 struct Grid {

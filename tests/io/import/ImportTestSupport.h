@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -35,20 +37,10 @@ inline std::vector<std::uint8_t> toBytes(const std::string& s) {
 }
 
 inline std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t v = static_cast<std::uint32_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            v |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            v |= bytes[i + 2];
-        out += table[(v >> 18) & 63];
-        out += table[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? table[v & 63] : '=';
-    }
-    return out;
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()))
+        .toBase64()
+        .toStdString();
 }
 
 inline std::string dataUri(const std::string& mime, const std::vector<std::uint8_t>& bytes) {

@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "editor/state/Log.h"
+#include "editor/base/Log.h"
 #include "editor/viewport/content/TerrainChunks.h"
 
 namespace ridgemere {

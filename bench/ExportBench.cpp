@@ -11,7 +11,7 @@
 
 #include "editor/io/export/Exporter.h"
 #include "editor/io/export/GltfExport.h"
-#include "editor/viewport/terrain/TerrainChunk.h"
+#include "editor/terrain/TerrainChunk.h"
 #include "host/bridge/AtomicFileWrite.h"
 
 using namespace ridgemere;

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/io/import/GltfImport.h"
+#include "editor/scene/Camera.h"
 #include "editor/viewport/render/HeadlessContext.h"
-#include "editor/viewport/scene/Camera.h"
 
 namespace {
 

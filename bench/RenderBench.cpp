@@ -6,12 +6,12 @@
 
 #include <cstdio>
 
+#include "editor/scene/Color.h"
+#include "editor/scene/Light.h"
+#include "editor/scene/Mesh.h"
+#include "editor/scene/Primitives.h"
 #include "editor/viewport/render/HeadlessContext.h"
 #include "editor/viewport/render/Renderer.h"
-#include "editor/viewport/scene/Color.h"
-#include "editor/viewport/scene/Light.h"
-#include "editor/viewport/scene/Mesh.h"
-#include "editor/viewport/scene/Primitives.h"
 
 namespace ridgemere {
 namespace {

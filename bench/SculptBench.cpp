@@ -1,9 +1,9 @@
 // One sculpt step (gather, move, normals, hierarchy rebuild) in the cases that matter.
 #include <benchmark/benchmark.h>
 
-#include "editor/viewport/scene/Object3D.h"
-#include "editor/viewport/sculpt/Sculptor.h"
-#include "editor/viewport/terrain/TerrainChunk.h"
+#include "editor/scene/Object3D.h"
+#include "editor/sculpt/Sculptor.h"
+#include "editor/terrain/TerrainChunk.h"
 
 namespace ridgemere {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "editor/viewport/scene/Camera.h"
-#include "editor/viewport/terrain/ChunkQueries.h"
-#include "editor/viewport/terrain/TerrainChunk.h"
-#include "editor/viewport/terrain/TerrainGrid.h"
+#include "editor/scene/Camera.h"
+#include "editor/terrain/ChunkQueries.h"
+#include "editor/terrain/TerrainChunk.h"
+#include "editor/terrain/TerrainGrid.h"
 
 #ifdef RIDGEMERE_WITH_EMBREE
 #include <embree3/rtcore.h>

@@ -4,13 +4,14 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include "assets/AssetTable.h"
+#include "editor/input/HotkeyBinding.h"
 #include "editor/io/export/Exporter.h"
 #include "editor/io/import/Importer.h"
 #include "editor/ui/EditorLayout.h"
 #include "editor/ui/SidePanel.h"
 #include "editor/viewport/content/GeometryScene.h"
 #include "editor/viewport/widget/Viewport.h"
-#include "host/AssetTable.h"
 #include "host/MainWindow.h"
 #include "host/NoticeOverlay.h"
 #include "host/bridge/QtSaveDialogService.h"
@@ -44,6 +45,11 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     connectImport();
     content_ = std::make_unique<GeometryScene>(*stores_, *viewport_, &assetBytes);
     connectTerrainProgress();
+    new HotkeyBinding(viewport_, EditorCommand::ResetCamera, [this] {
+        if (SceneCamera* camera = content_->camera()) {
+            camera->reset();
+        }
+    });
 }
 
 Editor::~Editor() = default;

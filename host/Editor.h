@@ -4,8 +4,8 @@
 
 #include <QObject>
 
+#include "editor/document/EditorStores.h"
 #include "editor/state/KeyValueStorage.h"
-#include "editor/state/Stores.h"
 
 namespace ridgemere {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Refreshes the shipped fonts in assets/fonts/ and the icon glyph table host/IconGlyphs.h.
+"""Refreshes the shipped fonts in assets/fonts/ and the icon glyph table assets/IconGlyphs.h.
 
 - Font Awesome Free (solid style) comes from the npm package, pinned below; `npm pack` only
   downloads and checks the tarball against the registry's integrity hash, it runs no package code.
@@ -17,7 +17,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 FONTS = ROOT / "assets" / "fonts"
-GLYPH_HEADER = ROOT / "host" / "IconGlyphs.h"
+GLYPH_HEADER = ROOT / "assets" / "IconGlyphs.h"
 
 FONT_AWESOME = "@fortawesome/fontawesome-free@6.7.2"
 DEJAVU_TTF = Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")

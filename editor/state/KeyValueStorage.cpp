@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-#include "editor/state/Log.h"
+#include "editor/base/Log.h"
 
 #ifndef _WIN32
 #include <pwd.h>

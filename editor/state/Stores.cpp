@@ -6,8 +6,8 @@
 #include <span>
 #include <variant>
 
-#include "editor/state/JsonText.h"
-#include "editor/state/Log.h"
+#include "editor/base/JsonText.h"
+#include "editor/base/Log.h"
 #include "editor/state/Texts.h"
 
 namespace ridgemere {
@@ -460,14 +460,6 @@ void SceneStore::setGeometryMaterialImage(std::string value) {
 
 void PanelStore::setProperty(std::string value) {
     set([&](PanelState& s) { s.property = std::move(value); });
-}
-
-void ChunkStore::setChunks(std::shared_ptr<ChunkList> value) {
-    set([&](ChunkState& s) { s.chunks = std::move(value); });
-}
-
-void SceneGraphStore::setScene(std::shared_ptr<Scene> value) {
-    set([&](SceneGraphState& s) { s.scene = std::move(value); });
 }
 
 }  // namespace ridgemere

@@ -10,12 +10,8 @@
 
 #include "editor/state/KeyValueStorage.h"
 #include "editor/state/Store.h"
-#include "editor/viewport/scene/Object3D.h"
 
 namespace ridgemere {
-
-class TerrainChunk;  // editor/viewport/terrain/TerrainChunk.h
-using ChunkList = std::vector<std::shared_ptr<TerrainChunk>>;
 
 // ---- Values the editor can use (stored values outside them fall back to the defaults) ----
 
@@ -92,15 +88,6 @@ struct PanelState {
     std::string property = "geometry";
 };
 
-struct ChunkState {
-    // The terrain's one chunk list, published unchanged by the terrain builder.
-    std::shared_ptr<ChunkList> chunks = std::make_shared<ChunkList>();
-};
-
-struct SceneGraphState {
-    std::shared_ptr<Scene> scene = std::make_shared<Scene>();
-};
-
 // Compact JSON text of a persisted record: {"state":{...fields...,...extras...},"version":0}.
 std::string recordText(const SettingsState& state);
 std::string recordText(const SculptingState& state);
@@ -170,32 +157,6 @@ class SceneStore : public Store<SceneState> {
 class PanelStore : public Store<PanelState> {
   public:
     void setProperty(std::string value);
-};
-
-class ChunkStore : public Store<ChunkState> {
-  public:
-    void setChunks(std::shared_ptr<ChunkList> value);
-};
-
-class SceneGraphStore : public Store<SceneGraphState> {
-  public:
-    void setScene(std::shared_ptr<Scene> value);
-};
-
-// All six stores of one editor, created (and the persisted ones hydrated) in member order.
-struct Stores {
-    // storage may be nullptr (memory only); it must outlive the stores.
-    explicit Stores(KeyValueStorage* storage)
-        : settings(storage), sculpting(storage), scene(storage) {}
-    Stores(const Stores&) = delete;
-    Stores& operator=(const Stores&) = delete;
-
-    SettingsStore settings;
-    SculptingStore sculpting;
-    SceneStore scene;
-    PanelStore panel;
-    ChunkStore chunks;
-    SceneGraphStore sceneGraph;
 };
 
 }  // namespace ridgemere

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "editor/state/JsonText.h"
-#include "editor/state/Log.h"
+#include "editor/base/JsonText.h"
+#include "editor/base/Log.h"
 
 namespace ridgemere {
 namespace {

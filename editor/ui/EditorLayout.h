@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
 
 namespace ridgemere {
 

@@ -3,9 +3,9 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-#include "editor/state/Log.h"
-#include "host/AssetTable.h"
-#include "host/IconGlyphs.h"
+#include "assets/AssetTable.h"
+#include "assets/IconGlyphs.h"
+#include "editor/base/Log.h"
 
 namespace ridgemere {
 

@@ -2,8 +2,8 @@
 
 #include <QFontDatabase>
 
-#include "editor/state/Log.h"
-#include "host/AssetTable.h"
+#include "assets/AssetTable.h"
+#include "editor/base/Log.h"
 
 namespace ridgemere {
 

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <vector>
 
-#include "editor/ui/HotkeyBinding.h"
+#include "editor/input/HotkeyBinding.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/PanelPattern.h"
 

@@ -1,13 +1,14 @@
 #include "editor/ui/PanelRules.h"
+#include "editor/base/Numeric.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
+#include "editor/terrain/TerrainLayout.h"
 #include "editor/ui/SliderSteps.h"
-#include "editor/viewport/terrain/TerrainLayout.h"
 
 namespace ridgemere {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/viewport/scene/Mesh.h"
+#include "editor/scene/Mesh.h"
 
 namespace ridgemere {
 

@@ -4,12 +4,12 @@
 
 #include <array>
 
-#include "editor/state/JsonText.h"
-#include "editor/ui/HotkeyBinding.h"
+#include "editor/base/JsonText.h"
+#include "editor/input/HotkeyBinding.h"
+#include "editor/terrain/TerrainChunk.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/PanelRules.h"
 #include "editor/ui/UiText.h"
-#include "editor/viewport/terrain/TerrainChunk.h"
 
 namespace ridgemere {
 namespace {
@@ -173,7 +173,7 @@ GeometryPanel::GeometryPanel(Stores& stores, QWidget* parent) : PropertyPanel(st
     connect(axisBoxes_[2], &CheckboxInput::toggled, this,
             [&sculpting](bool checked) { sculpting.setZAxis(checked); });
 
-    new HotkeyBinding(this, QStringLiteral("e"), [&sculpting] {
+    new HotkeyBinding(this, EditorCommand::CycleChiselEffect, [&sculpting] {
         sculpting.setChiselEffect(nextChiselEffect(sculpting.state().chiselEffect));
     });
 

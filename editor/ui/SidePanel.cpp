@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "editor/ui/HotkeyBinding.h"
+#include "editor/input/HotkeyBinding.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/PanelPattern.h"
 #include "editor/ui/Panels.h"
@@ -74,10 +74,10 @@ SidePanel::SidePanel(Stores& stores, QWidget* parent) : QWidget(parent), stores_
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             qOverload<>(&QWidget::update));
 
-    new HotkeyBinding(this, QStringLiteral("f"), [this] {
+    new HotkeyBinding(this, EditorCommand::ToggleFlatShading, [this] {
         stores_.settings.setFlatShading(!stores_.settings.state().flatShading);
     });
-    new HotkeyBinding(this, QStringLiteral("w"), [this] {
+    new HotkeyBinding(this, EditorCommand::ToggleWireframe, [this] {
         stores_.settings.setWireframe(!stores_.settings.state().wireframe);
     });
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
 
 class QScrollArea;
 class QVBoxLayout;

@@ -24,7 +24,4 @@ struct SliderSteps {
 // 30.000000000000004): what a title shows for a scaled value.
 double scaledForDisplay(double value, double factor);
 
-// roundHalfUp (nearest integer, halves upward) comes from the lighting rules, which round the
-// shadow size the same way; one definition serves both.
-
 }  // namespace ridgemere

@@ -4,8 +4,9 @@
 #include <QPainter>
 
 #include <array>
+#include <optional>
 
-#include "editor/ui/HotkeyBinding.h"
+#include "editor/input/HotkeyBinding.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/UiText.h"
 
@@ -69,27 +70,29 @@ struct ButtonEntry {
     const char* icon;
     const char* nameKey;
     const char* property;
-    const char* hotkey;
+    const char* shownKey;  // the key the tooltip names
     bool enabled;
-    bool bindsKey;
+    std::optional<EditorCommand> command;
     bool leftGroup;
 };
 
 // Left to right. The disabled "browse" button is named by `toolbar.browse`, not by another
 // button's text.
 constexpr std::array<ButtonEntry, 9> kButtons{{
-    {"file", "toolbar.information", "information", "1", true, true, true},
-    {"mountain-sun", "toolbar.modifyTerrainGeometry", "geometry", "2", true, true, true},
-    {"paint-roller", "toolbar.modifyTerrainTextures", "textures", "3", false, false, true},
-    {"tree", "toolbar.modifyTerrainEntities", "entities", "4", false, false, true},
+    {"file", "toolbar.information", "information", "1", true, EditorCommand::ShowInformationPanel,
+     true},
+    {"mountain-sun", "toolbar.modifyTerrainGeometry", "geometry", "2", true,
+     EditorCommand::ShowGeometryPanel, true},
+    {"paint-roller", "toolbar.modifyTerrainTextures", "textures", "3", false, std::nullopt, true},
+    {"tree", "toolbar.modifyTerrainEntities", "entities", "4", false, std::nullopt, true},
     // Its tooltip promises "5", so the key selects it like the other enabled buttons.
-    {"camera", "toolbar.scene", "scene", "5", true, true, false},
-    {"floppy-disk", "toolbar.saveLoad", "saveLoad", "6", false, false, false},
-    {"folder-tree", "toolbar.browse", "browse", "7", false, false, false},
-    {"box", "toolbar.importExport", "importExport", "8", true, true, false},
-    {"gear", "toolbar.settings", "settings", "9", true, true, false},
+    {"camera", "toolbar.scene", "scene", "5", true, EditorCommand::ShowScenePanel, false},
+    {"floppy-disk", "toolbar.saveLoad", "saveLoad", "6", false, std::nullopt, false},
+    {"folder-tree", "toolbar.browse", "browse", "7", false, std::nullopt, false},
+    {"box", "toolbar.importExport", "importExport", "8", true, EditorCommand::ShowImportExportPanel,
+     false},
+    {"gear", "toolbar.settings", "settings", "9", true, EditorCommand::ShowSettingsPanel, false},
 }};
-
 }  // namespace
 
 Toolbar::Toolbar(PanelStore& panel, SettingsStore& settings, QWidget* parent)
@@ -118,10 +121,10 @@ Toolbar::Toolbar(PanelStore& panel, SettingsStore& settings, QWidget* parent)
             button->setFocus(Qt::MouseFocusReason);
             panel_.setProperty(button->propertyValue().toStdString());
         });
-        if (entry.bindsKey) {
-            new HotkeyBinding(
-                this, QString::fromLatin1(entry.hotkey),
-                [this, property = std::string(entry.property)] { panel_.setProperty(property); });
+        if (entry.command) {
+            new HotkeyBinding(this, *entry.command, [this, property = std::string(entry.property)] {
+                panel_.setProperty(property);
+            });
         }
         buttons_.push_back(button);
     }
@@ -149,7 +152,7 @@ ToolbarButton* Toolbar::button(const QString& propertyValue) const {
 void Toolbar::retranslate() {
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
         buttons_[i]->setName(uiText(settings_, kButtons[i].nameKey),
-                             QString::fromLatin1(kButtons[i].hotkey));
+                             QString::fromLatin1(kButtons[i].shownKey));
     }
 }
 

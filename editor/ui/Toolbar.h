@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
 
 namespace ridgemere {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
 #include "editor/state/Texts.h"
 
 namespace ridgemere {

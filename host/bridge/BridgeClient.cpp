@@ -1,7 +1,7 @@
 #include "host/bridge/BridgeClient.h"
 
-#include "editor/state/JsonText.h"
-#include "editor/state/Log.h"
+#include "editor/base/JsonText.h"
+#include "editor/base/Log.h"
 
 namespace ridgemere::bridge {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "editor/state/Log.h"
+#include "editor/base/Log.h"
 #include "host/bridge/AtomicFileWrite.h"
 
 namespace ridgemere::bridge {

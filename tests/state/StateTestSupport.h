@@ -10,8 +10,8 @@
 
 #include <sqlite3.h>
 
+#include "editor/base/Log.h"
 #include "editor/state/KeyValueStorage.h"
-#include "editor/state/Log.h"
 
 namespace ridgemere::testing {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
 #include "tests/state/StateTestSupport.h"
 
 namespace ridgemere {

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
 #include "tests/state/StateTestSupport.h"
 
 namespace ridgemere {

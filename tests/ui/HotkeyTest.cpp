@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "editor/ui/HotkeyBinding.h"
+#include "editor/input/HotkeyBinding.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/Panels.h"
 #include "editor/ui/PropertyPanels.h"

@@ -5,11 +5,11 @@
 #include <QSlider>
 #include <QTemporaryFile>
 
+#include "editor/terrain/TerrainChunk.h"
+#include "editor/terrain/TerrainGrid.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/Panels.h"
 #include "editor/ui/PropertyPanels.h"
-#include "editor/viewport/terrain/TerrainChunk.h"
-#include "editor/viewport/terrain/TerrainGrid.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {

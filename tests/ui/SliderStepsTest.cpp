@@ -71,13 +71,5 @@ TEST(SliderSteps, ScaledValuesLoseOnlyBinaryNoise) {
     EXPECT_EQ(scaledForDisplay(0.001, 100), 0.1);
 }
 
-TEST(SliderSteps, RoundsHalvesUpward) {
-    EXPECT_EQ(roundHalfUp(0.5), 1);
-    EXPECT_EQ(roundHalfUp(25.6), 26);
-    EXPECT_EQ(roundHalfUp(51.2), 51);
-    EXPECT_EQ(roundHalfUp(-0.5), 0);
-    EXPECT_EQ(roundHalfUp(-1.5), -1);
-}
-
 }  // namespace
 }  // namespace ridgemere

@@ -1,4 +1,4 @@
-#include "editor/ui/HotkeyBinding.h"
+#include "editor/input/HotkeyBinding.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "editor/document/EditorStores.h"
 #include "editor/state/KeyValueStorage.h"
-#include "editor/state/Stores.h"
 #include "editor/ui/EditorLayout.h"
 #include "editor/ui/SidePanel.h"
 #include "editor/ui/Toolbar.h"

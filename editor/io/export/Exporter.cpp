@@ -2,9 +2,9 @@
 
 #include <QThreadPool>
 
-#include "editor/state/Log.h"
-#include "editor/state/Stores.h"
-#include "editor/viewport/terrain/TerrainChunk.h"
+#include "editor/base/Log.h"
+#include "editor/document/EditorStores.h"
+#include "editor/terrain/TerrainChunk.h"
 #include "host/bridge/HostCalls.h"
 
 namespace ridgemere {

@@ -9,8 +9,8 @@
 #include <QString>
 
 #include "editor/io/export/GltfExport.h"
-#include "editor/viewport/scene/Mesh.h"
-#include "editor/viewport/terrain/TerrainChunk.h"
+#include "editor/scene/Mesh.h"
+#include "editor/terrain/TerrainChunk.h"
 #include "host/bridge/BridgeClient.h"
 #include "host/bridge/SaveDialogService.h"
 

@@ -9,7 +9,7 @@
 
 #include <QByteArray>
 
-#include "editor/state/JsonText.h"
+#include "editor/base/JsonText.h"
 
 namespace ridgemere {
 

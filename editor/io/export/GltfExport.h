@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
-#include "editor/viewport/scene/Geometry.h"
+#include "editor/scene/Geometry.h"
 
 namespace ridgemere {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/viewport/scene/Object3D.h"
+#include "editor/scene/Object3D.h"
 
 namespace ridgemere {
 

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include "editor/base/Log.h"
 #include "editor/io/import/ImageDecode.h"
 #include "editor/io/import/ImportError.h"
-#include "editor/state/Log.h"
 
 namespace ridgemere {
 

@@ -16,10 +16,10 @@
 #include "editor/io/import/AccessorRead.h"
 #include "editor/io/import/ImageDecode.h"
 #include "editor/io/import/ImportError.h"
-#include "editor/viewport/scene/Camera.h"
-#include "editor/viewport/scene/Light.h"
-#include "editor/viewport/scene/Material.h"
-#include "editor/viewport/scene/Mesh.h"
+#include "editor/scene/Camera.h"
+#include "editor/scene/Light.h"
+#include "editor/scene/Material.h"
+#include "editor/scene/Mesh.h"
 
 namespace ridgemere {
 

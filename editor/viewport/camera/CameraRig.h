@@ -5,8 +5,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "editor/scene/Camera.h"
 #include "editor/viewport/camera/OrbitControls.h"
-#include "editor/viewport/scene/Camera.h"
 
 namespace ridgemere {
 

@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "editor/viewport/camera/KeyValue.h"
+#include "editor/input/KeyValue.h"
 #include "editor/viewport/camera/MouseButtons.h"
 
 namespace ridgemere {

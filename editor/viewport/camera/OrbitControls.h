@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "editor/viewport/scene/Camera.h"
+#include "editor/scene/Camera.h"
 
 namespace ridgemere {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "editor/state/Log.h"
+#include "editor/base/Log.h"
 
 namespace ridgemere {
 

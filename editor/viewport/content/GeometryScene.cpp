@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "editor/state/Log.h"
+#include "assets/AssetTable.h"
+#include "editor/base/Log.h"
 #include "editor/viewport/widget/Viewport.h"
-#include "host/AssetTable.h"
 
 namespace ridgemere {
 

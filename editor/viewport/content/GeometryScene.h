@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
 #include "editor/viewport/content/AssetLookup.h"
 #include "editor/viewport/content/BackgroundWork.h"
 #include "editor/viewport/content/MatcapTextures.h"

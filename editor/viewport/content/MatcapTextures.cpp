@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "editor/state/Log.h"
+#include "editor/base/Log.h"
 #include "editor/viewport/materials/TerrainMaterials.h"
 
 namespace ridgemere {

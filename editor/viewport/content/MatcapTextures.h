@@ -8,9 +8,9 @@
 
 #include <QByteArray>
 
+#include "editor/scene/Texture.h"
 #include "editor/viewport/content/AssetLookup.h"
 #include "editor/viewport/content/BackgroundWork.h"
-#include "editor/viewport/scene/Texture.h"
 
 namespace ridgemere {
 

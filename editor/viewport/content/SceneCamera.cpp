@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include "editor/ui/HotkeyBinding.h"
 #include "editor/viewport/camera/OrbitControlsEvents.h"
 
 namespace ridgemere {
@@ -25,12 +24,10 @@ SceneCamera::SceneCamera(SettingsStore& settings, ContentContext& content)
     if (QWidget* surface = content.render().surface()) {
         surface->setAttribute(Qt::WA_AcceptTouchEvents);
         controlEvents_ = std::make_unique<OrbitControlsEvents>(rig_.controls(), surface);
-        resetKey_ = new HotkeyBinding(surface, QStringLiteral("r"), [this] { rig_.reset(); });
     }
 }
 
 SceneCamera::~SceneCamera() {
-    delete resetKey_.data();
     controlEvents_.reset();
     if (removeUpdate_) {
         removeUpdate_();

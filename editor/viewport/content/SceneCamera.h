@@ -2,21 +2,18 @@
 
 #include <memory>
 
-#include <QPointer>
-
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
 #include "editor/viewport/camera/CameraRig.h"
 #include "editor/viewport/widget/ContentSlot.h"
 
 namespace ridgemere {
 
-class HotkeyBinding;
 class OrbitControlsEvents;
 
 // The camera member of the scene: the CameraRig made the viewport's current camera, its
 // controls stepped each frame at priority −1, its aspect and speeds kept to the viewport's
-// size, moved on every change of geometrySize, reset by the hotkey "r", and steered by the
-// drawing surface's mouse, wheel and touch input.
+// size, moved on every change of geometrySize, and steered by the drawing surface's mouse, wheel
+// and touch input.
 class SceneCamera {
   public:
     static constexpr int kControlsPriority = -1;
@@ -28,6 +25,8 @@ class SceneCamera {
 
     CameraRig& rig() { return rig_; }
     const CameraRig& rig() const { return rig_; }
+    // Back to the view of the current terrain size.
+    void reset() { rig_.reset(); }
 
   private:
     void followSize(const ViewportRect& size);
@@ -38,7 +37,6 @@ class SceneCamera {
     Remover removeUpdate_;
     Subscription sizeSubscription_;
     std::unique_ptr<OrbitControlsEvents> controlEvents_;
-    QPointer<HotkeyBinding> resetKey_;
 };
 
 }  // namespace ridgemere

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "editor/state/Stores.h"
-#include "editor/viewport/scene/Light.h"
-#include "editor/viewport/scene/Mesh.h"
-#include "editor/viewport/scene/Object3D.h"
+#include "editor/document/EditorStores.h"
+#include "editor/scene/Light.h"
+#include "editor/scene/Mesh.h"
+#include "editor/scene/Object3D.h"
 
 namespace ridgemere {
 

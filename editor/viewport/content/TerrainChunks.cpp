@@ -4,8 +4,8 @@
 #include <exception>
 #include <utility>
 
-#include "editor/state/Log.h"
-#include "editor/viewport/terrain/TerrainLayout.h"
+#include "editor/base/Log.h"
+#include "editor/terrain/TerrainLayout.h"
 
 namespace ridgemere {
 

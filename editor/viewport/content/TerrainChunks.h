@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
+#include "editor/scene/Material.h"
+#include "editor/terrain/TerrainChunk.h"
 #include "editor/viewport/content/UiMailbox.h"
-#include "editor/viewport/scene/Material.h"
-#include "editor/viewport/terrain/TerrainChunk.h"
 
 namespace ridgemere {
 

@@ -4,13 +4,13 @@
 
 #include <glm/glm.hpp>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
+#include "editor/sculpt/Chisel.h"
+#include "editor/sculpt/ChiselUpdate.h"
 #include "editor/viewport/camera/InputTracker.h"
 #include "editor/viewport/content/TerrainChunks.h"
 #include "editor/viewport/label/SdfFont.h"
 #include "editor/viewport/label/SizeLabel.h"
-#include "editor/viewport/sculpt/Chisel.h"
-#include "editor/viewport/sculpt/ChiselUpdate.h"
 #include "editor/viewport/widget/ContentSlot.h"
 
 namespace ridgemere {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/state/Log.h"
+#include "editor/base/Log.h"
 #include "editor/viewport/materials/TerrainMaterials.h"
 
 namespace ridgemere {

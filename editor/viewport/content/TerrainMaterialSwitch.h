@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
+#include "editor/scene/Material.h"
 #include "editor/viewport/content/MatcapTextures.h"
 #include "editor/viewport/materials/MaterialRules.h"
-#include "editor/viewport/scene/Material.h"
 #include "editor/viewport/widget/ContentSlot.h"
 
 namespace ridgemere {

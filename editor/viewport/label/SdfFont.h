@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/viewport/scene/Geometry.h"
-#include "editor/viewport/scene/Texture.h"
+#include "editor/scene/Geometry.h"
+#include "editor/scene/Texture.h"
 
 namespace ridgemere {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "editor/state/JsonText.h"
+#include "editor/base/JsonText.h"
 
 namespace ridgemere {
 

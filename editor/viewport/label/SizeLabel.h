@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "editor/scene/Mesh.h"
 #include "editor/viewport/label/SdfFont.h"
-#include "editor/viewport/scene/Mesh.h"
 
 namespace ridgemere {
 

@@ -1,4 +1,5 @@
 #include "editor/viewport/lighting/LightingRules.h"
+#include "editor/base/Numeric.h"
 
 #include <cmath>
 
@@ -13,10 +14,6 @@ glm::vec3 sunPosition(double geometrySize, double sunHeight) {
     const double half = geometrySize / 2.0;
     const double p = (1.0 - t) * -half + t * half;
     return {static_cast<float>(p), static_cast<float>(sunHeight), static_cast<float>(p)};
-}
-
-double roundHalfUp(double value) {
-    return std::floor(value + 0.5);
 }
 
 SunShadowSetup sunShadowSetup(double geometrySize) {

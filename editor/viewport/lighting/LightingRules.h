@@ -22,7 +22,4 @@ struct SunShadowSetup {
 
 SunShadowSetup sunShadowSetup(double geometrySize);
 
-// Rounds to the nearest integer, halves toward positive infinity (as the sliders and labels do).
-double roundHalfUp(double value);
-
 }  // namespace ridgemere

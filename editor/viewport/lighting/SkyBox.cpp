@@ -1,6 +1,6 @@
 #include "editor/viewport/lighting/SkyBox.h"
 
-#include "editor/viewport/scene/Primitives.h"
+#include "editor/scene/Primitives.h"
 
 namespace ridgemere {
 

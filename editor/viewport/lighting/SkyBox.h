@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "editor/scene/Mesh.h"
 #include "editor/viewport/lighting/Sky.h"
-#include "editor/viewport/scene/Mesh.h"
 
 namespace ridgemere {
 

@@ -1,6 +1,6 @@
 #include "editor/viewport/materials/TerrainMaterials.h"
 
-#include "editor/viewport/scene/Color.h"
+#include "editor/scene/Color.h"
 
 namespace ridgemere {
 

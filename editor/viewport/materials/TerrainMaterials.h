@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "editor/viewport/scene/Material.h"
+#include "editor/scene/Material.h"
 
 namespace ridgemere {
 

@@ -14,15 +14,15 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "editor/state/Log.h"
+#include "editor/base/Log.h"
+#include "editor/scene/Geometry.h"
+#include "editor/scene/Light.h"
+#include "editor/scene/Material.h"
+#include "editor/scene/Mesh.h"
+#include "editor/scene/Texture.h"
 #include "editor/viewport/render/GlFunctions.h"
 #include "editor/viewport/render/Shaders.h"
 #include "editor/viewport/render/ToneMapping.h"
-#include "editor/viewport/scene/Geometry.h"
-#include "editor/viewport/scene/Light.h"
-#include "editor/viewport/scene/Material.h"
-#include "editor/viewport/scene/Mesh.h"
-#include "editor/viewport/scene/Texture.h"
 
 namespace ridgemere {
 

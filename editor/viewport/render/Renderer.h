@@ -10,8 +10,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_precision.hpp>
 
-#include "editor/viewport/scene/Camera.h"
-#include "editor/viewport/scene/Object3D.h"
+#include "editor/scene/Camera.h"
+#include "editor/scene/Object3D.h"
 
 namespace ridgemere {
 

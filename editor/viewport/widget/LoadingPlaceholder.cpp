@@ -5,8 +5,8 @@
 
 #include <glm/gtc/constants.hpp>
 
-#include "editor/viewport/scene/Color.h"
-#include "editor/viewport/scene/Primitives.h"
+#include "editor/scene/Color.h"
+#include "editor/scene/Primitives.h"
 
 namespace ridgemere {
 

@@ -5,8 +5,8 @@
 
 #include <glm/glm.hpp>
 
-#include "editor/viewport/scene/Light.h"
-#include "editor/viewport/scene/Mesh.h"
+#include "editor/scene/Light.h"
+#include "editor/scene/Mesh.h"
 #include "editor/viewport/widget/RenderContext.h"
 
 namespace ridgemere {

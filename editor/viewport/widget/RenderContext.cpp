@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "editor/state/Log.h"
+#include "editor/base/Log.h"
 #include "editor/viewport/widget/RenderSize.h"
 
 namespace ridgemere {

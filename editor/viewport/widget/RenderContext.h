@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "editor/viewport/scene/Camera.h"
-#include "editor/viewport/scene/Object3D.h"
+#include "editor/scene/Camera.h"
+#include "editor/scene/Object3D.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/viewport/scene/Camera.h"
-#include "editor/viewport/scene/Object3D.h"
+#include "editor/scene/Camera.h"
+#include "editor/scene/Object3D.h"
 
 namespace ridgemere {
 

@@ -10,8 +10,8 @@
 #include <QOpenGLWidget>
 #include <QResizeEvent>
 
-#include "editor/state/Log.h"
-#include "editor/state/Stores.h"
+#include "editor/base/Log.h"
+#include "editor/document/EditorStores.h"
 #include "editor/viewport/render/Renderer.h"
 #include "editor/viewport/widget/ScenePreload.h"
 

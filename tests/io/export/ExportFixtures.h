@@ -9,7 +9,7 @@
 
 #include "editor/io/export/Exporter.h"
 #include "editor/io/export/GltfExport.h"
-#include "editor/viewport/terrain/TerrainChunk.h"
+#include "editor/terrain/TerrainChunk.h"
 
 namespace ridgemere::testing {
 

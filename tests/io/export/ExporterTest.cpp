@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/state/Stores.h"
-#include "editor/viewport/terrain/TerrainChunk.h"
+#include "editor/document/EditorStores.h"
+#include "editor/terrain/TerrainChunk.h"
 #include "host/bridge/InProcessBridge.h"
 #include "tests/io/export/ExportFixtures.h"
 #include "tests/io/support/QtTestSupport.h"

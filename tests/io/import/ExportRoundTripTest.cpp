@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/io/export/GltfExport.h"
-#include "editor/viewport/scene/Light.h"
-#include "editor/viewport/scene/Mesh.h"
-#include "editor/viewport/terrain/TerrainGrid.h"
+#include "editor/scene/Light.h"
+#include "editor/scene/Mesh.h"
+#include "editor/terrain/TerrainGrid.h"
 #include "tests/io/import/ImportTestSupport.h"
 
 namespace ridgemere {

@@ -5,9 +5,9 @@
 #include <QImage>
 #include <glm/gtc/epsilon.hpp>
 
-#include "editor/viewport/scene/Camera.h"
-#include "editor/viewport/scene/Light.h"
-#include "editor/viewport/scene/Mesh.h"
+#include "editor/scene/Camera.h"
+#include "editor/scene/Light.h"
+#include "editor/scene/Mesh.h"
 #include "tests/io/import/ImportTestSupport.h"
 
 namespace ridgemere {

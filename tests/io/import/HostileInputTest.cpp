@@ -9,7 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 
-#include "editor/viewport/scene/Mesh.h"
+#include "editor/scene/Mesh.h"
 #include "tests/io/import/ImportTestSupport.h"
 
 namespace ridgemere {

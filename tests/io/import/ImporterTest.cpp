@@ -4,9 +4,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "editor/base/Log.h"
 #include "editor/io/import/Importer.h"
-#include "editor/state/Log.h"
-#include "editor/viewport/scene/Mesh.h"
+#include "editor/scene/Mesh.h"
 #include "tests/io/import/ImportTestSupport.h"
 
 namespace ridgemere {

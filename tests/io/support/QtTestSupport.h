@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "editor/state/Log.h"
+#include "editor/base/Log.h"
 
 namespace ridgemere::testing {
 

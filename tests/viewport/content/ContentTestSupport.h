@@ -14,11 +14,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 
-#include "editor/state/Log.h"
-#include "editor/state/Stores.h"
+#include "assets/AssetTable.h"
+#include "editor/base/Log.h"
+#include "editor/document/EditorStores.h"
 #include "editor/viewport/widget/ContentSlot.h"
 #include "editor/viewport/widget/RenderContext.h"
-#include "host/AssetTable.h"
 
 namespace ridgemere::testing {
 

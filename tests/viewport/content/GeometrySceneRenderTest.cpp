@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/terrain/ChunkQueries.h"
 #include "editor/viewport/content/GeometryScene.h"
 #include "editor/viewport/lighting/LightingRules.h"
 #include "editor/viewport/lighting/Sky.h"
 #include "editor/viewport/render/HeadlessContext.h"
 #include "editor/viewport/render/Renderer.h"
 #include "editor/viewport/render/ToneMapping.h"
-#include "editor/viewport/terrain/ChunkQueries.h"
 #include "tests/viewport/content/ContentTestSupport.h"
 
 namespace ridgemere {

@@ -12,8 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/input/HotkeyBinding.h"
+#include "editor/sculpt/Round3.h"
 #include "editor/viewport/content/GeometryScene.h"
-#include "editor/viewport/sculpt/Round3.h"
 #include "tests/viewport/content/ContentTestSupport.h"
 
 namespace ridgemere {
@@ -262,6 +263,8 @@ TEST_F(GeometrySceneInputTest, CtrlHandsTheSurfaceToTheOrbitControlsAndRResetsTh
     host->frame();
     EXPECT_NEAR(rig.controls().distance(), start / 0.95, 1e-3);
 
+    // The editor binds the key as here.
+    new HotkeyBinding(&window, EditorCommand::ResetCamera, [this] { scene->camera()->reset(); });
     QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
     QApplication::sendEvent(&window, &r);
     EXPECT_EQ(rig.camera()->position, glm::vec3(256, 512, 256));

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/scene/Material.h"
 #include "editor/viewport/content/SceneLighting.h"
-#include "editor/viewport/scene/Material.h"
 
 namespace ridgemere {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/scene/Material.h"
 #include "editor/viewport/content/TerrainChunks.h"
-#include "editor/viewport/scene/Material.h"
 #include "tests/viewport/content/ContentTestSupport.h"
 
 namespace ridgemere {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/scene/Color.h"
 #include "editor/viewport/content/MatcapTextures.h"
 #include "editor/viewport/content/TerrainMaterialSwitch.h"
-#include "editor/viewport/scene/Color.h"
 #include "tests/viewport/content/ContentTestSupport.h"
 
 namespace ridgemere {

@@ -52,12 +52,5 @@ TEST(IsLit, OnlyMatcapWithoutWireframeGoesDark) {
     EXPECT_TRUE(isLit("matcap", true));
 }
 
-TEST(RoundHalfUp, SendsHalvesTowardPositiveInfinity) {
-    EXPECT_EQ(roundHalfUp(50.5), 51);
-    EXPECT_EQ(roundHalfUp(-0.5), 0);
-    EXPECT_EQ(roundHalfUp(-1.5), -1);
-    EXPECT_EQ(roundHalfUp(409.6), 410);
-}
-
 }  // namespace
 }  // namespace ridgemere

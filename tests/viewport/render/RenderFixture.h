@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/scene/Camera.h"
+#include "editor/scene/Object3D.h"
 #include "editor/viewport/render/HeadlessContext.h"
 #include "editor/viewport/render/Renderer.h"
 #include "editor/viewport/render/ToneMapping.h"
-#include "editor/viewport/scene/Camera.h"
-#include "editor/viewport/scene/Object3D.h"
 
 namespace ridgemere::testing {
 

@@ -4,10 +4,10 @@
 #include <GL/glcorearb.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "editor/viewport/scene/Color.h"
-#include "editor/viewport/scene/Light.h"
-#include "editor/viewport/scene/Mesh.h"
-#include "editor/viewport/scene/Primitives.h"
+#include "editor/scene/Color.h"
+#include "editor/scene/Light.h"
+#include "editor/scene/Mesh.h"
+#include "editor/scene/Primitives.h"
 #include "tests/viewport/render/RenderFixture.h"
 
 namespace ridgemere {

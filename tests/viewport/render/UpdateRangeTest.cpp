@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/viewport/scene/Geometry.h"
+#include "editor/scene/Geometry.h"
 
 namespace ridgemere {
 namespace {

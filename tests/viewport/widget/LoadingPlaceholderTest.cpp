@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/viewport/scene/Color.h"
+#include "editor/scene/Color.h"
 #include "editor/viewport/widget/LoadingPlaceholder.h"
 
 namespace ridgemere {

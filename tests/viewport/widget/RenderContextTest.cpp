@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/state/Log.h"
+#include "editor/base/Log.h"
 #include "editor/viewport/widget/RenderContext.h"
 
 namespace ridgemere {

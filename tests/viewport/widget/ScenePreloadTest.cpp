@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "editor/scene/Mesh.h"
+#include "editor/scene/Primitives.h"
 #include "editor/viewport/render/HeadlessContext.h"
 #include "editor/viewport/render/Renderer.h"
-#include "editor/viewport/scene/Mesh.h"
-#include "editor/viewport/scene/Primitives.h"
 #include "editor/viewport/widget/LoadingPlaceholder.h"
 #include "editor/viewport/widget/ScenePreload.h"
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/scene/Mesh.h"
+#include "editor/scene/Primitives.h"
 #include "editor/viewport/render/Renderer.h"
-#include "editor/viewport/scene/Mesh.h"
-#include "editor/viewport/scene/Primitives.h"
 #include "editor/viewport/widget/Viewport.h"
 #include "tests/viewport/widget/QtApplication.h"
 

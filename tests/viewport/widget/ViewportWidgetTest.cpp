@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/state/Stores.h"
+#include "editor/document/EditorStores.h"
 #include "editor/viewport/widget/Viewport.h"
 #include "tests/viewport/widget/QtApplication.h"
 

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.limits.maxJsonValues = 1'000'000;
     options.limits.maxImageSide = 4096;
     options.limits.maxImagePixels = 4u << 20;
-    const auto result = ridgemere::importGltf(std::span<const std::uint8_t>(data, size), {}, options);
+    const auto result =
+        ridgemere::importGltf(std::span<const std::uint8_t>(data, size), {}, options);
     if (result.status != ridgemere::ImportStatus::Imported && result.error.empty()) {
         __builtin_trap();  // every refusal names its cause
     }

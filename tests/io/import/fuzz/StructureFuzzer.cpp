@@ -21,8 +21,10 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         std::uint32_t v = static_cast<std::uint32_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) v |= bytes[i + 2];
+        if (i + 1 < bytes.size())
+            v |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            v |= bytes[i + 2];
         out += table[(v >> 18) & 63];
         out += table[(v >> 12) & 63];
         out += i + 1 < bytes.size() ? table[(v >> 6) & 63] : '=';
@@ -45,7 +47,9 @@ std::int64_t number(FuzzedDataProvider& p, std::int64_t small) {
     }
 }
 
-int index(FuzzedDataProvider& p, int count) { return p.ConsumeIntegralInRange<int>(-1, count); }
+int index(FuzzedDataProvider& p, int count) {
+    return p.ConsumeIntegralInRange<int>(-1, count);
+}
 
 json numbers(FuzzedDataProvider& p, int n) {
     json a = json::array();
@@ -58,10 +62,11 @@ json numbers(FuzzedDataProvider& p, int n) {
 json textureInfo(FuzzedDataProvider& p, int textures) {
     json info = {{"index", index(p, textures)}, {"texCoord", p.ConsumeIntegralInRange<int>(0, 3)}};
     if (p.ConsumeBool()) {
-        info["extensions"]["KHR_texture_transform"] = {{"offset", numbers(p, 2)},
-                                                       {"rotation", p.ConsumeFloatingPoint<double>()},
-                                                       {"scale", numbers(p, p.ConsumeIntegralInRange<int>(0, 3))},
-                                                       {"texCoord", p.ConsumeIntegralInRange<int>(-1, 2)}};
+        info["extensions"]["KHR_texture_transform"] = {
+            {"offset", numbers(p, 2)},
+            {"rotation", p.ConsumeFloatingPoint<double>()},
+            {"scale", numbers(p, p.ConsumeIntegralInRange<int>(0, 3))},
+            {"texCoord", p.ConsumeIntegralInRange<int>(-1, 2)}};
     }
     return info;
 }
@@ -72,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider p(data, size);
     static const int componentTypes[] = {5120, 5121, 5122, 5123, 5125, 5126, 5124, 5130, 0};
     static const char* types[] = {"SCALAR", "VEC2", "VEC3", "VEC4", "MAT4", "VEC5"};
-    static const char* attributes[] = {"POSITION", "NORMAL", "TEXCOORD_0", "TEXCOORD_1", "COLOR_0", "TANGENT"};
+    static const char* attributes[] = {"POSITION",   "NORMAL",  "TEXCOORD_0",
+                                       "TEXCOORD_1", "COLOR_0", "TANGENT"};
 
     const int views = p.ConsumeIntegralInRange<int>(1, 5);
     const int accessors = p.ConsumeIntegralInRange<int>(1, 8);
@@ -100,12 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             a["byteOffset"] = number(p, 64);
         }
         if (p.ConsumeIntegralInRange<int>(0, 4) == 0) {
-            a["sparse"] = {{"count", number(p, 16)},
-                           {"indices",
-                            {{"bufferView", index(p, views)},
-                             {"byteOffset", number(p, 32)},
-                             {"componentType", p.PickValueInArray(componentTypes)}}},
-                           {"values", {{"bufferView", index(p, views)}, {"byteOffset", number(p, 32)}}}};
+            a["sparse"] = {
+                {"count", number(p, 16)},
+                {"indices",
+                 {{"bufferView", index(p, views)},
+                  {"byteOffset", number(p, 32)},
+                  {"componentType", p.PickValueInArray(componentTypes)}}},
+                {"values", {{"bufferView", index(p, views)}, {"byteOffset", number(p, 32)}}}};
         }
         doc["accessors"].push_back(a);
     }
@@ -128,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         primitives.push_back(prim);
     }
-    doc["meshes"] = {{{"primitives", primitives}, {"weights", numbers(p, p.ConsumeIntegralInRange<int>(0, 2))}}};
+    doc["meshes"] = {
+        {{"primitives", primitives}, {"weights", numbers(p, p.ConsumeIntegralInRange<int>(0, 2))}}};
     for (int i = 0; i < materials; ++i) {
         static const char* modes[] = {"OPAQUE", "MASK", "BLEND", "OTHER"};
         json m = {{"alphaMode", p.PickValueInArray(modes)},
@@ -149,21 +157,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         doc["textures"].push_back(t);
     }
     if (textures > 0) {
-        doc["samplers"] = {{{"wrapS", p.ConsumeIntegralInRange<int>(10000, 34000)}, {"minFilter", 9987}}};
+        doc["samplers"] = {
+            {{"wrapS", p.ConsumeIntegralInRange<int>(10000, 34000)}, {"minFilter", 9987}}};
         for (int i = 0; i < 2; ++i) {
             json image = {{"mimeType", "image/png"}};
             if (p.ConsumeBool()) {
                 image["bufferView"] = index(p, views);
             } else {
-                const auto bytes = p.ConsumeBytes<std::uint8_t>(p.ConsumeIntegralInRange<int>(1, 200));
-                image["uri"] = (p.ConsumeBool() ? "data:image/webp;base64," : "data:image/png;base64,") + base64(bytes);
+                const auto bytes =
+                    p.ConsumeBytes<std::uint8_t>(p.ConsumeIntegralInRange<int>(1, 200));
+                image["uri"] =
+                    (p.ConsumeBool() ? "data:image/webp;base64," : "data:image/png;base64,") +
+                    base64(bytes);
             }
             doc["images"].push_back(image);
         }
     }
     doc["extensions"]["KHR_lights_punctual"]["lights"] = {
-        {{"type", p.ConsumeBool() ? "spot" : "directional"}, {"range", p.ConsumeFloatingPoint<double>()}}};
-    doc["cameras"] = {{{"type", "perspective"}, {"perspective", {{"yfov", p.ConsumeFloatingPoint<double>()}, {"znear", 0.1}}}}};
+        {{"type", p.ConsumeBool() ? "spot" : "directional"},
+         {"range", p.ConsumeFloatingPoint<double>()}}};
+    doc["cameras"] = {
+        {{"type", "perspective"},
+         {"perspective", {{"yfov", p.ConsumeFloatingPoint<double>()}, {"znear", 0.1}}}}};
     for (int i = 0; i < nodes; ++i) {
         json node = json::object();
         if (p.ConsumeBool()) {
@@ -173,7 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             node["children"].push_back(index(p, nodes));
         }
         if (p.ConsumeBool()) {
-            node["matrix"] = numbers(p, p.ConsumeBool() ? 16 : p.ConsumeIntegralInRange<int>(0, 17));
+            node["matrix"] =
+                numbers(p, p.ConsumeBool() ? 16 : p.ConsumeIntegralInRange<int>(0, 17));
         } else {
             node["rotation"] = numbers(p, p.ConsumeIntegralInRange<int>(0, 5));
         }
@@ -213,7 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.resize((text.size() + 3) / 4 * 4, ' ');
         buffer.resize((buffer.size() + 3) / 4 * 4, 0);
         auto put = [&](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         };
         file = {'g', 'l', 'T', 'F'};
         put(2);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "editor/scene/Object3D.h"
+#include "editor/state/Stores.h"
+#include "editor/terrain/TerrainChunk.h"
+
+namespace ridgemere {
+
+struct ChunkState {
+    // The terrain's one chunk list, published unchanged by the terrain builder.
+    std::shared_ptr<ChunkList> chunks = std::make_shared<ChunkList>();
+};
+
+struct SceneGraphState {
+    std::shared_ptr<Scene> scene = std::make_shared<Scene>();
+};
+
+class ChunkStore : public Store<ChunkState> {
+  public:
+    void setChunks(std::shared_ptr<ChunkList> value);
+};
+
+class SceneGraphStore : public Store<SceneGraphState> {
+  public:
+    void setScene(std::shared_ptr<Scene> value);
+};
+
+// All six stores of one editor, created (and the persisted ones hydrated) in member order.
+struct Stores {
+    // storage may be nullptr (memory only); it must outlive the stores.
+    explicit Stores(KeyValueStorage* storage)
+        : settings(storage), sculpting(storage), scene(storage) {}
+    Stores(const Stores&) = delete;
+    Stores& operator=(const Stores&) = delete;
+
+    SettingsStore settings;
+    SculptingStore sculpting;
+    SceneStore scene;
+    PanelStore panel;
+    ChunkStore chunks;
+    SceneGraphStore sceneGraph;
+};
+
+}  // namespace ridgemere

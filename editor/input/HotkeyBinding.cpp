@@ -1,0 +1,158 @@
+#include "editor/input/HotkeyBinding.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
+
+#include "editor/input/KeyValue.h"
+
+namespace ridgemere {
+namespace {
+
+constexpr const char* kInputControlProperty = "ridgemereInputControl";
+
+// One application-wide filter feeds every binding, so that each key press is looked at once.
+// Qt hands an unaccepted key press on to the receiver's parents, and the filter sees every
+// hand-over; only the first receiver (the focus widget) counts.
+class HotkeyDispatcher : public QObject {
+  public:
+    static HotkeyDispatcher& instance() {
+        static auto* dispatcher = new HotkeyDispatcher;
+        return *dispatcher;
+    }
+
+    void add(HotkeyBinding* binding) {
+        if (bindings_.empty()) {
+            qApp->installEventFilter(this);
+        }
+        bindings_.push_back(binding);
+    }
+
+    void remove(HotkeyBinding* binding) {
+        bindings_.erase(std::remove(bindings_.begin(), bindings_.end(), binding), bindings_.end());
+        if (bindings_.empty() && qApp) {
+            qApp->removeEventFilter(this);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease) {
+            forget();
+        } else if (event->type() == QEvent::KeyPress) {
+            if (!watched->isWidgetType()) {
+                // The window's copy comes before the delivery to its focus widget.
+                forget();
+            } else {
+                auto* widget = static_cast<QWidget*>(watched);
+                if (event == lastEvent_ && lastReceiver_ && widget->isAncestorOf(lastReceiver_)) {
+                    lastReceiver_ = widget;  // the same press travelling up to a parent
+                } else {
+                    lastEvent_ = event;
+                    lastReceiver_ = widget;
+                    dispatch(widget, *static_cast<QKeyEvent*>(event));
+                }
+            }
+        }
+        return false;
+    }
+
+  private:
+    HotkeyDispatcher() = default;
+
+    void forget() {
+        lastEvent_ = nullptr;
+        lastReceiver_ = nullptr;
+    }
+
+    void dispatch(const QWidget* target, const QKeyEvent& event) {
+        const QString key = keyValue(event);
+        QPointer<const QWidget> guardedTarget(target);
+        // An action may create or destroy bindings (switching panels does both).
+        const std::vector<HotkeyBinding*> snapshot = bindings_;
+        for (HotkeyBinding* binding : snapshot) {
+            if (!guardedTarget) {
+                return;
+            }
+            if (std::find(bindings_.begin(), bindings_.end(), binding) != bindings_.end()) {
+                binding->handleKey(guardedTarget, key);
+            }
+        }
+    }
+
+    std::vector<HotkeyBinding*> bindings_;
+    const QEvent* lastEvent_ = nullptr;
+    QPointer<QWidget> lastReceiver_;
+};
+
+bool isFormControl(const QWidget* widget) {
+    return widget->property(kInputControlProperty).toBool() ||
+           qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QCheckBox*>(widget) ||
+           qobject_cast<const QRadioButton*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QAbstractItemView*>(widget);
+}
+
+}  // namespace
+
+HotkeyBinding::HotkeyBinding(QWidget* owner, QStringList hotkeys, Action action)
+    : QObject(owner), owner_(owner), hotkeys_(std::move(hotkeys)), action_(std::move(action)) {
+    HotkeyDispatcher::instance().add(this);
+}
+
+HotkeyBinding::HotkeyBinding(QWidget* owner, EditorCommand command, Action action)
+    : HotkeyBinding(
+          owner,
+          QString::fromLatin1(shortcutKey(command).data(), qsizetype(shortcutKey(command).size())),
+          std::move(action)) {}
+
+HotkeyBinding::~HotkeyBinding() {
+    HotkeyDispatcher::instance().remove(this);
+}
+
+void HotkeyBinding::handleKey(const QWidget* target, const QString& key) {
+    if (disabled_ || !owner_ || !owner_->isVisible() || !action_) {
+        return;
+    }
+    if (target->window() != owner_->window() || isHotkeyBlocking(target)) {
+        return;
+    }
+    if (hotkeys_.contains(key)) {
+        // The action may end this binding's owner, and with it the binding.
+        const Action action = action_;
+        action();
+    }
+}
+
+bool HotkeyBinding::isHotkeyBlocking(const QWidget* target) {
+    // A control's inner parts (a combo box's line edit) count as the control.
+    for (const QWidget* widget = target; widget; widget = widget->parentWidget()) {
+        if (isFormControl(widget)) {
+            return true;
+        }
+        if (widget->isWindow()) {
+            break;
+        }
+    }
+    return false;
+}
+
+void HotkeyBinding::markAsInputControl(QWidget* widget) {
+    widget->setProperty(kInputControlProperty, true);
+}
+
+}  // namespace ridgemere

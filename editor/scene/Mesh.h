@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "editor/scene/Geometry.h"
+#include "editor/scene/Material.h"
+#include "editor/scene/Object3D.h"
+
+namespace ridgemere {
+
+class Mesh : public Object3D {
+  public:
+    Mesh() = default;
+    Mesh(std::shared_ptr<Geometry> geometry, std::shared_ptr<Material> material)
+        : geometry(std::move(geometry)), material(std::move(material)) {}
+
+    std::shared_ptr<Geometry> geometry;
+    std::shared_ptr<Material> material;
+    // Extra copies drawn with these local matrices (GPU instancing); empty draws one copy.
+    std::vector<glm::mat4> instanceMatrices;
+};
+
+}  // namespace ridgemere

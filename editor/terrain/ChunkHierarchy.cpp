@@ -1,0 +1,427 @@
+#include "editor/terrain/ChunkHierarchy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace ridgemere {
+
+namespace {
+
+// Per-triangle build data, kept beside the index list and swapped with it.
+struct TriangleBox {
+    float centre[3];
+    float lower[3];
+    float upper[3];
+};
+
+// Build scratch, one per thread so that chunks can be built side by side.
+struct BuildScratch {
+    std::vector<TriangleBox> boxes;
+    std::vector<ChunkHierarchy::Node> nodes;
+};
+
+thread_local BuildScratch tScratch;
+
+constexpr float kWiden = 1.0f / 16777216.0f;  // 2^-24
+
+// Running box of a set of triangle centres. Plain scalars, so that the partition loop keeps
+// them in registers.
+struct CentreBounds {
+    float min0, min1, min2, max0, max1, max2;
+
+    static CentreBounds empty() {
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        return {inf, inf, inf, -inf, -inf, -inf};
+    }
+    void add(const TriangleBox& b) {
+        min0 = std::min(min0, b.centre[0]);
+        min1 = std::min(min1, b.centre[1]);
+        min2 = std::min(min2, b.centre[2]);
+        max0 = std::max(max0, b.centre[0]);
+        max1 = std::max(max1, b.centre[1]);
+        max2 = std::max(max2, b.centre[2]);
+    }
+};
+
+// Splits top-down on the centres alone; node boxes follow bottom-up once the tree stands, so
+// that each level of the build looks at half as much per triangle.
+class Builder {
+  public:
+    Builder(std::span<std::uint16_t> indices, int depthLimit)
+        : indices_(indices),
+          boxes_(tScratch.boxes),
+          nodes_(tScratch.nodes),
+          depthLimit_(depthLimit) {}
+
+    void run(std::uint32_t triangleCount) {
+        nodes_.clear();
+        CentreBounds all = CentreBounds::empty();
+        for (std::uint32_t t = 0; t < triangleCount; ++t) {
+            all.add(boxes_[t]);
+        }
+        buildNode(0, triangleCount, 0, all);
+        fitBoxes();
+    }
+
+  private:
+    // centres covers exactly the triangles start … end − 1; the partition hands each child
+    // its own.
+    void buildNode(std::uint32_t start, std::uint32_t end, int depth, const CentreBounds& centres) {
+        const auto self = static_cast<std::uint32_t>(nodes_.size());
+        nodes_.push_back({{}, {}, start, end - start});
+        if (end - start <= ChunkHierarchy::kMaxLeafTriangles || depth >= depthLimit_) {
+            return;
+        }
+
+        // Longest axis of the centres' box; ties go to x, then y, then z.
+        const float cmin[3] = {centres.min0, centres.min1, centres.min2};
+        const float cmax[3] = {centres.max0, centres.max1, centres.max2};
+        const double ex = static_cast<double>(cmax[0]) - cmin[0];
+        const double ey = static_cast<double>(cmax[1]) - cmin[1];
+        const double ez = static_cast<double>(cmax[2]) - cmin[2];
+        const int axis = (ex >= ey && ex >= ez) ? 0 : (ey >= ez ? 1 : 2);
+        const double split = (static_cast<double>(cmin[axis]) + cmax[axis]) / 2.0;
+        // For a float c, c < split exactly when c < the least float not below split.
+        float threshold = static_cast<float>(split);
+        if (static_cast<double>(threshold) < split) {
+            threshold = std::nextafter(threshold, std::numeric_limits<float>::infinity());
+        }
+
+        CentreBounds first = CentreBounds::empty();
+        CentreBounds second = CentreBounds::empty();
+        const std::uint32_t mid = partition(start, end, axis, threshold, first, second);
+        if (mid == start || mid == end) {
+            return;  // one side would be empty: stays a leaf, nothing was moved
+        }
+        buildNode(start, mid, depth + 1, first);
+        const auto secondChild = static_cast<std::uint32_t>(nodes_.size());
+        buildNode(mid, end, depth + 1, second);
+        ChunkHierarchy::Node& node = nodes_[self];
+        node.first = secondChild;
+        node.count = 0;
+    }
+
+    // Two cursors walk towards each other and swap whole triangles that sit on the wrong
+    // side; returns where the second side begins. Every triangle is passed by exactly one
+    // cursor or swapped once, and is added to its side's bounds then.
+    std::uint32_t partition(std::uint32_t start, std::uint32_t end, int axis, float split,
+                            CentreBounds& first, CentreBounds& second) {
+        std::int64_t left = start;
+        std::int64_t right = static_cast<std::int64_t>(end) - 1;
+        TriangleBox* boxes = boxes_.data();
+        while (true) {
+            while (left <= right && boxes[left].centre[axis] < split) {
+                first.add(boxes[left]);
+                ++left;
+            }
+            while (right >= left && boxes[right].centre[axis] >= split) {
+                second.add(boxes[right]);
+                --right;
+            }
+            if (left >= right) {
+                break;
+            }
+            std::swap(boxes[left], boxes[right]);
+            std::uint16_t* a = &indices_[static_cast<std::size_t>(left) * 3];
+            std::uint16_t* b = &indices_[static_cast<std::size_t>(right) * 3];
+            std::swap(a[0], b[0]);
+            std::swap(a[1], b[1]);
+            std::swap(a[2], b[2]);
+            first.add(boxes[left]);
+            second.add(boxes[right]);
+            ++left;
+            --right;
+        }
+        return static_cast<std::uint32_t>(left);
+    }
+
+    // Leaves take the union of their triangles' boxes, inner nodes the union of their
+    // children's; children come after their parent, so one backward sweep does it.
+    void fitBoxes() {
+        for (std::size_t i = nodes_.size(); i-- > 0;) {
+            ChunkHierarchy::Node& node = nodes_[i];
+            float lo0, lo1, lo2, hi0, hi1, hi2;
+            if (node.isLeaf()) {
+                const TriangleBox* b = &boxes_[node.first];
+                lo0 = b->lower[0], lo1 = b->lower[1], lo2 = b->lower[2];
+                hi0 = b->upper[0], hi1 = b->upper[1], hi2 = b->upper[2];
+                for (std::uint32_t t = 1; t < node.count; ++t) {
+                    ++b;
+                    lo0 = std::min(lo0, b->lower[0]);
+                    lo1 = std::min(lo1, b->lower[1]);
+                    lo2 = std::min(lo2, b->lower[2]);
+                    hi0 = std::max(hi0, b->upper[0]);
+                    hi1 = std::max(hi1, b->upper[1]);
+                    hi2 = std::max(hi2, b->upper[2]);
+                }
+            } else {
+                const ChunkHierarchy::Node& a = nodes_[i + 1];
+                const ChunkHierarchy::Node& c = nodes_[node.first];
+                lo0 = std::min(a.lower[0], c.lower[0]);
+                lo1 = std::min(a.lower[1], c.lower[1]);
+                lo2 = std::min(a.lower[2], c.lower[2]);
+                hi0 = std::max(a.upper[0], c.upper[0]);
+                hi1 = std::max(a.upper[1], c.upper[1]);
+                hi2 = std::max(a.upper[2], c.upper[2]);
+            }
+            node.lower = {lo0, lo1, lo2};
+            node.upper = {hi0, hi1, hi2};
+        }
+    }
+
+    std::span<std::uint16_t> indices_;
+    std::vector<TriangleBox>& boxes_;
+    std::vector<ChunkHierarchy::Node>& nodes_;
+    int depthLimit_;
+};
+
+}  // namespace
+
+namespace {
+
+// The slab test below is shared by node boxes and by the box check of the triangle test, with
+// the same arithmetic: a node box holds its triangles' boxes, and rounding is monotonic, so a
+// node's interval along the ray always holds the intervals of its triangles. No node is then
+// skipped that holds a triangle the triangle test accepts.
+struct SlabRay {
+    glm::dvec3 origin;
+    glm::dvec3 inverse;
+    bool parallel[3];
+};
+
+SlabRay slabRay(const Ray& ray) {
+    SlabRay r;
+    r.origin = ray.origin;
+    for (int a = 0; a < 3; ++a) {
+        r.parallel[a] = ray.direction[a] == 0.0;
+        r.inverse[a] = r.parallel[a] ? 0.0 : 1.0 / ray.direction[a];
+    }
+    return r;
+}
+
+// The part of the ray (from its origin on) inside the box is [t0, t1] when t0 ≤ t1; false
+// when an axis the ray does not move along already misses.
+inline bool slabRange(const double lo[3], const double hi[3], const SlabRay& r, double& t0,
+                      double& t1) {
+    t0 = 0.0;
+    t1 = std::numeric_limits<double>::infinity();
+    for (int a = 0; a < 3; ++a) {
+        if (r.parallel[a]) {
+            if (r.origin[a] < lo[a] || r.origin[a] > hi[a]) {
+                return false;
+            }
+            continue;
+        }
+        double ta = (lo[a] - r.origin[a]) * r.inverse[a];
+        double tb = (hi[a] - r.origin[a]) * r.inverse[a];
+        if (ta > tb) {
+            std::swap(ta, tb);
+        }
+        // Written so that a NaN bound leaves the interval as it was.
+        t0 = ta > t0 ? ta : t0;
+        t1 = tb < t1 ? tb : t1;
+    }
+    return true;
+}
+
+// Slack for rounding along the ray; it only makes box tests more permissive.
+inline double slack(double t) {
+    return 1e-9 * (1.0 + std::abs(t));
+}
+
+}  // namespace
+
+bool intersectTriangle(const Ray& ray, const glm::dvec3& a, const glm::dvec3& b,
+                       const glm::dvec3& c, double& t) {
+    const glm::dvec3 e1 = b - a;
+    const glm::dvec3 e2 = c - a;
+    const glm::dvec3 p = glm::cross(ray.direction, e2);
+    // det = −direction · ((b − a) × (c − a)): positive when the ray meets the front face.
+    const double det = glm::dot(e1, p);
+    if (!(det > 0.0) || !std::isfinite(det)) {
+        return false;
+    }
+    const double inv = 1.0 / det;
+    const glm::dvec3 s = ray.origin - a;
+    const double u = glm::dot(s, p) * inv;
+    if (!(u >= 0.0 && u <= 1.0)) {
+        return false;
+    }
+    const glm::dvec3 q = glm::cross(s, e1);
+    const double v = glm::dot(ray.direction, q) * inv;
+    if (!(v >= 0.0 && u + v <= 1.0)) {
+        return false;
+    }
+    const double hit = glm::dot(e2, q) * inv;
+    if (!(hit >= 0.0)) {
+        return false;
+    }
+    // Near-degenerate triangles can pass the test above far away from themselves; a hit
+    // must also lie in the triangle's box, which keeps it where the hierarchy looks.
+    const double lo[3] = {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}),
+                          std::min({a.z, b.z, c.z})};
+    const double hi[3] = {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}),
+                          std::max({a.z, b.z, c.z})};
+    double t0 = 0.0, t1 = 0.0;
+    if (!slabRange(lo, hi, slabRay(ray), t0, t1) || t0 > t1 + slack(t1) || t0 > hit + slack(hit) ||
+        hit > t1 + slack(t1)) {
+        return false;
+    }
+    t = hit;
+    return true;
+}
+
+void ChunkHierarchy::build(std::span<const float> positions, std::span<std::uint16_t> indices,
+                           int depthLimit) {
+    nodes_.clear();
+    const std::size_t vertexCount = positions.size() / 3;
+    const auto triangleCount = static_cast<std::uint32_t>(indices.size() / 3);
+    if (triangleCount == 0) {
+        return;
+    }
+    std::vector<TriangleBox>& boxes = tScratch.boxes;
+    boxes.resize(triangleCount);
+    for (std::uint32_t t = 0; t < triangleCount; ++t) {
+        const std::uint16_t i0 = indices[t * 3], i1 = indices[t * 3 + 1], i2 = indices[t * 3 + 2];
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
+            throw std::out_of_range("triangle " + std::to_string(t) + " names vertex " +
+                                    std::to_string(std::max({i0, i1, i2})) + " of a mesh with " +
+                                    std::to_string(vertexCount) + " vertices");
+        }
+        const float* p0 = &positions[std::size_t{i0} * 3];
+        const float* p1 = &positions[std::size_t{i1} * 3];
+        const float* p2 = &positions[std::size_t{i2} * 3];
+        TriangleBox& box = boxes[t];
+        for (int a = 0; a < 3; ++a) {
+            const float lo = std::min(std::min(p0[a], p1[a]), p2[a]);
+            const float hi = std::max(std::max(p0[a], p1[a]), p2[a]);
+            const float half = (hi - lo) * 0.5f;
+            // Widened so that no query misses the triangle through rounding; rounding of the
+            // widened bounds can only keep them at or outside the exact ones.
+            const float widen = (std::abs(lo) + half) * kWiden;
+            box.centre[a] = lo + half;
+            box.lower[a] = lo - widen;
+            box.upper[a] = hi + widen;
+        }
+    }
+
+    Builder builder(indices, std::clamp(depthLimit, 0, kRebuildDepthLimit));
+    builder.run(triangleCount);
+    nodes_.assign(tScratch.nodes.begin(), tScratch.nodes.end());
+}
+
+int ChunkHierarchy::depth() const {
+    if (nodes_.empty()) {
+        return 0;
+    }
+    int deepest = 0;
+    std::vector<std::pair<std::uint32_t, int>> stack{{0, 0}};
+    while (!stack.empty()) {
+        const auto [i, d] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, d);
+        if (!nodes_[i].isLeaf()) {
+            stack.emplace_back(i + 1, d + 1);
+            stack.emplace_back(nodes_[i].first, d + 1);
+        }
+    }
+    return deepest;
+}
+
+namespace {
+
+// Entry distance of the ray into the node's box, or false when it misses it or enters beyond
+// limit.
+inline bool slab(const ChunkHierarchy::Node& node, const SlabRay& r, double limit, double& entry) {
+    const double lo[3] = {node.lower[0], node.lower[1], node.lower[2]};
+    const double hi[3] = {node.upper[0], node.upper[1], node.upper[2]};
+    double t0 = 0.0, t1 = 0.0;
+    if (!slabRange(lo, hi, r, t0, t1) || t0 > t1 + slack(t1) || t0 > limit + slack(limit)) {
+        return false;
+    }
+    entry = t0;
+    return true;
+}
+
+inline glm::dvec3 vertexAt(std::span<const float> positions, std::uint16_t i) {
+    const float* p = &positions[std::size_t{i} * 3];
+    return {p[0], p[1], p[2]};
+}
+
+}  // namespace
+
+std::optional<TriangleHit> ChunkHierarchy::raycastNearest(const Ray& ray,
+                                                          std::span<const float> positions,
+                                                          std::span<const std::uint16_t> indices,
+                                                          double maxDistance) const {
+    if (nodes_.empty()) {
+        return std::nullopt;
+    }
+    const SlabRay setup = slabRay(ray);
+
+    double bestT = maxDistance;
+    std::uint32_t bestTriangle = 0;
+    bool found = false;
+
+    struct Pending {
+        std::uint32_t node;
+        double entry;
+    };
+    std::array<Pending, kRebuildDepthLimit + 2> stack;
+    std::size_t top = 0;
+    double entry = 0.0;
+    if (!slab(nodes_[0], setup, bestT, entry)) {
+        return std::nullopt;
+    }
+    stack[top++] = {0, entry};
+    while (top > 0) {
+        const Pending pending = stack[--top];
+        if (pending.entry > bestT + slack(bestT)) {
+            continue;
+        }
+        const Node& node = nodes_[pending.node];
+        if (node.isLeaf()) {
+            for (std::uint32_t t = node.first; t < node.first + node.count; ++t) {
+                double hitT;
+                if (intersectTriangle(ray, vertexAt(positions, indices[t * 3]),
+                                      vertexAt(positions, indices[t * 3 + 1]),
+                                      vertexAt(positions, indices[t * 3 + 2]), hitT) &&
+                    hitT <= maxDistance &&
+                    (!found || hitT < bestT || (hitT == bestT && t < bestTriangle))) {
+                    found = true;
+                    bestT = hitT;
+                    bestTriangle = t;
+                }
+            }
+            continue;
+        }
+        const std::uint32_t firstChild = pending.node + 1;
+        const std::uint32_t secondChild = node.first;
+        double e1 = 0.0, e2 = 0.0;
+        const bool hit1 = slab(nodes_[firstChild], setup, bestT, e1);
+        const bool hit2 = slab(nodes_[secondChild], setup, bestT, e2);
+        // The nearer child goes on top so that it is searched first.
+        if (hit1 && hit2) {
+            if (e1 <= e2) {
+                stack[top++] = {secondChild, e2};
+                stack[top++] = {firstChild, e1};
+            } else {
+                stack[top++] = {firstChild, e1};
+                stack[top++] = {secondChild, e2};
+            }
+        } else if (hit1) {
+            stack[top++] = {firstChild, e1};
+        } else if (hit2) {
+            stack[top++] = {secondChild, e2};
+        }
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    return TriangleHit{bestT, bestTriangle, ray.origin + ray.direction * bestT};
+}
+
+}  // namespace ridgemere

@@ -1,0 +1,234 @@
+#include "editor/terrain/TerrainChunk.h"
+
+#include <exception>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "editor/terrain/TerrainGrid.h"
+
+namespace ridgemere {
+
+namespace {
+
+std::atomic<std::uint64_t> gNextSerial{1};
+
+// Below this many chunks a second thread costs more than it saves.
+constexpr std::size_t kHelperChunks = 64;
+
+const Attribute& requireAttribute(const Geometry& geometry, const char* name) {
+    const Attribute* attribute = geometry.attribute(name);
+    if (attribute == nullptr || attribute->itemSize != 3) {
+        throw std::invalid_argument(std::string("terrain chunk geometry has no 3-component \"") +
+                                    name + "\" attribute");
+    }
+    return *attribute;
+}
+
+Attribute& requireAttribute(Geometry& geometry, const char* name) {
+    return const_cast<Attribute&>(requireAttribute(std::as_const(geometry), name));
+}
+
+}  // namespace
+
+std::shared_ptr<Material> TerrainChunk::makeDefaultMaterial() {
+    return std::make_shared<BasicMaterial>();
+}
+
+TerrainChunk::TerrainChunk(std::shared_ptr<Geometry> geometry, std::shared_ptr<Material> material,
+                           const glm::dvec3& worldOrigin)
+    : Mesh(std::move(geometry), material ? std::move(material) : makeDefaultMaterial()),
+      hierarchy_(std::make_shared<ChunkHierarchy>()),
+      serial_(gNextSerial.fetch_add(1)) {
+    if (!this->geometry) {
+        throw std::invalid_argument("terrain chunk needs a geometry");
+    }
+    requireAttribute(*this->geometry, "position");
+    requireAttribute(*this->geometry, "normal");
+    if (this->geometry->index.type != IndexType::U16) {
+        throw std::invalid_argument("terrain chunk geometry needs 16-bit indices");
+    }
+    place(worldOrigin);
+    rebuildHierarchy(ChunkHierarchy::kCreationDepthLimit);
+}
+
+TerrainChunk::TerrainChunk(const TerrainChunk& surface, std::shared_ptr<Material> material,
+                           const glm::dvec3& worldOrigin)
+    : Mesh(surface.geometry, material ? std::move(material) : makeDefaultMaterial()),
+      hierarchy_(surface.hierarchy_),
+      sharesSurface_(true),
+      serial_(gNextSerial.fetch_add(1)),
+      hierarchyVersion_(1) {
+    place(worldOrigin);
+}
+
+void TerrainChunk::ownSurface() {
+    // Another holder of the geometry (an export's snapshot) keeps the surface it took.
+    if (sharesSurface_ || geometry.use_count() > 1) {
+        geometry = std::make_shared<Geometry>(*geometry);
+    }
+    if (sharesSurface_) {
+        hierarchy_ = std::make_shared<ChunkHierarchy>(*hierarchy_);
+        sharesSurface_ = false;
+    }
+}
+
+void TerrainChunk::place(const glm::dvec3& worldOrigin) {
+    name = "TerrainChunk";
+    position = glm::vec3(worldOrigin);
+    quaternion = glm::angleAxis(-glm::half_pi<float>(), glm::vec3(1.0f, 0.0f, 0.0f));
+    // The quaternion's matrix has 6e-8 where the turn has 0; the exact matrix keeps the edge
+    // vertices of neighbouring chunks at identical world positions.
+    useLocalMatrix = true;
+    localMatrixOverride = glm::mat4(1.0f);
+    localMatrixOverride[1] = glm::vec4(0.0f, 0.0f, -1.0f, 0.0f);  // local +Y is world −Z
+    localMatrixOverride[2] = glm::vec4(0.0f, 1.0f, 0.0f, 0.0f);   // local +Z is world +Y
+    localMatrixOverride[3] = glm::vec4(position, 1.0f);
+    frustumCulled = false;
+    castShadow = true;
+    receiveShadow = true;
+}
+
+void TerrainChunk::rebuildHierarchy(int depthLimit) {
+    ownSurface();
+    auto& index = geometry->index.u16;
+    hierarchy_->build(positions(), std::span<std::uint16_t>(index.data(), index.size()),
+                      depthLimit);
+    ++hierarchyVersion_;
+}
+
+const Attribute& TerrainChunk::positionAttribute() const {
+    return requireAttribute(*geometry, "position");
+}
+Attribute& TerrainChunk::positionAttribute() {
+    ownSurface();
+    return requireAttribute(*geometry, "position");
+}
+const Attribute& TerrainChunk::normalAttribute() const {
+    return requireAttribute(*geometry, "normal");
+}
+Attribute& TerrainChunk::normalAttribute() {
+    ownSurface();
+    return requireAttribute(*geometry, "normal");
+}
+
+std::span<const float> TerrainChunk::positions() const {
+    return positionAttribute().data;
+}
+std::span<float> TerrainChunk::positions() {
+    return positionAttribute().data;
+}
+std::span<const float> TerrainChunk::normals() const {
+    return normalAttribute().data;
+}
+std::span<float> TerrainChunk::normals() {
+    return normalAttribute().data;
+}
+
+std::span<const std::uint16_t> TerrainChunk::indices() const {
+    return geometry->index.u16;
+}
+
+std::optional<TriangleHit> TerrainChunk::raycastLocal(const Ray& localRay,
+                                                      double maxDistance) const {
+    return hierarchy_->raycastNearest(localRay, positions(), indices(), maxDistance);
+}
+
+std::optional<ChunkList> buildTerrainChunks(double size, double grid,
+                                            const ChunkBuildProgress& progress,
+                                            const std::atomic<bool>* cancel,
+                                            std::shared_ptr<Material> material) {
+    const TerrainLayout layout = TerrainLayout::compute(size, grid);
+    if (!material) {
+        material = TerrainChunk::makeDefaultMaterial();
+    }
+    auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+    const std::size_t total = layout.chunkCount;
+
+    // Every flat chunk has the same local geometry and therefore the same hierarchy: build it
+    // once, on a chunk that is never handed out, and let every chunk share it.
+    const TerrainChunk surface(makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), material,
+                               glm::dvec3(0.0));
+    ChunkList chunks(total);
+
+    std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[total]);
+    for (std::size_t i = 0; i < total; ++i) {
+        ready[i].store(false);
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr helperError;
+
+    auto buildOne = [&]() -> bool {
+        if (stop.load() || cancelled()) {
+            return false;
+        }
+        const std::size_t i = next.fetch_add(1);
+        if (i >= total) {
+            return false;
+        }
+        chunks[i] = std::make_shared<TerrainChunk>(surface, material, layout.chunkOrigin(i));
+        ready[i].store(true, std::memory_order_release);
+        return true;
+    };
+
+    std::thread helper;
+    if (total >= kHelperChunks) {
+        helper = std::thread([&] {
+            try {
+                while (buildOne()) {
+                }
+            } catch (...) {
+                helperError = std::current_exception();
+                stop.store(true);
+            }
+        });
+    }
+    struct Joiner {
+        std::thread& thread;
+        std::atomic<bool>& stop;
+        ~Joiner() {
+            stop.store(true);
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } joiner{helper, stop};
+
+    std::size_t reported = 0;
+    auto reportReady = [&] {
+        while (reported < total && !cancelled() &&
+               ready[reported].load(std::memory_order_acquire)) {
+            ++reported;
+            if (progress) {
+                progress(reported, total, chunks[reported - 1]);
+            }
+        }
+    };
+    reportReady();
+    while (buildOne()) {
+        reportReady();
+    }
+    // The helper may still be finishing its last chunk.
+    while (reported < total && !stop.load() && !cancelled()) {
+        if (!ready[reported].load(std::memory_order_acquire)) {
+            std::this_thread::yield();
+        }
+        reportReady();
+    }
+    stop.store(true);
+    if (helper.joinable()) {
+        helper.join();
+    }
+    if (helperError) {
+        std::rethrow_exception(helperError);
+    }
+    if (cancelled() || reported < total) {
+        return std::nullopt;
+    }
+    return chunks;
+}
+
+}  // namespace ridgemere

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "editor/scene/Mesh.h"
+#include "editor/terrain/ChunkHierarchy.h"
+#include "editor/terrain/TerrainLayout.h"
+
+namespace ridgemere {
+
+// One square piece of the terrain: an indexed triangle mesh in a local frame whose z is
+// height, turned −90° about X so that it lies in the world's XZ plane, with the hierarchy over
+// its triangles. Chunks never move after creation.
+//
+// The chunks of a flat terrain all have the same local surface, so they share one geometry
+// object and one hierarchy until a chunk is first written: a large terrain then costs one
+// chunk's memory (and one upload) until it is sculpted. A chunk takes its own copy on the
+// first call of a writing accessor below (positions(), normals(), the attribute accessors,
+// rebuildHierarchy()); write through those, never through `geometry` directly. The same
+// accessors copy a geometry that anyone else still holds, so holding a chunk's `geometry` is a
+// snapshot of its surface that costs nothing until the chunk is next written.
+class TerrainChunk : public Mesh {
+  public:
+    // Takes a geometry with "position" and "normal" (3 floats each) and 16-bit indices and
+    // builds its hierarchy with the creation depth limit. Without a material the chunk gets
+    // an unlit white one.
+    TerrainChunk(std::shared_ptr<Geometry> geometry, std::shared_ptr<Material> material,
+                 const glm::dvec3& worldOrigin);
+    // A chunk at a new place over the same surface as `surface`, sharing its geometry and
+    // hierarchy until one is written: the same as building that geometry afresh, without the
+    // cost. `surface` itself must not be written while others share it.
+    TerrainChunk(const TerrainChunk& surface, std::shared_ptr<Material> material,
+                 const glm::dvec3& worldOrigin);
+
+    // Whether the geometry and hierarchy are still shared with other chunks.
+    bool sharesSurface() const { return sharesSurface_; }
+
+    // Unique for the life of the program, so that caches keyed by it never mistake a new
+    // chunk for a released one at the same address.
+    std::uint64_t serial() const { return serial_; }
+
+    const ChunkHierarchy& hierarchy() const { return *hierarchy_; }
+    // Counts hierarchy builds, so that bounds derived from it can tell when they are stale.
+    std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    // Rebuilds from scratch; this reorders the triangles of the index list.
+    void rebuildHierarchy(int depthLimit = ChunkHierarchy::kRebuildDepthLimit);
+
+    std::span<const float> positions() const;
+    std::span<float> positions();
+    std::span<const float> normals() const;
+    std::span<float> normals();
+    std::span<const std::uint16_t> indices() const;
+    const Attribute& positionAttribute() const;
+    Attribute& positionAttribute();
+    const Attribute& normalAttribute() const;
+    Attribute& normalAttribute();
+
+    // Nearest hit of a ray given in the chunk's local frame.
+    std::optional<TriangleHit> raycastLocal(
+        const Ray& localRay, double maxDistance = std::numeric_limits<double>::infinity()) const;
+
+    static std::shared_ptr<Material> makeDefaultMaterial();
+
+  private:
+    void place(const glm::dvec3& worldOrigin);
+    // Takes private copies of a shared geometry and hierarchy.
+    void ownSurface();
+
+    std::shared_ptr<ChunkHierarchy> hierarchy_;
+    bool sharesSurface_ = false;
+    std::uint64_t serial_;
+    std::uint64_t hierarchyVersion_ = 0;
+};
+
+using ChunkList = std::vector<std::shared_ptr<TerrainChunk>>;
+
+// Called on the building thread once per chunk, in chunk order, right after that chunk is
+// ready: (chunks ready so far, total, the chunk).
+using ChunkBuildProgress =
+    std::function<void(std::size_t built, std::size_t total, const std::shared_ptr<TerrainChunk>&)>;
+
+// Builds every chunk of a flat terrain in creation order (row by row from −Z, columns from
+// −X), all over one shared flat surface (see TerrainChunk), using a second core for large
+// terrains. The result does not depend on how the work was shared. Returns nothing when cancel
+// becomes true before the end. Throws std::invalid_argument for sizes the layout refuses. All
+// chunks share `material`, or one unlit white material when it is null.
+std::optional<ChunkList> buildTerrainChunks(double size, double grid,
+                                            const ChunkBuildProgress& progress = {},
+                                            const std::atomic<bool>* cancel = nullptr,
+                                            std::shared_ptr<Material> material = nullptr);
+
+}  // namespace ridgemere

@@ -1,0 +1,409 @@
+#include <cmath>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/sculpt/Round3.h"
+#include "editor/sculpt/Sculptor.h"
+#include "editor/terrain/TerrainGrid.h"
+#include "tests/sculpt/SculptTestSupport.h"
+#include "tests/terrain/TerrainTestSupport.h"
+
+namespace ridgemere {
+namespace {
+
+using testing::ChunkSnapshot;
+using testing::localVertex;
+using testing::worldVertex;
+
+struct RoundCase {
+    double input;
+    double expected;
+};
+
+class Round3Vectors : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(Round3Vectors, RoundHalvesUpFromDoublesAndFromStoredFloats) {
+    const RoundCase& c = GetParam();
+    EXPECT_EQ(round3(c.input), c.expected) << c.input;
+    const float stored = static_cast<float>(c.input);
+    EXPECT_EQ(static_cast<float>(round3(stored)), static_cast<float>(c.expected)) << c.input;
+    EXPECT_EQ(std::signbit(round3(stored)), std::signbit(c.expected)) << "sign from " << c.input;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sculpt, Round3Vectors,
+                         ::testing::Values(RoundCase{1.2345, 1.235}, RoundCase{-12.3455, -12.345},
+                                           RoundCase{-0.0005, 0.0}, RoundCase{-1.0005, -1.0},
+                                           RoundCase{0.0004999, 0.0}, RoundCase{-0.0004, 0.0},
+                                           RoundCase{2.5, 2.5}, RoundCase{-3.14159, -3.142},
+                                           RoundCase{511.9996, 512.0}));
+
+// One flat chunk of 512 m with 4 m cells, centred on the origin.
+class FlatTerrainStep : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        chunks = *buildTerrainChunks(512, 4);
+        chunk = chunks.front().get();
+    }
+
+    // A step at the brush position with the camera straight above it at the given height.
+    void step(const SculptSettings& settings, const glm::dvec3& at, double cameraHeight) {
+        sculptor.applyChisel(at, settings, at + glm::dvec3(0, cameraHeight, 0), &chunks, &brush);
+    }
+
+    float heightAtWorld(double x, double z) const {
+        for (std::size_t v = 0; v < chunk->positions().size() / 3; ++v) {
+            const glm::dvec3 w = worldVertex(*chunk, v);
+            if (w.x == x && w.z == z) {
+                return static_cast<float>(localVertex(*chunk, v).z);
+            }
+        }
+        ADD_FAILURE() << "no vertex at " << x << ", " << z;
+        return NAN;
+    }
+
+    ChunkList chunks;
+    TerrainChunk* chunk = nullptr;
+    Group brush;
+    Sculptor sculptor;
+};
+
+struct StepCase {
+    const char* effect;
+    double cameraDistance;
+    double strength;
+    float expectedHeight;
+};
+
+class FlatStepTable : public FlatTerrainStep, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(FlatStepTable, MovesEveryVertexInsideTheSphereAndNothingElse) {
+    const StepCase& c = GetParam();
+    SculptSettings settings;
+    settings.chiselEffect = c.effect;
+    settings.chiselStrength = c.strength;
+    const glm::dvec3 at(8, 0, -20);
+    step(settings, at, c.cameraDistance);
+
+    std::size_t inside = 0;
+    for (std::size_t v = 0; v < chunk->positions().size() / 3; ++v) {
+        const glm::dvec3 w = worldVertex(*chunk, v);
+        const bool selected = std::pow(w.x - at.x, 2) + std::pow(w.z - at.z, 2) <= 16.0 * 16.0;
+        inside += selected;
+        ASSERT_EQ(localVertex(*chunk, v).z, selected ? c.expectedHeight : 0.0f)
+            << "vertex at " << w.x << ", " << w.z;
+    }
+    // 49 grid points lie within 4 cells of a grid point, those 4 cells away included.
+    EXPECT_EQ(inside, 49u);
+    EXPECT_EQ(heightAtWorld(24, -20), c.expectedHeight) << "vertex on the boundary";
+    EXPECT_EQ(heightAtWorld(8, -36), c.expectedHeight) << "vertex on the boundary";
+    EXPECT_EQ(heightAtWorld(24, -24), 0.0f) << "vertex just outside";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sculpt, FlatStepTable,
+    ::testing::Values(StepCase{"rise", 500, 0.5, 0.25f}, StepCase{"rise", 1000, 0.5, 0.5f},
+                      StepCase{"rise", 3000, 0.5, 0.5f}, StepCase{"lower", 500, 0.5, -0.25f},
+                      StepCase{"rise", 1000, 4.0, 1.0f},  // strength above 1 counts as 1
+                      StepCase{"rise", 250, 0.3, 0.075f}, StepCase{"ramp", 1000, 1.0, 0.0f},
+                      StepCase{"smoothen", 1000, 1.0, 0.0f}));
+
+TEST_F(FlatTerrainStep, EmptySphereChangesAndRefreshesNothing) {
+    const ChunkSnapshot before(*chunk);
+    step({}, glm::dvec3(0, 100, 0), 1000);
+    EXPECT_TRUE(before.untouchedSince(*chunk));
+    EXPECT_TRUE(sculptor.lastSelection().empty());
+    EXPECT_EQ(brush.quaternion, glm::quat(1, 0, 0, 0));
+}
+
+TEST_F(FlatTerrainStep, AllAxesOffRecomputesNormalsOnly) {
+    const ChunkSnapshot before(*chunk);
+    SculptSettings settings;
+    settings.zAxis = false;
+    step(settings, glm::dvec3(0), 1000);
+    EXPECT_EQ(before.positions,
+              std::vector<float>(chunk->positions().begin(), chunk->positions().end()));
+    EXPECT_TRUE(before.refreshedSince(*chunk));
+    ASSERT_EQ(sculptor.lastSelection().size(), 1u);
+}
+
+TEST_F(FlatTerrainStep, NoChunkListOrNoBrushDoesNothing) {
+    const ChunkSnapshot before(*chunk);
+    sculptor.applyChisel(glm::dvec3(0), {}, glm::dvec3(0, 1000, 0), nullptr, &brush);
+    sculptor.applyChisel(glm::dvec3(0), {}, glm::dvec3(0, 1000, 0), &chunks, nullptr);
+    EXPECT_TRUE(before.untouchedSince(*chunk));
+}
+
+TEST_F(FlatTerrainStep, CentreIsRoundedBeforeGathering) {
+    // One vertex sits exactly where (1.2345, 0, −12.3455) rounds to; a sphere of 0.1 mm
+    // around the unrounded point misses it.
+    const std::size_t v = 64 * 129 + 64;  // the chunk's middle vertex, at world (0, 0, 0)
+    chunk->positions()[v * 3] = 1.235f;
+    chunk->positions()[v * 3 + 1] = 12.345f;  // local +Y is world −Z
+    chunk->rebuildHierarchy();
+    EXPECT_TRUE(sculptor.gatherChiselVertices(chunks, {1.2345, 0, -12.3455}, 1e-4).empty());
+
+    SculptSettings settings;
+    settings.chiselSize = 2e-4;
+    step(settings, glm::dvec3(1.2345, 0, -12.3455), 1000);
+    ASSERT_EQ(sculptor.lastSelection().size(), 1u);
+    EXPECT_EQ(sculptor.lastSelection()[0].indices, (std::vector<std::uint32_t>{v}));
+    EXPECT_EQ(localVertex(*chunk, v).z, 0.5f);
+}
+
+TEST_F(FlatTerrainStep, StepsAccumulate) {
+    SculptSettings settings;
+    for (int i = 0; i < 3; ++i) {
+        step(settings, glm::dvec3(0, 0.5 * i, 0), 1000);
+    }
+    EXPECT_EQ(heightAtWorld(0, 0), 1.5f);
+}
+
+TEST(SculptAxes, SideAxesOnlyRoundOnFlatGround) {
+    // 2560 / 8 has cells of 8.0503… m, so x and y are not whole thousandths to begin with.
+    ChunkList chunks = *buildTerrainChunks(2560, 8);
+    TerrainChunk& chunk = *chunks[4];  // the middle chunk, centred on the origin
+    const std::vector<float> before(chunk.positions().begin(), chunk.positions().end());
+    SculptSettings settings;
+    settings.xAxis = settings.yAxis = true;
+    settings.zAxis = false;
+    Group brush;
+    Sculptor sculptor;
+    sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks, &brush);
+    ASSERT_EQ(sculptor.lastSelection().size(), 1u);
+    std::size_t changed = 0;
+    for (const std::uint32_t v : sculptor.lastSelection()[0].indices) {
+        for (int a = 0; a < 2; ++a) {
+            const float old = before[v * 3 + a];
+            EXPECT_EQ(chunk.positions()[v * 3 + a], static_cast<float>(round3(old)));
+            changed += chunk.positions()[v * 3 + a] != old;
+        }
+        EXPECT_EQ(chunk.positions()[v * 3 + 2], 0.0f);
+    }
+    EXPECT_GT(changed, 0u);
+}
+
+// A 64 m chunk tilted as z = x / 2, normals as a refresh leaves them: (−1, 0, 2) / √5.
+class SlopeStep : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto geometry = makeTerrainGrid(64, 16);
+        chunks.push_back(std::make_shared<TerrainChunk>(geometry, nullptr, glm::dvec3(0)));
+        chunk = chunks.front().get();
+        auto p = chunk->positions();
+        for (std::size_t v = 0; v < p.size() / 3; ++v) {
+            p[v * 3 + 2] = p[v * 3] / 2;
+        }
+        recomputeVertexNormals(p, chunk->indices(), chunk->normals());
+        chunk->rebuildHierarchy();
+    }
+
+    std::size_t vertexAt(float x, float y) const {
+        for (std::size_t v = 0; v < chunk->positions().size() / 3; ++v) {
+            if (chunk->positions()[v * 3] == x && chunk->positions()[v * 3 + 1] == y) {
+                return v;
+            }
+        }
+        ADD_FAILURE() << "no vertex at " << x << ", " << y;
+        return 0;
+    }
+
+    ChunkList chunks;
+    TerrainChunk* chunk = nullptr;
+    Group brush;
+    Sculptor sculptor;
+};
+
+TEST_F(SlopeStep, RiseMovesAlongTheAverageNormal) {
+    const glm::vec3 n(chunk->normals()[0], chunk->normals()[1], chunk->normals()[2]);
+    EXPECT_NEAR(n.x, -1 / std::sqrt(5.0), 1e-6);
+    SculptSettings settings;
+    settings.xAxis = true;
+    const std::size_t v = vertexAt(4, 0);
+    sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks, &brush);
+    // (4, 0, 2) + 0.5 × (−0.4472, 0, 0.8944), rounded.
+    EXPECT_EQ(localVertex(*chunk, v), glm::dvec3(3.776f, 0.0f, 2.447f));
+}
+
+TEST_F(SlopeStep, RampWritesOnlyHeightAndTurnsTheBrush) {
+    // Lift one vertex 1 m off the slope, keeping the slope's normals.
+    const std::size_t bump = vertexAt(4, 4);
+    chunk->positions()[bump * 3 + 2] += 1.0f;
+    chunk->rebuildHierarchy();
+    const std::vector<float> before(chunk->positions().begin(), chunk->positions().end());
+
+    SculptSettings settings;
+    settings.chiselEffect = "ramp";
+    settings.xAxis = settings.yAxis = true;  // ignored by the ramp
+    sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks, &brush);
+    ASSERT_EQ(sculptor.lastSelection().size(), 1u);
+    for (const std::uint32_t v : sculptor.lastSelection()[0].indices) {
+        EXPECT_EQ(chunk->positions()[v * 3], before[v * 3]);
+        EXPECT_EQ(chunk->positions()[v * 3 + 1], before[v * 3 + 1]);
+        if (v == bump) {
+            EXPECT_LT(chunk->positions()[v * 3 + 2], before[v * 3 + 2]);
+        } else {
+            // The centroid sits a little above the slope, so the rest comes up to it.
+            EXPECT_GE(chunk->positions()[v * 3 + 2], before[v * 3 + 2]);
+        }
+    }
+    const glm::vec3 turned = brush.quaternion * glm::vec3(0, 0, 1);
+    EXPECT_NEAR(turned.x, -1 / std::sqrt(5.0), 1e-6);
+    EXPECT_NEAR(turned.y, 0.0, 1e-6);
+    EXPECT_NEAR(turned.z, 2 / std::sqrt(5.0), 1e-6);
+}
+
+struct RampCase {
+    bool zAxis;
+    float above;  // start height of one vertex; another starts as far below
+    float expected;
+};
+
+class RampTable : public FlatTerrainStep, public ::testing::WithParamInterface<RampCase> {};
+
+TEST_P(RampTable, PullsTowardsThePlaneByAQuarterOfTheDistance) {
+    // Heights set while the normals stay flat, so n = (0, 0, 1) and the centroid is at 0.
+    const RampCase& c = GetParam();
+    const std::size_t up = 64 * 129 + 64, down = up + 1;
+    chunk->positions()[up * 3 + 2] = c.above;
+    chunk->positions()[down * 3 + 2] = -c.above;
+    chunk->rebuildHierarchy();
+    SculptSettings settings;
+    settings.chiselEffect = "ramp";
+    settings.zAxis = c.zAxis;
+    step(settings, glm::dvec3(0), 1000);  // R = 0.5
+    EXPECT_EQ(localVertex(*chunk, up).z, c.expected);
+    EXPECT_EQ(localVertex(*chunk, down).z, -c.expected);
+    EXPECT_EQ(heightAtWorld(8, 0), 0.0f);
+    EXPECT_EQ(brush.quaternion, glm::quat(1, 0, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sculpt, RampTable,
+                         ::testing::Values(RampCase{true, 2.0f, 1.5f},
+                                           RampCase{false, 2.0f, 2.0f},  // z off: stays
+                                           RampCase{true, 0.3f, 0.225f}));
+
+TEST(SculptAcrossChunks, MovesBothCopiesOfTheSharedEdge) {
+    ChunkList chunks = *buildTerrainChunks(768, 4);
+    const ChunkSnapshot lower0(*chunks[2]), lower1(*chunks[3]);
+    Group brush;
+    Sculptor sculptor;
+    const glm::dvec3 at(0, 0, -192);  // on the edge between chunks 0 and 1
+    sculptor.applyChisel(at, {}, at + glm::dvec3(0, 1000, 0), &chunks, &brush);
+
+    ASSERT_EQ(sculptor.lastSelection().size(), 2u);
+    EXPECT_EQ(sculptor.lastSelection()[0].chunk, 0u);
+    EXPECT_EQ(sculptor.lastSelection()[1].chunk, 1u);
+    EXPECT_TRUE(lower0.untouchedSince(*chunks[2]));
+    EXPECT_TRUE(lower1.untouchedSince(*chunks[3]));
+
+    std::size_t edgeCopies = 0;
+    for (int c = 0; c < 2; ++c) {
+        const TerrainChunk& chunk = *chunks[c];
+        for (std::size_t v = 0; v < chunk.positions().size() / 3; ++v) {
+            const glm::dvec3 w = worldVertex(chunk, v);
+            const bool inside = std::pow(w.x, 2) + std::pow(w.z + 192, 2) <= 256;
+            ASSERT_EQ(w.y, inside ? 0.5 : 0.0) << "chunk " << c << " at " << w.x << ", " << w.z;
+            edgeCopies += inside && w.x == 0;
+        }
+    }
+    EXPECT_EQ(edgeCopies, 2u * 9u);  // 9 edge vertices within 16 m, once in each chunk
+}
+
+TEST(SculptGather, FollowsTheChunksOfARebuiltTerrain) {
+    // Same list positions, other places: a transform kept from the old chunks would gather
+    // around the wrong point.
+    Sculptor sculptor;
+    ChunkList first = *buildTerrainChunks(768, 4);
+    const glm::dvec3 centre(200, 0, -200);
+    EXPECT_FALSE(sculptor.gatherChiselVertices(first, centre, 10).empty());
+    ChunkList second = *buildTerrainChunks(1024, 4);
+    const auto found = sculptor.gatherChiselVertices(second, centre, 10);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].mesh, second[1].get());
+    for (const std::uint32_t v : found[0].indices) {
+        EXPECT_LE(glm::distance(worldVertex(*second[1], v), centre), 10.0);
+    }
+    EXPECT_EQ(found[0].indices.size(), 21u);  // grid points of 4 m within 10 m of (200, −200)
+}
+
+TEST(SculptGather, EqualsTestingEveryVertexOfEveryChunk) {
+    ChunkList chunks = *buildTerrainChunks(768, 4);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        testing::sculptRandomly(*chunks[i], testing::Relief::Smooth, 40 + i);
+    }
+    Sculptor sculptor;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> xz(-420, 420), y(-30, 30), radius(0, 60);
+    for (int i = 0; i < 200; ++i) {
+        const glm::dvec3 centre(xz(rng), y(rng), xz(rng));
+        const double r = radius(rng);
+        const auto found = sculptor.gatherChiselVertices(chunks, centre, r);
+        std::size_t next = 0;
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            const glm::dvec3 local(glm::inverse(glm::dmat4(chunks[c]->worldMatrix())) *
+                                   glm::dvec4(centre, 1));
+            const auto expected = testing::bruteForceSphere(local, r, chunks[c]->positions());
+            if (expected.empty()) {
+                continue;
+            }
+            ASSERT_LT(next, found.size());
+            EXPECT_EQ(found[next].chunk, c);
+            EXPECT_EQ(found[next].indices,
+                      std::vector<std::uint32_t>(expected.begin(), expected.end()));
+            ++next;
+        }
+        EXPECT_EQ(next, found.size());
+    }
+}
+
+TEST(SculptParallel, SharingTheWorkChangesNothing) {
+    // 25 chunks: enough to share both the gathering and the refresh.
+    ChunkList a = *buildTerrainChunks(2560, 4);
+    ChunkList b = *buildTerrainChunks(2560, 4);
+    Group brushA, brushB;
+    Sculptor parallel, serial;
+    serial.setParallel(false);
+    SculptSettings settings;
+    settings.chiselSize = 2560;
+    for (const char* effect : {"rise", "ramp", "lower"}) {
+        settings.chiselEffect = effect;
+        settings.xAxis = std::string(effect) == "lower";
+        const glm::dvec3 at(10, 0.5, 30);
+        parallel.applyChisel(at, settings, glm::dvec3(0, 700, 0), &a, &brushA);
+        serial.applyChisel(at, settings, glm::dvec3(0, 700, 0), &b, &brushB);
+    }
+    ASSERT_EQ(parallel.lastSelection().size(), 25u);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_TRUE(std::equal(a[i]->positions().begin(), a[i]->positions().end(),
+                               b[i]->positions().begin()));
+        EXPECT_TRUE(
+            std::equal(a[i]->normals().begin(), a[i]->normals().end(), b[i]->normals().begin()));
+        EXPECT_EQ(a[i]->geometry->index.u16, b[i]->geometry->index.u16);
+    }
+    EXPECT_EQ(brushA.quaternion, brushB.quaternion);
+}
+
+TEST(SculptNormals, AreAreaWeightedAndLeaveUnusedVerticesZero) {
+    // A big and a small triangle share vertex 0, one flat, one standing at right angles.
+    const std::vector<float> positions = {0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, -1, 0, 9, 9, 9};
+    const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 3, 4};
+    std::vector<float> normals(positions.size(), 7.0f);
+    recomputeVertexNormals(positions, indices, normals);
+    // Face vectors (0, 0, 16) and (1, 0, 0) meet at vertex 0.
+    const float len = std::sqrt(16.0f * 16.0f + 1.0f);
+    EXPECT_FLOAT_EQ(normals[0], 1.0f / len);
+    EXPECT_FLOAT_EQ(normals[2], 16.0f / len);
+    EXPECT_EQ(normals[1 * 3 + 2], 1.0f);
+    EXPECT_EQ(normals[3 * 3], 1.0f);
+    EXPECT_EQ(std::vector<float>(normals.begin() + 15, normals.end()),
+              (std::vector<float>{0, 0, 0}));
+    EXPECT_THROW(recomputeVertexNormals(positions, std::vector<std::uint16_t>{0, 1, 6}, normals),
+                 std::out_of_range);
+}
+
+}  // namespace
+}  // namespace ridgemere

@@ -1,6 +1,26 @@
 #include "editor/viewport/render/Shaders.h"
 
+#include <array>
+#include <utility>
+
 namespace ridgemere::shaders {
+
+int standardAttributeLocation(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, AttributeLocation>, 6> kStandard = {{
+        {"position", kPosition},
+        {"normal", kNormal},
+        {"uv", kUv},
+        {"uv1", kUv1},
+        {"color", kColor},
+        {"tangent", kTangent},
+    }};
+    for (const auto& [standardName, location] : kStandard) {
+        if (name == standardName) {
+            return static_cast<int>(location);
+        }
+    }
+    return -1;
+}
 
 std::string_view vertexPrelude() {
     return R"glsl(

@@ -18,6 +18,10 @@ enum AttributeLocation : unsigned {
     kInstanceMatrix = 8,
 };
 
+// The location of a standard attribute ("position", "normal", "uv", "uv1", "color",
+// "tangent"), or -1 for any other name.
+int standardAttributeLocation(std::string_view name);
+
 inline constexpr int kMaxDirectionalLights = 4;
 inline constexpr int kMaxPointLights = 8;
 inline constexpr int kMaxSpotLights = 4;

@@ -1,0 +1,117 @@
+#include "editor/viewport/render/MeshDraw.h"
+
+#include <algorithm>
+
+namespace ridgemere {
+
+namespace {
+
+GLenum glDrawMode(DrawMode mode) {
+    switch (mode) {
+        case DrawMode::Points:
+            return GL_POINTS;
+        case DrawMode::Lines:
+            return GL_LINES;
+        case DrawMode::LineLoop:
+            return GL_LINE_LOOP;
+        case DrawMode::LineStrip:
+            return GL_LINE_STRIP;
+        case DrawMode::Triangles:
+            return GL_TRIANGLES;
+        case DrawMode::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        case DrawMode::TriangleFan:
+            return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+std::size_t triangleCount(DrawMode mode, std::size_t vertices) {
+    switch (mode) {
+        case DrawMode::Triangles:
+            return vertices / 3;
+        case DrawMode::TriangleStrip:
+        case DrawMode::TriangleFan:
+            return vertices >= 3 ? vertices - 2 : 0;
+        default:
+            return 0;
+    }
+}
+
+bool sphereOutside(const FrustumPlanes& planes, const glm::vec3& c, float r) {
+    for (const auto& p : planes) {
+        if (glm::dot(glm::vec3(p), c) + p.w < -r) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+FrustumPlanes frustumPlanes(const glm::mat4& m) {
+    const glm::mat4 t = glm::transpose(m);  // rows of m as columns
+    FrustumPlanes planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                            t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (auto& p : planes) {
+        const float len = glm::length(glm::vec3(p));
+        if (len > 0.0f) {
+            p /= len;
+        }
+    }
+    return planes;
+}
+
+bool cullable(const Mesh& mesh, const GeometryRecord& record) {
+    return mesh.frustumCulled && mesh.instanceMatrices.empty() && record.hasBounds;
+}
+
+bool outside(const FrustumPlanes& planes, const GeometryRecord& record, const glm::mat4& world) {
+    const glm::vec3 center(world * glm::vec4(record.center, 1.0f));
+    const float scale =
+        std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                  glm::length(glm::vec3(world[2]))});
+    return sphereOutside(planes, center, record.radius * scale);
+}
+
+bool isTriangleMode(DrawMode mode) {
+    return mode == DrawMode::Triangles || mode == DrawMode::TriangleStrip ||
+           mode == DrawMode::TriangleFan;
+}
+
+std::size_t issueDraw(const GlFunctions& gl, GlStateCache& state, GpuResources& resources,
+                      Mesh& mesh, GeometryRecord& record, const Program& program,
+                      std::uint64_t frame) {
+    Geometry& geometry = *mesh.geometry;
+    state.bindVao(resources.vertexArrayFor(record, geometry, program));
+    const bool instanced = !mesh.instanceMatrices.empty();
+    if (instanced) {
+        resources.bindInstances(mesh, frame);
+    }
+    const GLenum mode = glDrawMode(geometry.mode);
+    const auto instances = static_cast<GLsizei>(mesh.instanceMatrices.size());
+    std::size_t count = 0;
+    if (geometry.index.type != IndexType::None) {
+        count = geometry.index.count();
+        const GLenum type =
+            geometry.index.type == IndexType::U16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        if (instanced) {
+            gl.glDrawElementsInstanced(mode, static_cast<GLsizei>(count), type, nullptr, instances);
+        } else {
+            gl.glDrawElements(mode, static_cast<GLsizei>(count), type, nullptr);
+        }
+    } else {
+        count = geometry.vertexCount();
+        if (instanced) {
+            gl.glDrawArraysInstanced(mode, 0, static_cast<GLsizei>(count), instances);
+        } else {
+            gl.glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+        }
+    }
+    if (instanced) {
+        resources.unbindInstances();
+    }
+    return triangleCount(geometry.mode, count) * static_cast<std::size_t>(std::max(instances, 1));
+}
+
+}  // namespace ridgemere

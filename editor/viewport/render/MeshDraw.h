@@ -1,0 +1,34 @@
+#pragma once
+
+// Private to the renderer: frustum culling and the draw call of one mesh, shared by the
+// shadow pass and the main pass.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include <glm/glm.hpp>
+
+#include "editor/scene/Mesh.h"
+#include "editor/viewport/render/GpuResources.h"
+
+namespace ridgemere {
+
+using FrustumPlanes = std::array<glm::vec4, 6>;
+
+// The six planes of a view-projection matrix, normalised, facing inwards.
+FrustumPlanes frustumPlanes(const glm::mat4& viewProjection);
+
+// Whether the frustum test may leave the mesh out: it asks for it, has bounds and no instances.
+bool cullable(const Mesh& mesh, const GeometryRecord& record);
+// Whether the record's bounding sphere, placed by world, lies wholly outside the planes.
+bool outside(const FrustumPlanes& planes, const GeometryRecord& record, const glm::mat4& world);
+
+bool isTriangleMode(DrawMode mode);
+
+// Draws the mesh with the program in use (instances included) and returns the triangles drawn.
+std::size_t issueDraw(const GlFunctions& gl, GlStateCache& state, GpuResources& resources,
+                      Mesh& mesh, GeometryRecord& record, const Program& program,
+                      std::uint64_t frame);
+
+}  // namespace ridgemere

@@ -1,0 +1,209 @@
+#include "editor/viewport/render/ShadowPass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "editor/viewport/render/MeshDraw.h"
+#include "editor/viewport/render/Renderer.h"
+#include "editor/viewport/render/TextureUnits.h"
+
+namespace ridgemere {
+
+namespace {
+
+namespace sh = shaders;
+
+glm::mat4 lookAtSafe(const glm::vec3& eye, const glm::vec3& target, glm::vec3 up) {
+    const glm::vec3 forward = target - eye;
+    if (glm::dot(forward, forward) == 0.0f) {
+        return glm::translate(glm::mat4(1.0f), -eye);
+    }
+    if (glm::length(glm::cross(glm::normalize(forward), up)) < 1e-6f) {
+        up = std::abs(forward.z) < 0.9f * glm::length(forward) ? glm::vec3(0, 0, 1)
+                                                               : glm::vec3(1, 0, 0);
+    }
+    return glm::lookAt(eye, target, up);
+}
+
+DirectionalLight* shadowCaster(const LightEntry& entry) {
+    auto* light = dynamic_cast<DirectionalLight*>(entry.light);
+    return light != nullptr && light->castShadow ? light : nullptr;
+}
+
+// Clip space to texture space and depth.
+const glm::mat4 kBias(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f,  //
+                      0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f);
+const glm::mat4 kUnbias(2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f,  //
+                        0.0f, 0.0f, 2.0f, 0.0f, -1.0f, -1.0f, -1.0f, 1.0f);
+
+}  // namespace
+
+ShadowPass::ShadowPass(Context context) : c_(std::move(context)) {
+    // Shadow samplers need a depth texture bound even when no light casts a shadow.
+    const std::uint32_t far = 0xffffffffu;
+    c_.gl.glGenTextures(1, &standIn_);
+    c_.state.bindTexture(kUnitScratch, GL_TEXTURE_2D, standIn_);
+    c_.gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT,
+                       GL_UNSIGNED_INT, &far);
+    setSampling();
+}
+
+ShadowPass::~ShadowPass() {
+    for (auto& map : maps_) {
+        if (map.texture != 0) {
+            c_.gl.glDeleteTextures(1, &map.texture);
+        }
+        if (map.fbo != 0) {
+            c_.gl.glDeleteFramebuffers(1, &map.fbo);
+        }
+    }
+    c_.gl.glDeleteTextures(1, &standIn_);
+}
+
+void ShadowPass::setSampling() {
+    const GlFunctions& gl = c_.gl;
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+}
+
+void ShadowPass::createMap(ShadowMap& map, int w, int h) {
+    const GlFunctions& gl = c_.gl;
+    if (map.texture == 0) {
+        gl.glGenTextures(1, &map.texture);
+        gl.glGenFramebuffers(1, &map.fbo);
+    }
+    c_.state.bindTexture(kUnitScratch, GL_TEXTURE_2D, map.texture);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT,
+                    GL_UNSIGNED_INT, nullptr);
+    setSampling();
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture, 0);
+    const GLenum none = GL_NONE;
+    gl.glDrawBuffers(1, &none);
+    gl.glReadBuffer(GL_NONE);
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        throw GlError("a shadow map of " + std::to_string(w) + " x " + std::to_string(h) +
+                      " cannot be made on " + c_.rendererName);
+    }
+    map.width = w;
+    map.height = h;
+}
+
+void ShadowPass::prepare(const Collected& scene) {
+    count_ = 0;
+    for (const auto& entry : scene.lights) {
+        DirectionalLight* light = shadowCaster(entry);
+        if (light == nullptr) {
+            continue;
+        }
+        if (count_ == sh::kMaxShadowMaps) {
+            c_.warn("more than " + std::to_string(sh::kMaxShadowMaps) +
+                    " directional lights cast shadows; the others cast none");
+            break;
+        }
+        ShadowMap& map = maps_[count_];
+        const int w = std::clamp(light->shadow.mapWidth, 1, c_.maxTextureSize);
+        const int h = std::clamp(light->shadow.mapHeight, 1, c_.maxTextureSize);
+        if (map.width != w || map.height != h) {
+            createMap(map, w, h);
+        }
+        const glm::vec3 position(entry.world[3]);
+        const glm::mat4 view = lookAtSafe(position, light->target, glm::vec3(0, 1, 0));
+        map.matrix = kBias * light->shadow.camera.projectionMatrix() * view;
+        map.bias = light->shadow.bias;
+        map.normalBias = light->shadow.normalBias;
+        ++count_;
+    }
+}
+
+void ShadowPass::render(const Collected& scene, std::uint64_t frame) {
+    for (int i = 0; i < count_; ++i) {
+        renderMap(maps_[i], scene, frame);
+    }
+}
+
+void ShadowPass::renderMap(const ShadowMap& map, const Collected& scene, std::uint64_t frame) {
+    const GlFunctions& gl = c_.gl;
+    GlStateCache& state = c_.state;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    gl.glViewport(0, 0, map.width, map.height);
+    state.setDepthWrite(true);
+    gl.glClearDepth(1.0);
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
+    state.setDepthTest(true);
+    gl.glDepthFunc(GL_LEQUAL);
+    state.setBlend(false);
+    state.setPolygonLine(false);
+    const glm::mat4 lightViewProjection = kUnbias * map.matrix;
+    const auto planes = frustumPlanes(lightViewProjection);
+    ++pass_;
+    for (const auto& entry : scene.meshes) {
+        Mesh& mesh = *entry.mesh;
+        if (!mesh.castShadow || !isTriangleMode(mesh.geometry->mode)) {
+            continue;
+        }
+        GeometryRecord& record = c_.resources.geometryFor(mesh.geometry);
+        if (cullable(mesh, record) && outside(planes, record, entry.world)) {
+            continue;
+        }
+        Program& program = c_.programs.programFor(ProgramCache::depthKey(mesh), nullptr);
+        if (program.failed) {
+            continue;
+        }
+        state.useProgram(program.id);
+        if (program.lightsPass != pass_) {
+            gl.glUniformMatrix4fv(program.location[Uniform::lightViewProjection], 1, GL_FALSE,
+                                  glm::value_ptr(lightViewProjection));
+            program.lightsPass = pass_;
+        }
+        gl.glUniformMatrix4fv(program.location[Uniform::modelMatrix], 1, GL_FALSE,
+                              glm::value_ptr(entry.world));
+        // Faces turned away from the light write the depth, which keeps lit surfaces free of
+        // self-shadowing speckle.
+        const Side side = mesh.material->side;
+        state.setCull(side == Side::Double  ? CullMode::None
+                      : side == Side::Front ? CullMode::Front
+                                            : CullMode::Back);
+        state.setClockwise(glm::determinant(glm::mat3(entry.world)) < 0.0f);
+        issueDraw(gl, state, c_.resources, mesh, record, program, frame);
+    }
+}
+
+void ShadowPass::bind() {
+    for (int i = 0; i < sh::kMaxShadowMaps; ++i) {
+        const GLuint texture = i < count_ ? maps_[i].texture : standIn_;
+        c_.state.bindTexture(kUnitShadow0 + i, GL_TEXTURE_2D, texture);
+    }
+}
+
+void ShadowPass::setUniforms(const Program& program) const {
+    const auto& loc = program.location;
+    if (loc[Uniform::shadowMatrix] < 0) {
+        return;
+    }
+    std::array<glm::mat4, sh::kMaxShadowMaps> matrices{};
+    std::array<float, sh::kMaxShadowMaps> bias{}, normalBias{};
+    std::array<glm::vec2, sh::kMaxShadowMaps> texel{};
+    for (int i = 0; i < count_; ++i) {
+        matrices[i] = maps_[i].matrix;
+        bias[i] = maps_[i].bias;
+        normalBias[i] = maps_[i].normalBias;
+        texel[i] = glm::vec2(1.0f / static_cast<float>(maps_[i].width),
+                             1.0f / static_cast<float>(maps_[i].height));
+    }
+    const GlFunctions& gl = c_.gl;
+    gl.glUniformMatrix4fv(loc[Uniform::shadowMatrix], sh::kMaxShadowMaps, GL_FALSE,
+                          glm::value_ptr(matrices[0]));
+    gl.glUniform1fv(loc[Uniform::shadowBias], sh::kMaxShadowMaps, bias.data());
+    gl.glUniform1fv(loc[Uniform::shadowNormalBias], sh::kMaxShadowMaps, normalBias.data());
+    gl.glUniform2fv(loc[Uniform::shadowTexelSize], sh::kMaxShadowMaps, glm::value_ptr(texel[0]));
+}
+
+}  // namespace ridgemere

@@ -208,6 +208,7 @@ GeometryRecord& GpuResources::geometryFor(const std::shared_ptr<Geometry>& geome
         // New, or an address reused after the old geometry died.
         releaseGeometry(record);
         record.source = geometryPtr;
+        record.serial = ++lastSerial_;
     }
     // The vertex array holds the element buffer binding: bind it before touching that.
     if (record.vao == 0) {

@@ -31,6 +31,7 @@ struct GpuBuffer {
 
 struct GeometryRecord {
     std::weak_ptr<Geometry> source;
+    std::uint64_t serial = 0;  // new for every geometry uploaded, even at a reused address
     std::map<std::string, GpuBuffer, std::less<>> attributes;
     GpuBuffer index;
     IndexType indexType = IndexType::None;
@@ -102,6 +103,7 @@ class GpuResources {
     WarnOnce& warn_;
     int maxTextureSize_;
     GLuint whiteTexture_ = 0;
+    std::uint64_t lastSerial_ = 0;
     std::unordered_map<const Geometry*, GeometryRecord> geometries_;
     std::unordered_map<const Texture*, TextureRecord> textures_;
     std::unordered_map<const Mesh*, InstanceBuffer> instanceBuffers_;

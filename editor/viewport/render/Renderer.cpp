@@ -365,6 +365,7 @@ void Renderer::render(Object3D& scene, const Camera& camera) {
     d.stats.triangles = 0;
     d.stats.culled = 0;
     d.stats.shadowMaps = 0;
+    d.stats.shadowMapsDrawn = 0;
     if (!d.target.exists()) {
         return;  // no drawing buffer while the size is zero
     }
@@ -373,6 +374,7 @@ void Renderer::render(Object3D& scene, const Camera& camera) {
     d.shadows.prepare(collected);
     d.shadows.render(collected, d.frame);
     d.stats.shadowMaps = d.shadows.count();
+    d.stats.shadowMapsDrawn = d.shadows.drawnCount();
 
     d.gl.glBindFramebuffer(GL_FRAMEBUFFER, d.target.drawFramebuffer());
     d.gl.glViewport(0, 0, d.target.width(), d.target.height());

@@ -40,7 +40,8 @@ struct RenderStats {
     int drawCalls = 0;
     std::size_t triangles = 0;  // of the main pass, instances included
     int culled = 0;             // meshes left out by the frustum test
-    int shadowMaps = 0;         // shadow maps rendered
+    int shadowMaps = 0;         // shadow maps in use
+    int shadowMapsDrawn = 0;    // of those, drawn anew (the others had not changed)
     int programs = 0;           // programs alive (compiled or failed)
     int textures = 0;           // textures uploaded and alive
     int geometries = 0;         // geometries uploaded and alive
@@ -102,7 +103,8 @@ class Renderer {
     // (0, 0, 0, 0) unless set: wherever nothing is drawn, what lies behind shows through.
     void setClearColor(const glm::vec4& premultipliedRgba);
 
-    // Renders every shadow map, then the scene through the camera, then resolves the target.
+    // Renders the shadow maps whose light or casters changed since they were last drawn, then
+    // the scene through the camera, then resolves the target.
     void render(Object3D& scene, const Camera& camera);
 
     // Draws the resolved image stretched over (0, 0)-(width, height) of the framebuffer with

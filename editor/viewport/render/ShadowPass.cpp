@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -40,6 +41,27 @@ const glm::mat4 kUnbias(2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f,  //
                         0.0f, 0.0f, 2.0f, 0.0f, -1.0f, -1.0f, -1.0f, 1.0f);
 
 }  // namespace
+
+ShadowPass::CasterState ShadowPass::casterState(const Mesh& mesh, const GeometryRecord& record,
+                                                const glm::mat4& world) {
+    const Geometry& geometry = *mesh.geometry;
+    const Attribute* positions = geometry.attribute("position");
+    CasterState state;
+    state.geometry = record.serial;
+    state.positionVersion = positions != nullptr ? positions->version : 0;
+    state.indexVersion = geometry.index.version;
+    state.indexCount = geometry.index.count();
+    state.vertexCount = geometry.vertexCount();
+    state.mode = geometry.mode;
+    state.side = mesh.material->side;
+    state.world = world;
+    if (!mesh.instanceMatrices.empty()) {
+        const auto* bytes = reinterpret_cast<const char*>(mesh.instanceMatrices.data());
+        state.instances = std::hash<std::string_view>()(
+            std::string_view(bytes, mesh.instanceMatrices.size() * sizeof(glm::mat4)));
+    }
+    return state;
+}
 
 ShadowPass::ShadowPass(Context context) : c_(std::move(context)) {
     // Shadow samplers need a depth texture bound even when no light casts a shadow.
@@ -94,6 +116,7 @@ void ShadowPass::createMap(ShadowMap& map, int w, int h) {
     }
     map.width = w;
     map.height = h;
+    map.drawn = false;
 }
 
 void ShadowPass::prepare(const Collected& scene) {
@@ -124,12 +147,37 @@ void ShadowPass::prepare(const Collected& scene) {
 }
 
 void ShadowPass::render(const Collected& scene, std::uint64_t frame) {
-    for (int i = 0; i < count_; ++i) {
-        renderMap(maps_[i], scene, frame);
+    drawn_ = 0;
+    if (count_ == 0) {
+        return;
     }
+    std::vector<Caster> casters;
+    std::vector<CasterState> states;
+    for (const auto& entry : scene.meshes) {
+        Mesh& mesh = *entry.mesh;
+        if (!mesh.castShadow || !isTriangleMode(mesh.geometry->mode)) {
+            continue;
+        }
+        GeometryRecord& record = c_.resources.geometryFor(mesh.geometry);
+        casters.push_back({&entry, &record});
+        states.push_back(casterState(mesh, record, entry.world));
+    }
+    const bool sameCasters = states == casters_;
+    for (int i = 0; i < count_; ++i) {
+        ShadowMap& map = maps_[i];
+        if (map.drawn && sameCasters && map.drawnMatrix == map.matrix) {
+            continue;
+        }
+        renderMap(map, casters, frame);
+        map.drawn = true;
+        map.drawnMatrix = map.matrix;
+        ++drawn_;
+    }
+    casters_ = std::move(states);
 }
 
-void ShadowPass::renderMap(const ShadowMap& map, const Collected& scene, std::uint64_t frame) {
+void ShadowPass::renderMap(const ShadowMap& map, const std::vector<Caster>& casters,
+                           std::uint64_t frame) {
     const GlFunctions& gl = c_.gl;
     GlStateCache& state = c_.state;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
@@ -144,13 +192,11 @@ void ShadowPass::renderMap(const ShadowMap& map, const Collected& scene, std::ui
     const glm::mat4 lightViewProjection = kUnbias * map.matrix;
     const auto planes = frustumPlanes(lightViewProjection);
     ++pass_;
-    for (const auto& entry : scene.meshes) {
-        Mesh& mesh = *entry.mesh;
-        if (!mesh.castShadow || !isTriangleMode(mesh.geometry->mode)) {
-            continue;
-        }
-        GeometryRecord& record = c_.resources.geometryFor(mesh.geometry);
-        if (cullable(mesh, record) && outside(planes, record, entry.world)) {
+    for (const Caster& caster : casters) {
+        Mesh& mesh = *caster.entry->mesh;
+        const glm::mat4& world = caster.entry->world;
+        GeometryRecord& record = *caster.record;
+        if (cullable(mesh, record) && outside(planes, record, world)) {
             continue;
         }
         Program& program = c_.programs.programFor(ProgramCache::depthKey(mesh), nullptr);
@@ -164,14 +210,14 @@ void ShadowPass::renderMap(const ShadowMap& map, const Collected& scene, std::ui
             program.lightsPass = pass_;
         }
         gl.glUniformMatrix4fv(program.location[Uniform::modelMatrix], 1, GL_FALSE,
-                              glm::value_ptr(entry.world));
+                              glm::value_ptr(world));
         // Faces turned away from the light write the depth, which keeps lit surfaces free of
         // self-shadowing speckle.
         const Side side = mesh.material->side;
         state.setCull(side == Side::Double  ? CullMode::None
                       : side == Side::Front ? CullMode::Front
                                             : CullMode::Back);
-        state.setClockwise(glm::determinant(glm::mat3(entry.world)) < 0.0f);
+        state.setClockwise(glm::determinant(glm::mat3(world)) < 0.0f);
         issueDraw(gl, state, c_.resources, mesh, record, program, frame);
     }
 }

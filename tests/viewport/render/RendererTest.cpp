@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include <GL/glcorearb.h>
@@ -302,24 +303,41 @@ TEST_F(RendererTest, TransparentSurfacesDrawBackToFront) {
     EXPECT_NEAR(p.a, 191, 2);
 }
 
-TEST_F(RendererTest, ShadowDarkensTheGroundBehindAnOccluder) {
-    auto groundMaterial = std::make_shared<StandardMaterial>();
-    auto ground = add(makePlaneGeometry(20, 20), groundMaterial);
-    ground->setRotation({-kPi / 2, 0, 0});
-    auto box = add(makeBoxGeometry(1, 1, 1), std::make_shared<StandardMaterial>());
-    box->position = {0, 3, 0};
-    auto sun = std::make_shared<DirectionalLight>();
-    sun->position = {5, 10, 0};
-    sun->castShadow = true;
-    sun->shadow.mapWidth = sun->shadow.mapHeight = 1024;
-    sun->shadow.bias = -0.00001f;
-    sun->shadow.camera.left = sun->shadow.camera.bottom = -8;
-    sun->shadow.camera.right = sun->shadow.camera.top = 8;
-    sun->shadow.camera.near = -30;  // behind the light, as the editor's sun has it
-    sun->shadow.camera.far = 30;
-    scene.add(sun);
-    camera.position = {0, 12, 0};
-    camera.lookAt({0, 0, 0});
+// A box 3 above a ground plane, lit by a shadow-casting sun, seen from straight above.
+struct ShadowScene {
+    std::shared_ptr<Mesh> ground;
+    std::shared_ptr<Mesh> box;
+    std::shared_ptr<DirectionalLight> sun;
+};
+
+class ShadowTest : public RendererTest {
+  protected:
+    ShadowScene makeShadowScene() {
+        ShadowScene s;
+        s.ground = add(makePlaneGeometry(20, 20), std::make_shared<StandardMaterial>());
+        s.ground->setRotation({-kPi / 2, 0, 0});
+        s.box = add(makeBoxGeometry(1, 1, 1), std::make_shared<StandardMaterial>());
+        s.box->position = {0, 3, 0};
+        s.sun = std::make_shared<DirectionalLight>();
+        s.sun->position = {5, 10, 0};
+        s.sun->castShadow = true;
+        s.sun->shadow.mapWidth = s.sun->shadow.mapHeight = 1024;
+        s.sun->shadow.bias = -0.00001f;
+        s.sun->shadow.camera.left = s.sun->shadow.camera.bottom = -8;
+        s.sun->shadow.camera.right = s.sun->shadow.camera.top = 8;
+        s.sun->shadow.camera.near = -30;  // behind the light, as the editor's sun has it
+        s.sun->shadow.camera.far = 30;
+        scene.add(s.sun);
+        camera.position = {0, 12, 0};
+        camera.lookAt({0, 0, 0});
+        return s;
+    }
+};
+
+TEST_F(ShadowTest, ShadowDarkensTheGroundBehindAnOccluder) {
+    const ShadowScene s = makeShadowScene();
+    const auto& box = s.box;
+    const auto& ground = s.ground;
 
     // The box's shadow falls half its height toward -X: around (-1.5, 0, 0).
     const glm::ivec2 shaded = pixelOf({-1.5f, 0, 0});
@@ -342,6 +360,60 @@ TEST_F(RendererTest, ShadowDarkensTheGroundBehindAnOccluder) {
         } else {
             EXPECT_NEAR(inShadow.r, lit.r, 3);
         }
+    }
+}
+
+// The shadow map keeps its depth while neither the sun nor a caster changed, and what is drawn
+// is always what a renderer that draws every map anew shows.
+TEST_F(ShadowTest, ShadowMapIsDrawnAgainOnlyWhenTheSunOrACasterChanged) {
+    const ShadowScene s = makeShadowScene();
+    s.box->castShadow = true;
+    s.ground->receiveShadow = true;
+    draw();
+    ASSERT_EQ(renderer->stats().shadowMapsDrawn, 1);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        int drawn;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0},
+        {"the camera moved", [&] { camera.position.x += 1.0f; }, 0},
+        {"the ground's colour",
+         [&] {
+             static_cast<StandardMaterial&>(*s.ground->material).color = {0.2f, 0.9f, 0.2f};
+         },
+         0},
+        {"the box moved", [&] { s.box->position.x += 1.5f; }, 1},
+        {"the box's vertices moved",
+         [&] {
+             auto& positions = *s.box->geometry->attribute("position");
+             for (std::size_t i = 1; i < positions.data.size(); i += 3) {
+                 positions.data[i] *= 2.0f;
+             }
+             positions.markChanged();
+         },
+         1},
+        {"the box stopped casting", [&] { s.box->castShadow = false; }, 1},
+        {"the box casts again", [&] { s.box->castShadow = true; }, 1},
+        {"the sun moved",
+         [&] {
+             s.sun->position = {-5, 10, 2};
+         },
+         1},
+        {"the map grew", [&] { s.sun->shadow.mapWidth = s.sun->shadow.mapHeight = 2048; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        draw();
+        EXPECT_EQ(renderer->stats().shadowMapsDrawn, c.drawn);
+        EXPECT_EQ(renderer->stats().shadowMaps, 1);
+        Renderer fresh(context_->resolver());
+        fresh.setSize(kSize, kSize);
+        fresh.setExposure(1.2f);
+        fresh.render(scene, camera);
+        EXPECT_EQ(renderer->readPixels(0, 0, kSize, kSize), fresh.readPixels(0, 0, kSize, kSize));
     }
 }
 

@@ -48,6 +48,7 @@ GeometryScene::GeometryScene(Stores& stores, AssetLookup assets, QObject* parent
             materials_->onTextureLoaded(path);
         }
         mountMembersWhenReady();
+        requestFrame();
     });
 }
 
@@ -82,6 +83,7 @@ void GeometryScene::install(ContentSlot& slot) {
 
 void GeometryScene::mountInto(ContentContext& context) {
     context_ = &context;
+    storeRedraw_ = std::make_unique<StoreRedraw>(stores_, context.render());
     context.declare(root_);
     if (const auto& scene = stores_.sceneGraph.state().scene) {
         scene->add(root_);
@@ -136,10 +138,17 @@ void GeometryScene::unmount() {
     terrain_.reset();
     materials_.reset();
     fontWait_ = ResourceWait();
+    storeRedraw_.reset();
     root_->removeFromParent();
     if (context_ != nullptr) {
         context_->undeclare(root_.get());
         context_ = nullptr;
+    }
+}
+
+void GeometryScene::requestFrame() {
+    if (context_ != nullptr) {
+        context_->render().requestFrame();
     }
 }
 
@@ -164,10 +173,14 @@ void GeometryScene::mountMembers() {
     ContentContext& context = *context_;
     TerrainChunks::Callbacks callbacks;
     callbacks.progress = [this](const TerrainBuildProgress& progress) {
+        requestFrame();
         emit terrainBuildProgress(progress.fraction(), QString::fromStdString(progress.text()));
     };
     // The material step after every build.
-    callbacks.built = [this] { materials_->rebuild(); };
+    callbacks.built = [this] {
+        materials_->rebuild();
+        requestFrame();
+    };
     terrain_ = std::make_unique<TerrainGroup>(stores_, context, font_, std::move(callbacks));
     // Before the first chunk comes over from the builder.
     terrain_->chunks().setMaterial(materials_->current());

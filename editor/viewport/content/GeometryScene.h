@@ -14,6 +14,7 @@
 #include "editor/viewport/content/MatcapTextures.h"
 #include "editor/viewport/content/SceneCamera.h"
 #include "editor/viewport/content/SceneLighting.h"
+#include "editor/viewport/content/StoreRedraw.h"
 #include "editor/viewport/content/TerrainChunks.h"
 #include "editor/viewport/content/TerrainGroup.h"
 #include "editor/viewport/content/TerrainMaterialSwitch.h"
@@ -30,7 +31,8 @@ class Viewport;
 // the terrain group (size label, chunks, chisel), the camera rig, the lights and sky.
 // Everything it draws hangs below root(), which it declares to the slot, except the chunks,
 // which go into the scene root directly. Destroying it takes it out of the slot. Loaded images
-// and the font stay for the scene's life, across mounts.
+// and the font stay for the scene's life, across mounts. While mounted it asks for a frame
+// whenever what it shows changes: a store the picture uses, an image arriving, a build step.
 class GeometryScene : public QObject {
     Q_OBJECT
 
@@ -77,6 +79,7 @@ class GeometryScene : public QObject {
     void fontLoaded(std::shared_ptr<const SdfFont> font);
     void mountMembersWhenReady();
     void mountMembers();
+    void requestFrame();
 
     Stores& stores_;
     AssetLookup assets_;
@@ -93,6 +96,7 @@ class GeometryScene : public QObject {
     std::shared_ptr<Content> content_;
     ContentContext* context_ = nullptr;  // while mounted in the slot
     ResourceWait fontWait_;
+    std::unique_ptr<StoreRedraw> storeRedraw_;
 
     std::unique_ptr<TerrainMaterialSwitch> materials_;
     std::unique_ptr<TerrainGroup> terrain_;

@@ -7,15 +7,18 @@
 namespace ridgemere {
 
 SceneCamera::SceneCamera(SettingsStore& settings, ContentContext& content)
-    : rig_(settings.state().geometrySize) {
+    : rig_(settings.state().geometrySize), render_(content.render()) {
     followSize(content.render().size());
     restoreCamera_ = content.makeCurrent(rig_.camera());
     // The size is checked each frame: the controls' speeds depend on the height, and the
     // camera keeps its aspect even while another camera is current.
+    // While the camera moves (a drag, or the damping after it) each frame asks for the next.
     removeUpdate_ = content.onFrame(
         [this](RenderContext& render, double) {
             followSize(render.size());
-            rig_.update();
+            if (rig_.update()) {
+                render.requestFrame();
+            }
         },
         kControlsPriority);
     sizeSubscription_ = settings.observe(&SettingsState::geometrySize,
@@ -25,6 +28,11 @@ SceneCamera::SceneCamera(SettingsStore& settings, ContentContext& content)
         surface->setAttribute(Qt::WA_AcceptTouchEvents);
         controlEvents_ = std::make_unique<OrbitControlsEvents>(rig_.controls(), surface);
     }
+}
+
+void SceneCamera::reset() {
+    rig_.reset();
+    render_.requestFrame();
 }
 
 SceneCamera::~SceneCamera() {

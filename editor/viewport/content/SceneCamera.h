@@ -13,7 +13,7 @@ class OrbitControlsEvents;
 // The camera member of the scene: the CameraRig made the viewport's current camera, its
 // controls stepped each frame at priority −1, its aspect and speeds kept to the viewport's
 // size, moved on every change of geometrySize, and steered by the drawing surface's mouse, wheel
-// and touch input.
+// and touch input. Asks for frames while it moves.
 class SceneCamera {
   public:
     static constexpr int kControlsPriority = -1;
@@ -26,12 +26,13 @@ class SceneCamera {
     CameraRig& rig() { return rig_; }
     const CameraRig& rig() const { return rig_; }
     // Back to the view of the current terrain size.
-    void reset() { rig_.reset(); }
+    void reset();
 
   private:
     void followSize(const ViewportRect& size);
 
     CameraRig rig_;
+    RenderContext& render_;
     ViewportRect size_;
     Restorer restoreCamera_;
     Remover removeUpdate_;

@@ -66,7 +66,16 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
         trackerEvents_ = std::make_unique<InputTrackerEvents>(
             tracker_, surface->window(), surface, [surface] { return QRectF(surface->rect()); });
     }
-    removeUpdate_ = content.onFrame([this](RenderContext&, double) { updateChisel(); }, 0);
+    // Pointer moves ask for frames over the surface; one the throttle holds back lands after
+    // this frame, so the brush asks for another to reach it.
+    removeUpdate_ = content.onFrame(
+        [this](RenderContext& render, double) {
+            updateChisel();
+            if (tracker_.pointerHeld()) {
+                render.requestFrame();
+            }
+        },
+        0);
 }
 
 TerrainGroup::~TerrainGroup() {

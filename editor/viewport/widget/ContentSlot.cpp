@@ -54,6 +54,7 @@ struct ResourceWait::Shared : ContentContext, std::enable_shared_from_this<Share
                     object->visible = d.visible;
                 }
             }
+            context.requestFrame();
         }
         applyCamera();
     }

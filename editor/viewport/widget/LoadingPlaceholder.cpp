@@ -53,7 +53,14 @@ void LoadingPlaceholder::show(RenderContext& context) {
     scene.add(ambient_);
     scene.add(light_);
     scene.add(box_);
-    stopSpin_ = context.onFrame([this](RenderContext&, double) { spin(); }, 0);
+    // It turns every frame: each frame asks for the next while it is shown.
+    stopSpin_ = context.onFrame(
+        [this](RenderContext& render, double) {
+            spin();
+            render.requestFrame();
+        },
+        0);
+    context.requestFrame();
 }
 
 void LoadingPlaceholder::hide() {

@@ -29,7 +29,8 @@ class LoadingPlaceholder {
     LoadingPlaceholder& operator=(const LoadingPlaceholder&) = delete;
 
     // Adds the objects to the context's root scene and starts the spin at priority 0, anew
-    // each time: speed 0.04, rotation 0. Showing while shown changes nothing.
+    // each time: speed 0.04, rotation 0. Showing while shown changes nothing. While shown,
+    // every frame asks for the next.
     void show(RenderContext& context);
     // Removes the objects (detached, not destroyed) and stops the spin.
     void hide();

@@ -41,17 +41,23 @@ Restorer RenderContext::makeCurrent(std::shared_ptr<PerspectiveCamera> camera) {
     auto previous = current_;
     current_ = std::move(camera);
     current_->aspect = static_cast<float>(displayAspect(size_.width, size_.height));
+    requestFrame();
     return [weak = std::weak_ptr<RenderContext*>(self_), previous] {
         if (auto self = weak.lock()) {
             RenderContext& context = **self;
             context.current_ = previous;
             context.current_->aspect =
                 static_cast<float>(displayAspect(context.size_.width, context.size_.height));
+            context.requestFrame();
         }
     };
 }
 
 void RenderContext::setSize(const ViewportRect& size) {
+    if (size.width != size_.width || size.height != size_.height || size.left != size_.left ||
+        size.top != size_.top) {
+        requestFrame();
+    }
     size_ = size;
     if (size.width > 0 && size.height > 0) {
         current_->aspect = static_cast<float>(displayAspect(size.width, size.height));
@@ -85,7 +91,18 @@ std::size_t RenderContext::callbackCount() const {
     return callbacks_->entries.size();
 }
 
+void RenderContext::requestFrame() {
+    if (frameRequested_) {
+        return;
+    }
+    frameRequested_ = true;
+    if (schedule_) {
+        schedule_();
+    }
+}
+
 void RenderContext::runFrame(double seconds) {
+    frameRequested_ = false;
     // A snapshot: callbacks may register or remove callbacks while they run.
     const auto snapshot = callbacks_->entries;
     for (const auto& entry : snapshot) {

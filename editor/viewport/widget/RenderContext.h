@@ -30,8 +30,13 @@ struct ViewportRect {
 };
 
 // What the viewport offers its content: the renderer, the drawing surface, the root scene,
-// the current camera, the measured size and pixel ratio, and the per-frame callbacks. Free of
-// Qt and OpenGL, so that content and its tests can run without either.
+// the current camera, the measured size and pixel ratio, the per-frame callbacks and frame
+// requests. Free of Qt and OpenGL, so that content and its tests can run without either.
+//
+// Frames are drawn on demand: whatever changes what the picture shows asks for a frame with
+// requestFrame(), and a callback that animates (a damped camera, a spinning placeholder, a
+// stroke held still) asks again from each frame for as long as it moves. At rest nothing asks
+// and nothing is drawn.
 class RenderContext {
   public:
     explicit RenderContext(std::shared_ptr<Scene> scene);
@@ -76,8 +81,17 @@ class RenderContext {
     std::size_t callbackCount() const;
 
     // Runs every callback once. A callback that throws is reported (once) and the others
-    // still run.
+    // still run. The frame answers every request made before it; requests made by the
+    // callbacks ask for the next one.
     void runFrame(double seconds);
+
+    // Asks for a frame. Every request made before the frame is drawn is answered by that one
+    // frame. Cheap: call it whenever something the picture shows may have changed.
+    void requestFrame();
+    bool frameRequested() const { return frameRequested_; }
+    // Told once per requested frame, when its first request comes; the viewport schedules the
+    // frame from here.
+    void setFrameScheduler(std::function<void()> schedule) { schedule_ = std::move(schedule); }
 
   private:
     struct Entry;
@@ -90,6 +104,8 @@ class RenderContext {
     std::shared_ptr<PerspectiveCamera> current_;
     ViewportRect size_;
     double pixelRatio_ = 1.0;
+    bool frameRequested_ = false;
+    std::function<void()> schedule_;
     std::shared_ptr<Callbacks> callbacks_;
     std::shared_ptr<RenderContext*> self_;  // lets restorers notice that the context is gone
 };

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -54,19 +55,44 @@ QString openGlProblem() {
     return problem;
 }
 
+// Pointer input over the drawing surface: the camera controls and the chisel act on it in the
+// next frame (the brush follows the pointer).
+bool changesThePicture(const QEvent& event) {
+    switch (event.type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::Enter:
+        case QEvent::Leave:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Control held or let go anywhere in the window switches the chisel between moving and
+// sculpting under a pointer that may stand still.
+bool isControlKey(const QEvent& event) {
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease) {
+        return false;
+    }
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return key.key() == Qt::Key_Control && !key.isAutoRepeat();
+}
+
 }  // namespace
 
-// The OpenGL child: hands every frame to the viewport and asks for the next one as soon as
-// a frame has been shown, so frames follow the display's refresh.
+// The OpenGL child: hands every paint to the viewport.
 class Viewport::Surface : public QOpenGLWidget {
   public:
     explicit Surface(Viewport& owner) : QOpenGLWidget(&owner), owner_(owner) {
         setFormat(surfaceFormat());
-        connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
-            if (owner_.unavailable_.isEmpty()) {
-                update();
-            }
-        });
     }
 
     ~Surface() override {
@@ -106,10 +132,21 @@ QSurfaceFormat Viewport::surfaceFormat() {
 Viewport::Viewport(std::shared_ptr<Scene> scene, QWidget* parent)
     : QWidget(parent), context_(std::move(scene)), slot_(context_) {
     setObjectName("viewport");
+    // A zero timer fires once the event queue is empty: pending input is handled before the
+    // frame it may change, so a key or click is answered within one frame.
+    frameTimer_.setSingleShot(true);
+    frameTimer_.setInterval(0);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] {
+        if (surface_ != nullptr && unavailable_.isEmpty()) {
+            surface_->update();
+        }
+    });
+    context_.setFrameScheduler([this] { frameTimer_.start(); });
     const QString problem = openGlProblem();
     if (problem.isEmpty()) {
         surface_ = new Surface(*this);
         surface_->setObjectName("viewportSurface");
+        surface_->installEventFilter(this);
         context_.setSurface(surface_);
     } else {
         showUnavailable(problem);
@@ -117,6 +154,7 @@ Viewport::Viewport(std::shared_ptr<Scene> scene, QWidget* parent)
 }
 
 Viewport::~Viewport() {
+    context_.setFrameScheduler(nullptr);
     if (watchedWindow_ != nullptr) {
         watchedWindow_->removeEventFilter(this);
     }
@@ -162,6 +200,7 @@ void Viewport::setRenderScale(double scale) {
         return;
     }
     renderScale_ = scale;
+    requestFrame();
 }
 
 void Viewport::setExposure(double exposure) {
@@ -170,6 +209,7 @@ void Viewport::setExposure(double exposure) {
         return;
     }
     exposure_ = exposure;
+    requestFrame();
 }
 
 void Viewport::bindSettings(SettingsStore& settings) {
@@ -213,6 +253,10 @@ bool Viewport::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedWindow_ && event->type() == QEvent::Resize) {
         measure();
     }
+    if ((watched == surface_ && changesThePicture(*event)) ||
+        (watched == watchedWindow_ && isControlKey(*event))) {
+        requestFrame();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -250,6 +294,37 @@ void Viewport::showUnavailable(const QString& reason) {
     }
 }
 
+void Viewport::requestFrame() {
+    context_.requestFrame();
+}
+
+void Viewport::makeRenderer() {
+    QOpenGLContext* glContext = surface_->context();
+    renderer_ = std::make_unique<Renderer>(
+        [glContext](const char* name) {
+            return reinterpret_cast<void*>(glContext->getProcAddress(name));
+        },
+        4);
+    context_.setRenderer(renderer_.get());
+    frameClock_.invalidate();
+}
+
+void Viewport::drawFrame(const PixelSize& buffer) {
+    renderer_->setSize(buffer.width, buffer.height);
+    renderer_->setExposure(static_cast<float>(exposure_));
+    buffer_ = buffer;
+    if (!preloaded_) {
+        preloaded_ = true;
+        preloadScene(*renderer_, context_.scene(), *context_.camera());
+    }
+    const double seconds =
+        frameClock_.isValid() ? static_cast<double>(frameClock_.nsecsElapsed()) * 1e-9 : 0.0;
+    frameClock_.start();
+    context_.runFrame(seconds);
+    renderer_->render(context_.scene(), *context_.camera());
+    ++frames_;
+}
+
 void Viewport::paintFrame() {
     auto* gl = surface_->context()->functions();
     auto clear = [&] {
@@ -266,29 +341,18 @@ void Viewport::paintFrame() {
         clear();
         return;
     }
+    bool drawn = false;
     try {
-        if (!renderer_) {
-            QOpenGLContext* glContext = surface_->context();
-            renderer_ = std::make_unique<Renderer>(
-                [glContext](const char* name) {
-                    return reinterpret_cast<void*>(glContext->getProcAddress(name));
-                },
-                4);
-            context_.setRenderer(renderer_.get());
-            frameTimer_.invalidate();
+        // A paint nobody asked a frame for (the window exposed, a widget above repainted)
+        // shows the last image again.
+        const bool fresh = !renderer_;
+        if (fresh) {
+            makeRenderer();
         }
-        renderer_->setSize(buffer.width, buffer.height);
-        renderer_->setExposure(static_cast<float>(exposure_));
-        buffer_ = buffer;
-        if (!preloaded_) {
-            preloaded_ = true;
-            preloadScene(*renderer_, context_.scene(), *context_.camera());
+        if (fresh || context_.frameRequested() || buffer != buffer_) {
+            drawFrame(buffer);
+            drawn = true;
         }
-        const double seconds =
-            frameTimer_.isValid() ? static_cast<double>(frameTimer_.nsecsElapsed()) * 1e-9 : 0.0;
-        frameTimer_.start();
-        context_.runFrame(seconds);
-        renderer_->render(context_.scene(), *context_.camera());
         const qreal dpr = surface_->devicePixelRatioF();
         const QColor backdrop = backdrop_.toRgb();
         renderer_->present(surface_->defaultFramebufferObject(), qRound(surface_->width() * dpr),
@@ -303,8 +367,9 @@ void Viewport::paintFrame() {
         clear();
         return;
     }
-    ++frames_;
-    emit frameDrawn();
+    if (drawn) {
+        emit frameDrawn();
+    }
 }
 
 }  // namespace ridgemere

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QSurfaceFormat>
+#include <QTimer>
 #include <QWidget>
 
 #include "editor/state/Store.h"
@@ -24,9 +25,11 @@ namespace ridgemere {
 class Renderer;
 class SettingsStore;
 
-// The editor's 3D drawing area. Draws the root scene once per display refresh through the
-// current camera: per-frame callbacks first, then shadow maps and the scene into an offscreen
-// multisampled buffer of the render size, shown stretched over the whole area. That buffer is
+// The editor's 3D drawing area. Draws the root scene through the current camera when a frame
+// is asked for (RenderContext::requestFrame: content, pointer input over it, its settings, a
+// resize) and only then: per-frame callbacks first, then shadow maps and the scene into an
+// offscreen multisampled buffer of the render size, shown stretched over the whole area.
+// Pending input is handled before a requested frame is drawn. That buffer is
 // cleared to transparent, and the image is composed over the window's background colour
 // (backdrop()), so wherever nothing is drawn the window's background shows, and transparent
 // objects blend over it. Composing here rather than in the window lets other widgets (notices,
@@ -55,6 +58,8 @@ class Viewport : public QWidget {
     void setContent(std::shared_ptr<ViewportContent> content);
 
     [[nodiscard]] Remover onFrame(FrameCallback callback, int priority = 0);
+    // Asks for a frame; for whoever changed the scene outside the content (an import landing).
+    void requestFrame();
     [[nodiscard]] Restorer makeCameraCurrent(std::shared_ptr<PerspectiveCamera> camera);
 
     // Render scale per axis (the store keeps it within 0.25 to 2), applied to the window's
@@ -68,13 +73,18 @@ class Viewport : public QWidget {
     void bindSettings(SettingsStore& settings);
 
     // The window background that shows wherever nothing is drawn; "#0f1009" unless set.
-    void setBackdrop(const QColor& color) { backdrop_ = color; }
+    void setBackdrop(const QColor& color) {
+        backdrop_ = color;
+        requestFrame();
+    }
     QColor backdrop() const { return backdrop_; }
 
     // The drawing buffer of the last frame, device pixels.
     PixelSize drawingBuffer() const { return buffer_; }
     // Empty while the 3D view works; otherwise the text shown in its place.
     QString unavailableReason() const { return unavailable_; }
+    // Frames drawn (callbacks run and the scene rendered); a repaint that only shows the last
+    // image again is not one.
     std::uint64_t framesDrawn() const { return frames_; }
     // nullptr until the first frame, and when OpenGL is not available.
     Renderer* renderer() const { return renderer_.get(); }
@@ -94,6 +104,8 @@ class Viewport : public QWidget {
     friend class Surface;
 
     void paintFrame();
+    void makeRenderer();
+    void drawFrame(const PixelSize& buffer);
     void contextAboutToGo();
     void measure();
     void showUnavailable(const QString& reason);
@@ -109,7 +121,8 @@ class Viewport : public QWidget {
     double exposure_ = 1.2;
     QColor backdrop_{0x0f, 0x10, 0x09};
     PixelSize buffer_;
-    QElapsedTimer frameTimer_;
+    QElapsedTimer frameClock_;
+    QTimer frameTimer_;
     std::uint64_t frames_ = 0;
     QString unavailable_;
     QPointer<QWidget> watchedWindow_;

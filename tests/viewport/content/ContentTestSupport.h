@@ -96,6 +96,7 @@ struct SlotHarness {
         : render(std::move(root)), slot(render, [] { return 0.5; }) {
         render.setSize({480, 270, 0, 0});
         render.setSurface(surface);
+        render.setFrameScheduler([this] { ++framesAsked; });
     }
     void frame() { render.runFrame(1.0 / 60.0); }
     bool waitingFor(const std::string& resource) const {
@@ -105,6 +106,7 @@ struct SlotHarness {
 
     RenderContext render;
     ContentSlot slot;
+    int framesAsked = 0;  // frames scheduled: requests made while none was pending
 };
 
 // Content that only keeps the slot's context, for components tested without the scene.

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -226,6 +227,68 @@ TEST_F(GeometrySceneTest, AScriptedStrokeRaisesTheTerrainUnderThePointerAndNowhe
     stores.settings.setGeometrySize(768);
     EXPECT_EQ(terrain.chiselUpdate().sculptor().transforms().size(), 0u);
     EXPECT_EQ(chunk.parent(), nullptr);
+}
+
+// Frames on demand: once the scene is up and the camera has settled, a frame asks for no other;
+// a change to what the picture shows asks for one, anything else for none.
+TEST_F(GeometrySceneTest, AsksForAFrameOnlyWhenThePictureChanges) {
+    make();
+    settle();
+    for (int i = 0; i < 1000 && host->render.frameRequested(); ++i) {
+        host->frame();
+    }
+    ASSERT_FALSE(host->render.frameRequested()) << "the scene never came to rest";
+    host->frame();
+    EXPECT_FALSE(host->render.frameRequested());
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"wireframe", [&] { stores.settings.setWireframe(true); }, true},
+        {"sun height", [&] { stores.settings.setSunHeight(0.3); }, true},
+        {"chisel size", [&] { stores.sculpting.setChiselSize(64); }, true},
+        {"flat shading", [&] { stores.settings.setFlatShading(true); }, true},
+        {"camera reset", [&] { scene->camera()->reset(); }, true},
+        {"panel", [&] { stores.panel.setProperty("information"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const int before = host->framesAsked;
+        c.apply();
+        EXPECT_EQ(host->framesAsked - before, c.asks ? 1 : 0);
+        // Whatever moves asks from each frame until it rests; nothing asks forever.
+        int frames = 0;
+        while (host->render.frameRequested() && frames < 1000) {
+            host->frame();
+            ++frames;
+        }
+        EXPECT_LT(frames, 1000);
+    }
+
+    // A drag's frame (its pointer moves ask for it) leaves the camera moving: the damping tail
+    // asks for frames of its own until the camera stands still.
+    stores.settings.setCtrlToApply(true);  // move mode: the pointer turns the camera
+    host->frame();
+    OrbitControls& controls = scene->camera()->rig().controls();
+    ASSERT_TRUE(controls.enabled());
+    controls.pointerDown(0, {}, 100, 100);
+    controls.pointerMove(160, 100);
+    controls.pointerUp(0);
+    host->frame();
+    int tail = 0;
+    while (host->render.frameRequested() && tail < 1000) {
+        host->frame();
+        ++tail;
+    }
+    EXPECT_GT(tail, 5);
+    EXPECT_LT(tail, 1000);
+    // What the tail leaves undone is far below a pixel at this distance.
+    const glm::vec3 rested = scene->camera()->rig().camera()->position;
+    host->frame();
+    EXPECT_LT(glm::distance(scene->camera()->rig().camera()->position, rested), 0.05f);
 }
 
 class GeometrySceneInputTest : public GeometrySceneTest {

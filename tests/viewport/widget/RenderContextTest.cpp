@@ -30,6 +30,46 @@ TEST(RenderContext, CallbacksRunByPriorityThenRegistration) {
     EXPECT_EQ(calls, (std::vector<std::string>{"b-1", "e-1", "a0", "d5"}));
 }
 
+// Requests made before a frame are answered by that one frame: the scheduler hears of each
+// frame once, and a callback that asks again gets the next one.
+TEST(RenderContext, FrameRequestsCoalesceUntilTheFrameRuns) {
+    RenderContext context(nullptr);
+    int scheduled = 0;
+    context.setFrameScheduler([&] { ++scheduled; });
+    EXPECT_FALSE(context.frameRequested());
+    context.requestFrame();
+    context.requestFrame();
+    EXPECT_TRUE(context.frameRequested());
+    EXPECT_EQ(scheduled, 1);
+
+    int animating = 2;  // frames left to animate
+    auto remove = context.onFrame([&](RenderContext& c, double) {
+        if (animating > 0) {
+            --animating;
+            c.requestFrame();
+        }
+    });
+    context.runFrame(0.016);
+    EXPECT_TRUE(context.frameRequested());
+    EXPECT_EQ(scheduled, 2);
+    context.runFrame(0.016);
+    context.runFrame(0.016);
+    EXPECT_FALSE(context.frameRequested());  // the animation ended: at rest
+    EXPECT_EQ(scheduled, 3);
+
+    // The size and the current camera are shown: changing them asks; the same size does not.
+    context.setSize({320, 200, 0, 0});
+    EXPECT_EQ(scheduled, 4);
+    context.runFrame(0.016);
+    context.setSize({320, 200, 0, 0});
+    EXPECT_EQ(scheduled, 4);
+    Restorer restore = context.makeCurrent(std::make_shared<PerspectiveCamera>());
+    EXPECT_EQ(scheduled, 5);
+    context.runFrame(0.016);
+    restore();
+    EXPECT_EQ(scheduled, 6);
+}
+
 TEST(RenderContext, CallbacksGetTheContextAndTheSeconds) {
     RenderContext context(nullptr);
     double seen = -1;

@@ -74,12 +74,12 @@ class ViewportGlTest : public ::testing::Test {
     Viewport* viewport = nullptr;
 };
 
-TEST_F(ViewportGlTest, DrawsContinuouslyAtTheRenderSize) {
+TEST_F(ViewportGlTest, DrawsWhileThePlaceholderTurnsAtTheRenderSize) {
     EXPECT_TRUE(viewport->unavailableReason().isEmpty());
     ASSERT_NE(viewport->renderer(), nullptr);
     EXPECT_EQ(viewport->renderContext().surface(), viewport->drawingSurface());
     EXPECT_GE(viewport->renderer()->samples(), 1);
-    // Nothing asks for frames, yet they keep coming.
+    // The turning placeholder asks for every next frame.
     ASSERT_TRUE(waitFrames(3));
     // The buffer follows the window's inner size, not the viewport's.
     EXPECT_EQ(viewport->drawingBuffer(), (PixelSize{640, 360}));
@@ -104,9 +104,9 @@ TEST_F(ViewportGlTest, PlaceholderShowsOverTheWindowBackground) {
 TEST_F(ViewportGlTest, ContentTakesOverAndExposureBrightens) {
     auto content = std::make_shared<FlatContent>();
     viewport->setContent(content);
-    ASSERT_TRUE(waitFrames(3));
+    ASSERT_TRUE(waitFrames(1));
     EXPECT_EQ(viewport->renderContext().camera(), content->camera);
-    ASSERT_GE(content->times.size(), 2u);
+    ASSERT_GE(content->times.size(), 1u);
     EXPECT_GT(content->times.back(), 0.0);
 
     auto centreRed = [&] {
@@ -114,13 +114,42 @@ TEST_F(ViewportGlTest, ContentTakesOverAndExposureBrightens) {
         return qRed(image.pixel(image.width() / 2, image.height() / 2));
     };
     viewport->setExposure(1.2);
-    ASSERT_TRUE(waitFrames(2));
+    ASSERT_TRUE(waitFrames(1));
     const int dim = centreRed();
     viewport->setExposure(2.0);
-    ASSERT_TRUE(waitFrames(2));
+    ASSERT_TRUE(waitFrames(1));
     const int bright = centreRed();
     EXPECT_NEAR(dim, 141, 2);     // 0.18 at exposure 1.2
     EXPECT_NEAR(bright, 177, 2);  // 0.18 at exposure 2
+}
+
+// Frames on demand: content at rest draws nothing; a pointer move over the surface, or any
+// number of requests before the frame, draw exactly one; a plain repaint draws none.
+TEST_F(ViewportGlTest, AtRestNothingIsDrawnUntilSomethingAsks) {
+    auto content = std::make_shared<FlatContent>();
+    viewport->setContent(content);
+    ASSERT_TRUE(waitFrames(1));
+    auto framesAfterQuiet = [&] {
+        QTest::qWait(300);
+        return viewport->framesDrawn();
+    };
+    const std::uint64_t rest = framesAfterQuiet();
+    const std::size_t callbacksAtRest = content->times.size();
+    EXPECT_EQ(framesAfterQuiet(), rest);
+
+    QWidget* surface = viewport->drawingSurface();
+    QTest::mouseMove(surface, QPoint(100, 100));
+    EXPECT_EQ(framesAfterQuiet(), rest + 1);
+
+    viewport->requestFrame();
+    viewport->requestFrame();
+    viewport->renderContext().requestFrame();
+    EXPECT_EQ(framesAfterQuiet(), rest + 2);
+
+    // Exposed again: the last image is shown, no frame drawn.
+    surface->update();
+    EXPECT_EQ(framesAfterQuiet(), rest + 2);
+    EXPECT_EQ(content->times.size(), callbacksAtRest + 2);  // the callbacks ran once a frame
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Frame time of the renderer on this machine's OpenGL (Mesa llvmpipe here): one 129 × 129
-// terrain-like grid, the sun's 5120 × 5120 shadow map, a 1920 × 1080 target with 4× MSAA.
+// terrain-like grid, the sun's 5120 × 5120 shadow map, a 1920 × 1080 target with 4× MSAA; with
+// nothing moving, with the camera orbiting, and with a shadow caster moving.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "editor/scene/Color.h"
@@ -65,7 +67,15 @@ double processCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void runFrames(benchmark::State& state, bool shadows, int width, int height, int samples) {
+// What changes between two frames.
+enum class Motion {
+    None,         // nothing: the shadow map is kept
+    Orbit,        // the camera turns about the terrain: the shadow map is kept
+    CasterMoves,  // a shadow caster moves, as under a stroke: the shadow map is drawn again
+};
+
+void runFrames(benchmark::State& state, bool shadows, int width, int height, int samples,
+               Motion motion = Motion::None) {
     HeadlessContext context;
     Renderer renderer(context.resolver(), samples);
     renderer.setSize(width, height);
@@ -75,8 +85,18 @@ void runFrames(benchmark::State& state, bool shadows, int width, int height, int
     renderer.render(frame.scene, frame.camera);  // programs, uploads, targets
     renderer.readPixel(0, 0);
     const double cpuBefore = processCpuSeconds();
+    int shadowMapsDrawn = 0;
+    float turn = 0.0f;
     for (auto _ : state) {
+        turn += 0.01f;
+        if (motion == Motion::Orbit) {
+            frame.camera.position = {500.0f * std::sin(turn), 300.0f, 500.0f * std::cos(turn)};
+            frame.camera.lookAt({0, 0, 0});
+        } else if (motion == Motion::CasterMoves) {
+            frame.scene.children().front()->position.y = std::sin(turn);
+        }
         renderer.render(frame.scene, frame.camera);
+        shadowMapsDrawn += renderer.stats().shadowMapsDrawn;
         // Reading a pixel waits for the frame to be finished.
         benchmark::DoNotOptimize(renderer.readPixel(width / 2, height / 2));
     }
@@ -86,12 +106,23 @@ void runFrames(benchmark::State& state, bool shadows, int width, int height, int
     state.counters["cpu_ms_all_threads"] =
         (processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
     state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
+    state.counters["shadow_maps_drawn_per_frame"] =
+        static_cast<double>(shadowMapsDrawn) / static_cast<double>(state.iterations());
     state.counters["samples"] = renderer.samples();
 }
 
-// The editor's frame: the figure that matters.
+// The editor's frame: the figure that matters. Nothing moves between frames here; the shadow
+// map is drawn once and kept.
 void BM_Frame1080pWithShadowMap(benchmark::State& state) {
     runFrames(state, true, 1920, 1080, 4);
+}
+// The camera orbits (the shadow map is kept), and a caster moves as under a stroke (the
+// shadow map is drawn every frame: what every frame cost before it was kept).
+void BM_Frame1080pOrbit(benchmark::State& state) {
+    runFrames(state, true, 1920, 1080, 4, Motion::Orbit);
+}
+void BM_Frame1080pCasterMoves(benchmark::State& state) {
+    runFrames(state, true, 1920, 1080, 4, Motion::CasterMoves);
 }
 // Where the time goes: without the shadow map, without multisampling, and the shadow map alone
 // (a target too small to cost anything).
@@ -107,6 +138,8 @@ void BM_ShadowMapOnly(benchmark::State& state) {
 
 // The GPU works on its own threads: wall-clock time is the measure.
 BENCHMARK(BM_Frame1080pWithShadowMap)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Frame1080pOrbit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Frame1080pCasterMoves)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Frame1080pNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Frame1080pNoShadowsNoMsaa)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ShadowMapOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

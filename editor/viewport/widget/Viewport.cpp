@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -132,14 +133,13 @@ QSurfaceFormat Viewport::surfaceFormat() {
 Viewport::Viewport(std::shared_ptr<Scene> scene, QWidget* parent)
     : QWidget(parent), context_(std::move(scene)), slot_(context_) {
     setObjectName("viewport");
-    // A zero timer fires once the event queue is empty: pending input is handled before the
-    // frame it may change, so a key or click is answered within one frame.
+    // Input first: a zero timer fires once the window system's events are handled, and the
+    // frame then queues behind the repaints they caused (a panel switched by a key paints
+    // before the next frame starts, not after it).
     frameTimer_.setSingleShot(true);
     frameTimer_.setInterval(0);
     connect(&frameTimer_, &QTimer::timeout, this, [this] {
-        if (surface_ != nullptr && unavailable_.isEmpty()) {
-            surface_->update();
-        }
+        QCoreApplication::postEvent(this, new QEvent(kFrameDue), Qt::LowEventPriority);
     });
     context_.setFrameScheduler([this] { frameTimer_.start(); });
     const QString problem = openGlProblem();
@@ -296,6 +296,16 @@ void Viewport::showUnavailable(const QString& reason) {
 
 void Viewport::requestFrame() {
     context_.requestFrame();
+}
+
+bool Viewport::event(QEvent* event) {
+    if (event->type() == kFrameDue) {
+        if (surface_ != nullptr && unavailable_.isEmpty()) {
+            surface_->update();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void Viewport::makeRenderer() {

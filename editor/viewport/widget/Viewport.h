@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QString>
 #include <QSurfaceFormat>
@@ -95,11 +96,13 @@ class Viewport : public QWidget {
     void frameDrawn();
 
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    static constexpr QEvent::Type kFrameDue = static_cast<QEvent::Type>(QEvent::User + 1);
     class Surface;
     friend class Surface;
 

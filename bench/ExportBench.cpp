@@ -1,18 +1,26 @@
-// glTF export: the default terrain to text, and the largest terrain streamed to a file.
+// glTF export: the default terrain to text, and the largest terrain from the press of the
+// button to the file on disk, beside a plain write of as many bytes to the same folder.
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <fstream>
 #include <string>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include "editor/io/export/Exporter.h"
 #include "editor/io/export/GltfExport.h"
 #include "editor/terrain/TerrainChunk.h"
-#include "host/bridge/AtomicFileWrite.h"
+#include "host/files/ChosenFiles.h"
 
 using namespace ridgemere;
 
@@ -30,12 +38,6 @@ long statusKb(const std::string& field) {
     return 0;
 }
 
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Lets VmHWM measure from now on (Linux: writing 5 to clear_refs resets the peak).
 bool resetPeak() {
     std::ofstream clear("/proc/self/clear_refs");
@@ -44,12 +46,51 @@ bool resetPeak() {
     return static_cast<bool>(clear);
 }
 
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_export";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// The user picks the same path every time.
+class FixedDialog : public SaveDialog {
+  public:
+    explicit FixedDialog(QString path) : path_(std::move(path)) {}
+    void showSaveDialog(const SaveDialogOptions&, Done done) override { done(path_); }
+
+  private:
+    QString path_;
+};
+
+// The reference: `bytes` bytes in blocks of the encoder's size, flushed to disk, as the
+// atomic write does before its rename.
+double plainWriteSeconds(const QString& path, qint64 bytes) {
+    const QByteArray block(65536, 'A');
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return -1;
+    }
+    for (qint64 left = bytes; left > 0; left -= block.size()) {
+        file.write(block.constData(), std::min<qint64>(left, block.size()));
+    }
+    file.flush();
+    ::fsync(file.handle());
+    file.close();
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    QFile::remove(path);
+    return seconds;
+}
+
 // From the press of the button to the finished text: snapshot, merge, encoding.
 void BM_ExportDefaultTerrainToText(benchmark::State& state) {
     const auto chunks = buildTerrainChunks(512, 4);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string text = exportTerrainText(snapshotMeshes(*chunks));
+        std::string text = exportTerrainText(snapshotChunks(*chunks));
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -58,50 +99,58 @@ void BM_ExportDefaultTerrainToText(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportDefaultTerrainToText)->Unit(benchmark::kMillisecond);
 
-// The largest terrain (5120 m, 1 m grid: 1600 chunks, 26.6 million vertices) from the press
-// to the file on disk, through the atomic write. Peak extra memory is the resident-set peak
-// above what the process held before the press; the snapshot is counted in it.
+// The largest terrain (5120 m, 1 m grid: 1600 chunks, 26.6 million vertices) through the
+// editor's exporter: snapshot on this (the UI) thread, the rest on the exporter's worker into
+// the atomic write. A 1 ms timer on the UI thread finds the longest hold of it. Peak extra
+// memory is the resident-set peak above what the process held before the press.
 void BM_ExportLargestTerrainToFile(benchmark::State& state) {
+    application();
     const auto chunks = buildTerrainChunks(5120, 1);
     QTemporaryDir dir;
     const QString path = dir.filePath("largest.gltf");
-    double peakExtraMb = 0, snapshotMb = 0, fileMb = 0;
-    double snapshotS = 0, snapshotCpuS = 0, encodeS = 0, writeS = 0;
-    using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point a, Clock::time_point b) {
-        return std::chrono::duration<double>(b - a).count();
-    };
+    ChosenFiles files(std::make_unique<FixedDialog>(path));
+    Exporter exporter([&] { return snapshotChunks(*chunks); }, files, files);
+    double peakExtraMb = 0, fileMb = 0, exportS = 0, pressMs = 0, holdMs = 0;
     for (auto _ : state) {
         const long before = statusKb("VmRSS");
         const bool peakReset = resetPeak();
-        const auto t0 = Clock::now();
-        const double cpu0 = cpuSeconds();
-        std::vector<ExportPart> parts = snapshotMeshes(*chunks);
-        snapshotCpuS = cpuSeconds() - cpu0;
-        const auto t1 = Clock::now();
-        snapshotMb = (statusKb("VmRSS") - before) / 1024.0;
-        const GltfTerrainFile file(MergedTerrain::merge(std::move(parts)));
-        const auto t2 = Clock::now();
-        bridge::writeFileAtomically(path, [&file](QIODevice& out) {
-            file.write([&out](const char* data, std::size_t size) {
-                bridge::writeAll(out, data, static_cast<qint64>(size));
-            });
+        QSignalSpy finished(&exporter, &Exporter::finished);
+        QElapsedTimer sinceTick;
+        qint64 longestHold = 0;
+        QTimer ticks;
+        ticks.setInterval(1);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestHold = std::max(longestHold, sinceTick.nsecsElapsed());
+            sinceTick.restart();
         });
-        const auto t3 = Clock::now();
+        QElapsedTimer total;
+        total.start();
+        exporter.exportTerrain();
+        pressMs = static_cast<double>(total.nsecsElapsed()) * 1e-6;
+        sinceTick.start();
+        ticks.start();
+        while (finished.isEmpty()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        exportS = static_cast<double>(total.nsecsElapsed()) * 1e-9;
+        ticks.stop();
+        holdMs = static_cast<double>(longestHold) * 1e-6;
         peakExtraMb = peakReset ? (statusKb("VmHWM") - before) / 1024.0 : -1;
-        fileMb = QFileInfo(path).size() / 1e6;
-        snapshotS = seconds(t0, t1);
-        encodeS = seconds(t1, t2);
-        writeS = seconds(t2, t3);
+        fileMb = static_cast<double>(QFileInfo(path).size()) / 1e6;
+        if (!finished.first().first().toBool()) {
+            state.SkipWithError("the export failed");
+        }
     }
+    const double plainS =
+        plainWriteSeconds(dir.filePath("plain.bin"), static_cast<qint64>(fileMb * 1e6));
     state.SetBytesProcessed(static_cast<std::int64_t>(fileMb * 1e6) * state.iterations());
     state.counters["file_MB"] = fileMb;
-    state.counters["snapshot_MB"] = snapshotMb;
-    state.counters["peak_extra_MB"] = peakExtraMb;
-    state.counters["snapshot_s"] = snapshotS;  // on the UI thread
-    state.counters["snapshot_cpu_s"] = snapshotCpuS;
-    state.counters["merge_encode_s"] = encodeS;
-    state.counters["stream_write_s"] = writeS;  // base64, write, flush to disk, rename
+    state.counters["peak_extra_MB"] = peakExtraMb;  // budget 64
+    state.counters["press_ms"] = pressMs;           // snapshot on the UI thread
+    state.counters["ui_hold_ms"] = holdMs;          // budget 50
+    state.counters["export_MBps"] = fileMb / exportS;
+    state.counters["plain_write_MBps"] = fileMb / plainS;
+    state.counters["export_vs_plain"] = plainS / exportS;  // budget >= 0.67
 }
 BENCHMARK(BM_ExportLargestTerrainToFile)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

@@ -24,14 +24,18 @@ function(ridgemere_library name)
 endfunction()
 
 # ridgemere_test(<name> [QT] SOURCES ... [LIBS ...] [ENV ...])
-# ENV entries are NAME=VALUE pairs set while the tests run (for example QT_QPA_PLATFORM=offscreen).
+# QT gives the program the shared Qt test main (tests/support), with its one application.
+# ENV entries are NAME=VALUE pairs set while the tests run (for example QT_QPA_PLATFORM=xcb).
 function(ridgemere_test name)
     cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_QT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+        set(main ridgemere_qt_test_main)
+    else()
+        set(main GTest::gtest_main)
     endif()
-    target_link_libraries(${name} PRIVATE ridgemere_options GTest::gtest GTest::gtest_main ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE ridgemere_options GTest::gtest ${main} ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE
         RIDGEMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         RIDGEMERE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")

@@ -1,5 +1,6 @@
 #include "host/Editor.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -8,13 +9,15 @@
 #include "editor/input/HotkeyBinding.h"
 #include "editor/io/export/Exporter.h"
 #include "editor/io/import/Importer.h"
+#include "editor/state/Texts.h"
 #include "editor/ui/EditorLayout.h"
 #include "editor/ui/SidePanel.h"
 #include "editor/viewport/content/GeometryScene.h"
 #include "editor/viewport/widget/Viewport.h"
 #include "host/MainWindow.h"
 #include "host/NoticeOverlay.h"
-#include "host/bridge/QtSaveDialogService.h"
+#include "host/files/ChosenFiles.h"
+#include "host/files/QtSaveDialog.h"
 
 namespace ridgemere {
 
@@ -33,8 +36,8 @@ QString droppedFile(const QMimeData* mime) {
 Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     : storage_(std::move(storage)),
       stores_(std::make_unique<Stores>(storage_.get())),
-      bridge_(bridge::makeWindowBridge(&window)),
-      exporter_(std::make_unique<Exporter>(stores_->chunks, bridge_->client())) {
+      files_(std::make_unique<ChosenFiles>(std::make_unique<QtSaveDialog>(&window))),
+      exporter_(std::make_unique<Exporter>(stores_->chunks, *files_, *files_)) {
     viewport_ = new Viewport(stores_->sceneGraph.state().scene);
     viewport_->bindSettings(stores_->settings);
     layout_ = new EditorLayout(*stores_, viewport_);
@@ -57,6 +60,15 @@ Editor::~Editor() = default;
 void Editor::connectExport() {
     connect(layout_->sidePanel(), &SidePanel::exportRequested, exporter_.get(),
             &Exporter::exportTerrain);
+    connect(exporter_.get(), &Exporter::started, notices_, [this] {
+        const auto& texts = textTable(stores_->settings.state().language);
+        notices_->offerCancel(tr("Exporting"),
+                              QString::fromStdString(text(texts, "importExport.actions.cancel")),
+                              [this] { exporter_->cancel(); });
+    });
+    // Quitting during an export discards its file rather than finishing it.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, exporter_.get(),
+            &Exporter::cancel);
     connect(exporter_.get(), &Exporter::notice, notices_, &NoticeOverlay::showNotice);
     connect(exporter_.get(), &Exporter::progress, notices_, [this](qint64 done, qint64 total) {
         notices_->showProgress(tr("Exporting"), total > 0 ? double(done) / double(total) : 0.0);

@@ -12,17 +12,15 @@ namespace ridgemere {
 class EditorLayout;
 class Importer;
 class NoticeOverlay;
+class ChosenFiles;
 class Exporter;
 class GeometryScene;
 class MainWindow;
 class Viewport;
-namespace bridge {
-class InProcessBridge;
-}
 
 // Everything the user works with, put together in the main window: the stores (restored from
-// the user's storage before anything reads them), the layout with its viewport, the host
-// bridge and the export and import behind the Import/Export panel.
+// the user's storage before anything reads them), the layout with its viewport, and the export
+// (with its save dialog and file writer) and import behind the Import/Export panel.
 class Editor : public QObject {
     Q_OBJECT
 
@@ -45,7 +43,7 @@ class Editor : public QObject {
 
     std::unique_ptr<KeyValueStorage> storage_;
     std::unique_ptr<Stores> stores_;
-    std::unique_ptr<bridge::InProcessBridge> bridge_;
+    std::unique_ptr<ChosenFiles> files_;
     std::unique_ptr<Exporter> exporter_;
     std::unique_ptr<Importer> importer_;
     Viewport* viewport_ = nullptr;

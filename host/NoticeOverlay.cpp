@@ -5,7 +5,7 @@
 
 namespace ridgemere {
 
-NoticeOverlay::NoticeOverlay(QWidget* parent) : QLabel(parent) {
+NoticeOverlay::NoticeOverlay(QWidget* parent) : QLabel(parent), cancelButton_(parent) {
     setObjectName("notice");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -17,8 +17,25 @@ NoticeOverlay::NoticeOverlay(QWidget* parent) : QLabel(parent) {
         notice_.clear();
         refresh();
     });
+    cancelButton_.setObjectName("noticeCancel");
+    // A click must not take the keyboard away from the viewport.
+    cancelButton_.setFocusPolicy(Qt::NoFocus);
+    cancelButton_.hide();
+    connect(&cancelButton_, &QPushButton::clicked, this, [this] {
+        if (cancel_) {
+            cancel_();
+        }
+    });
     parent->installEventFilter(this);
     hide();
+}
+
+void NoticeOverlay::offerCancel(const QString& what, const QString& label,
+                                std::function<void()> cancel) {
+    cancellable_ = what;
+    cancel_ = std::move(cancel);
+    cancelButton_.setText(label);
+    refresh();
 }
 
 void NoticeOverlay::showNotice(const QString& text) {
@@ -30,6 +47,10 @@ void NoticeOverlay::showNotice(const QString& text) {
 void NoticeOverlay::showProgress(const QString& what, double fraction) {
     if (fraction >= 1.0) {
         progress_.remove(what);
+        if (what == cancellable_) {
+            cancellable_.clear();
+            cancel_ = nullptr;
+        }
     } else {
         progress_[what] = static_cast<int>(std::max(0.0, fraction) * 100.0);
     }
@@ -53,6 +74,7 @@ void NoticeOverlay::refresh() {
     }
     if (lines.isEmpty()) {
         hide();
+        cancelButton_.hide();
         return;
     }
     setText(lines.join('\n'));
@@ -61,6 +83,15 @@ void NoticeOverlay::refresh() {
     move(16, area->height() - height() - 16);
     raise();
     show();
+    if (cancel_ && progress_.contains(cancellable_)) {
+        cancelButton_.adjustSize();
+        cancelButton_.move(geometry().right() + 9,
+                           geometry().bottom() + 1 - cancelButton_.height());
+        cancelButton_.raise();
+        cancelButton_.show();
+    } else {
+        cancelButton_.hide();
+    }
 }
 
 }  // namespace ridgemere

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include <QLabel>
 #include <QMap>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
 
@@ -9,7 +12,7 @@ namespace ridgemere {
 
 // A short, non-blocking line over the bottom-left corner of its parent: progress of long work
 // while it runs, and notices (a failed export or import) that fade out on their own. It never
-// takes the focus or a click.
+// takes the focus or a click; only a task's cancel button beside it takes clicks.
 class NoticeOverlay : public QLabel {
     Q_OBJECT
 
@@ -22,6 +25,11 @@ class NoticeOverlay : public QLabel {
     void showNotice(const QString& text);
     // Shows "<what> <percent>%" while 0 <= fraction < 1; fraction 1 (or more) ends that task.
     void showProgress(const QString& what, double fraction);
+    // While the progress of `what` shows, a button `label` beside the line calls `cancel`. The
+    // offer ends with the task.
+    void offerCancel(const QString& what, const QString& label, std::function<void()> cancel);
+
+    QPushButton* cancelButton() { return &cancelButton_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +39,9 @@ class NoticeOverlay : public QLabel {
 
     QString notice_;
     QMap<QString, int> progress_;  // task → percent
+    QString cancellable_;          // the task the cancel button stops
+    std::function<void()> cancel_;
+    QPushButton cancelButton_;
     QTimer noticeTimer_;
 };
 

@@ -1,20 +1,31 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace ridgemere {
 
+// Threads parallelFor may use, the calling one included: the machine's hardware threads.
+// Worker numbers run from 0 to this minus one, so per-worker scratch can be sized by it.
+inline std::size_t parallelWorkerCount() {
+    static const std::size_t count = std::max(1u, std::thread::hardware_concurrency());
+    return count;
+}
+
 // Runs work(i, worker) for i = 0 … count − 1 on the calling thread (worker 0) and, when
-// useHelper is set and there are at least two items, on one helper thread (worker 1; the
-// machine we target has two cores). Items are handed out one at a time, so each must be
-// independent of the others; results therefore never depend on the sharing. The first
-// exception is rethrown after both threads have stopped.
+// useHelpers is set, on up to parallelWorkerCount() − 1 helper threads. Items are handed out
+// one at a time, so each must be independent of the others; results therefore never depend on
+// the sharing. After the first exception no new item starts; it is rethrown once every thread
+// has stopped.
 template <typename Work>
-void parallelFor(std::size_t count, Work&& work, bool useHelper = true) {
-    if (count < 2 || !useHelper) {
+void parallelFor(std::size_t count, Work&& work, bool useHelpers = true) {
+    const std::size_t workers = useHelpers ? std::min(count, parallelWorkerCount()) : 1;
+    if (workers < 2) {
         for (std::size_t i = 0; i < count; ++i) {
             work(i, 0);
         }
@@ -22,34 +33,43 @@ void parallelFor(std::size_t count, Work&& work, bool useHelper = true) {
     }
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
-    std::exception_ptr helperError;
+    std::mutex errorMutex;
+    std::exception_ptr firstError;
     auto loop = [&](int worker) {
-        while (!failed.load(std::memory_order_relaxed)) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= count) {
-                return;
-            }
-            work(i, worker);
-        }
-    };
-    std::thread helper([&] {
         try {
-            loop(1);
+            while (!failed.load(std::memory_order_relaxed)) {
+                const std::size_t i = next.fetch_add(1);
+                if (i >= count) {
+                    return;
+                }
+                work(i, worker);
+            }
         } catch (...) {
-            helperError = std::current_exception();
+            std::lock_guard lock(errorMutex);
+            if (!firstError) {
+                firstError = std::current_exception();
+            }
             failed.store(true);
         }
-    });
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(workers - 1);
+    auto joinHelpers = [&] {
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+    };
     try {
-        loop(0);
+        for (std::size_t w = 1; w < workers; ++w) {
+            helpers.emplace_back(loop, static_cast<int>(w));
+        }
     } catch (...) {
-        failed.store(true);
-        helper.join();
-        throw;
+        // Fewer threads than hoped: the ones running and this one still do every item.
     }
-    helper.join();
-    if (helperError) {
-        std::rethrow_exception(helperError);
+    loop(0);
+    joinHelpers();
+    if (firstError) {
+        std::rethrow_exception(firstError);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "editor/base/Parallel.h"
 #include "editor/scene/Object3D.h"
 #include "editor/terrain/ChunkQueries.h"
 #include "editor/terrain/TerrainChunk.h"
@@ -82,7 +83,7 @@ class Sculptor {
     std::vector<ChiselSelection> selections_;
     std::size_t selectionCount_ = 0;
     std::vector<glm::dvec3> chunkNormals_;
-    WorkerScratch scratch_[2];
+    std::vector<WorkerScratch> scratch_ = std::vector<WorkerScratch>(parallelWorkerCount());
     bool parallel_ = true;
 };
 

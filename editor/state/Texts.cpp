@@ -86,6 +86,7 @@ const TextTable& english() {
             {"importExport.headers.export", "Export"},
             {"importExport.fields.import", "Import file"},
             {"importExport.fields.export", "Export file"},
+            {"importExport.actions.cancel", "Cancel"},
         },
     };
     return table;
@@ -167,6 +168,7 @@ const TextTable& finnish() {
             {"importExport.headers.export", "Vie"},
             {"importExport.fields.import", "Tuo tiedosto"},
             {"importExport.fields.export", "Vie tiedosto"},
+            {"importExport.actions.cancel", "Peruuta"},
         },
     };
     return table;

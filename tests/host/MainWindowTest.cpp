@@ -13,8 +13,6 @@
 #include <QUrl>
 #include <QWindow>
 
-#include <cstdlib>
-
 #include "host/Startup.h"
 
 namespace ridgemere {
@@ -23,33 +21,18 @@ namespace {
 class MainWindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display || app_) {
-            return;
+        if (QCoreApplication::instance() != nullptr) {
+            applyApplicationIdentity();
         }
-        static int argc = 1;
-        static char arg0[] = "host_window_test";
-        static char* argv[] = {arg0, nullptr};
-        app_ = new QApplication(argc, argv);
-        applyApplicationIdentity();
-    }
-
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
     }
 
     void SetUp() override {
-        if (!app_) {
+        if (QCoreApplication::instance() == nullptr) {
             GTEST_SKIP()
                 << "DISPLAY is not set; the window tests run under xvfb-run (scripts/test)";
         }
     }
-
-    static QApplication* app_;
 };
-
-QApplication* MainWindowTest::app_ = nullptr;
 
 TEST_F(MainWindowTest, OpensAsTheOneDecoratedResizableWindow) {
     MainWindow window;

@@ -8,16 +8,8 @@
 namespace ridgemere {
 namespace {
 
-int argc = 1;
-char arg0[] = "notice_overlay_test";
-char* argv[] = {arg0, nullptr};
-
 class NoticeOverlayTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { app = new QApplication(argc, argv); }
-    static void TearDownTestSuite() { delete app; }
-    static inline QApplication* app = nullptr;
-
     void SetUp() override {
         area.resize(800, 600);
         area.show();

@@ -27,38 +27,6 @@
 
 namespace ridgemere::testing {
 
-// One QApplication for the whole run, with HOME and the XDG folders in a temporary folder so
-// that dialogs and settings never touch the real user's files.
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        home_ = std::make_unique<QTemporaryDir>();
-        const QByteArray root = home_->path().toUtf8();
-        qputenv("HOME", root);
-        qputenv("XDG_CONFIG_HOME", root + "/config");
-        qputenv("XDG_DATA_HOME", root + "/data");
-        qputenv("XDG_CACHE_HOME", root + "/cache");
-        qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-        QDir(home_->path()).mkpath("runtime");
-        QFile::setPermissions(home_->path() + "/runtime", QFileDevice::ReadOwner |
-                                                              QFileDevice::WriteOwner |
-                                                              QFileDevice::ExeOwner);
-        static int argc = 1;
-        static char name[] = "ui_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app_.reset();
-        home_.reset();
-    }
-
-  private:
-    std::unique_ptr<QTemporaryDir> home_;
-    std::unique_ptr<QApplication> app_;
-};
-
 // Storage in memory that remembers the order of its writes.
 class RecordingStorage : public KeyValueStorage {
   public:

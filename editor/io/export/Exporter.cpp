@@ -1,11 +1,9 @@
 #include "editor/io/export/Exporter.h"
 
-#include <QThreadPool>
+#include <QPointer>
 
 #include "editor/base/Log.h"
 #include "editor/document/EditorStores.h"
-#include "editor/terrain/TerrainChunk.h"
-#include "host/bridge/HostCalls.h"
 
 namespace ridgemere {
 
@@ -13,14 +11,6 @@ namespace {
 constexpr const char* kExportFailed = "Failed to export the scene: ";
 constexpr const char* kSaveFailed = "Failed to save the file: ";
 }  // namespace
-
-Exporter::Exporter(Snapshot snapshot, bridge::BridgeClient& bridge, QObject* parent)
-    : QObject(parent),
-      snapshot_(std::move(snapshot)),
-      bridge_(bridge),
-      link_(std::make_shared<Link>()) {
-    link_->exporter = this;
-}
 
 std::vector<ExportPart> snapshotChunks(const ChunkList& chunks) {
     std::vector<ExportPart> parts;
@@ -31,34 +21,25 @@ std::vector<ExportPart> snapshotChunks(const ChunkList& chunks) {
     return parts;
 }
 
-Exporter::Exporter(const ChunkStore& chunks, bridge::BridgeClient& bridge, QObject* parent)
+Exporter::Exporter(Snapshot snapshot, SaveDialog& dialog, FileWriter& writer, QObject* parent)
+    : QObject(parent), snapshot_(std::move(snapshot)), dialog_(dialog), writer_(writer) {}
+
+Exporter::Exporter(const ChunkStore& chunks, SaveDialog& dialog, FileWriter& writer,
+                   QObject* parent)
     : Exporter(
           [&chunks] {
               const auto& list = chunks.state().chunks;
               return list ? snapshotChunks(*list) : std::vector<ExportPart>{};
           },
-          bridge, parent) {}
+          dialog, writer, parent) {}
 
-Exporter::~Exporter() {
-    std::lock_guard lock(link_->mutex);
-    link_->exporter = nullptr;
-}
+Exporter::~Exporter() = default;
 
-bridge::SaveDialogOptions Exporter::dialogOptions() {
-    bridge::SaveDialogOptions options;
+SaveDialogOptions Exporter::dialogOptions() {
+    SaveDialogOptions options;
     options.filters.push_back(
         {QStringLiteral("Graphics Library Transmission Format"), {QStringLiteral("gltf")}});
     return options;
-}
-
-void Exporter::post(const std::shared_ptr<Link>& link, std::function<void(Exporter&)> work) {
-    std::lock_guard lock(link->mutex);
-    if (Exporter* exporter = link->exporter) {
-        // Queued to the exporter's thread; dropped by Qt if the exporter is gone by then.
-        QMetaObject::invokeMethod(
-            exporter, [exporter, work = std::move(work)] { work(*exporter); },
-            Qt::QueuedConnection);
-    }
 }
 
 void Exporter::exportTerrain() {
@@ -76,69 +57,77 @@ void Exporter::exportTerrain() {
     }
     ++running_;
     emit started();
-    QThreadPool::globalInstance()->start([link = link_, parts = std::move(parts)]() mutable {
-        std::shared_ptr<const GltfTerrainFile> file;
-        const char* prefix = kExportFailed;
-        QString cause;
-        try {
+    // The merge only checks the parts and the encoder only reads them, so a later stroke never
+    // reaches the file: each chunk copies its geometry before it is next written.
+    auto failedAs = std::make_shared<const char*>(kExportFailed);
+    jobs_.start(
+        kExportFailed,
+        [this, parts = std::move(parts), failedAs](JobContext& job) mutable {
             MergedTerrain merged = MergedTerrain::merge(std::move(parts));
-            prefix = kSaveFailed;
-            file = std::make_shared<const GltfTerrainFile>(std::move(merged));
-        } catch (const std::exception& e) {
-            cause = QString::fromUtf8(e.what());
-        }
-        post(link, [file, prefix, cause](Exporter& self) {
-            if (file) {
-                self.encoded(file);
-            } else {
-                self.fail(prefix, cause);
-            }
+            *failedAs = kSaveFailed;
+            auto file = std::make_shared<const GltfTerrainFile>(std::move(merged));
+            job.deliver([this, file] { encoded(file); });
+        },
+        [this, failedAs](const std::string& error) {
+            fail(*failedAs, QString::fromStdString(error));
         });
-    });
 }
 
 void Exporter::encoded(std::shared_ptr<const GltfTerrainFile> file) {
-    auto link = link_;
-    auto onError = [link](const QString& error) {
-        post(link, [error](Exporter& self) { self.fail(kSaveFailed, error); });
-    };
-    bridge::requestSavePath(
-        bridge_, dialogOptions(),
-        [this, link, file, onError](std::optional<QString> path) {
-            if (!path) {
-                post(link, [](Exporter& self) { self.finish(false); });
-                return;
-            }
-            // The text streams into the host's atomic write: never the whole file in memory.
-            bridge::Attachment contents;
-            contents.producer = [file, link](QIODevice& out) {
-                qint64 reported = -1;
-                file->write(
-                    [&out](const char* data, std::size_t size) {
-                        bridge::writeAll(out, data, static_cast<qint64>(size));
-                    },
-                    [&](std::uint64_t done, std::uint64_t total) {
-                        const qint64 permille = static_cast<qint64>(done * 1000 / total);
-                        if (permille != reported) {
-                            reported = permille;
-                            post(link, [done, total](Exporter& self) {
-                                emit self.progress(static_cast<qint64>(done),
-                                                   static_cast<qint64>(total));
-                            });
-                        }
+    // The dialog may answer after the exporter is gone (the window closing under it).
+    QPointer<Exporter> self(this);
+    dialog_.showSaveDialog(dialogOptions(),
+                           [self, cancels = cancels_, file](std::optional<QString> path) {
+                               if (!self || self->cancels_ != cancels) {
+                                   return;
+                               }
+                               if (!path) {
+                                   self->finish(false);
+                                   return;
+                               }
+                               self->writeTo(*path, file);
+                           });
+}
+
+void Exporter::writeTo(const QString& path, std::shared_ptr<const GltfTerrainFile> file) {
+    jobs_.start(
+        kSaveFailed,
+        [this, path, file](JobContext& job) {
+            qint64 reported = -1;
+            auto report = [&](std::uint64_t done, std::uint64_t total) {
+                const qint64 permille = static_cast<qint64>(done * 1000 / total);
+                if (permille != reported) {
+                    reported = permille;
+                    job.deliver([this, done, total] {
+                        emit progress(static_cast<qint64>(done), static_cast<qint64>(total));
                     });
+                }
             };
-            // The client outlives no exporter that uses it; `this` is still checked through
-            // the link because the dialog can outlast a closing editor.
-            std::lock_guard lock(link->mutex);
-            if (link->exporter == nullptr) {
-                return;
+            try {
+                writer_.write(path, [&](const FileWriter::Sink& sink) {
+                    file->write(
+                        [&](const char* data, std::size_t size) {
+                            job.throwIfCancelled();
+                            sink(data, size);
+                        },
+                        report);
+                });
+            } catch (const std::exception&) {
+                // The writer has discarded its temporary file; a cancel is no failure.
+                job.throwIfCancelled();
+                throw;
             }
-            bridge::requestWriteFile(
-                bridge_, *path, std::move(contents),
-                [link] { post(link, [](Exporter& self) { self.finish(true); }); }, onError);
+            job.deliver([this] { finish(true); });
         },
-        onError);
+        [this](const std::string& error) { fail(kSaveFailed, QString::fromStdString(error)); });
+}
+
+void Exporter::cancel() {
+    ++cancels_;
+    jobs_.cancelAll();
+    while (running_ > 0) {
+        finish(false);
+    }
 }
 
 void Exporter::fail(const char* prefix, const QString& cause) {

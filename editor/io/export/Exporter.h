@@ -2,48 +2,29 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <QObject>
 #include <QString>
 
+#include "editor/base/JobRunner.h"
+#include "editor/io/export/FileWriter.h"
 #include "editor/io/export/GltfExport.h"
-#include "editor/scene/Mesh.h"
+#include "editor/io/export/SaveDialog.h"
 #include "editor/terrain/TerrainChunk.h"
-#include "host/bridge/BridgeClient.h"
-#include "host/bridge/SaveDialogService.h"
 
 namespace ridgemere {
 
 class ChunkStore;
 
-// Copies each mesh's geometry and origin: the export's snapshot of the terrain. Runs on the UI
-// thread, so that later sculpting never reaches the file.
-template <class MeshPointers>
-std::vector<ExportPart> snapshotMeshes(const MeshPointers& meshes) {
-    std::vector<ExportPart> parts;
-    parts.reserve(meshes.size());
-    for (const auto& mesh : meshes) {
-        ExportPart part;
-        if (mesh && mesh->geometry) {
-            part.geometry = std::make_shared<const Geometry>(*mesh->geometry);
-        }
-        if (mesh) {
-            part.origin = glm::dvec3(mesh->position);
-        }
-        parts.push_back(std::move(part));
-    }
-    return parts;
-}
-
 // The terrain's chunks as they are now, without copying: a chunk copies its geometry before it
 // is next written while a snapshot holds it.
 std::vector<ExportPart> snapshotChunks(const ChunkList& chunks);
 
-// Runs one export per exportTerrain(): snapshot on the UI thread, merge and encoding on a
-// worker, then the host's save dialog, then the host's atomic file write, into which the file
-// text streams (the host runs it on its own thread). The window stays responsive throughout.
+// Runs one export per exportTerrain(): the snapshot on the UI thread, merge and checks on a
+// worker, then the save dialog, then the file write, into which the text streams chunk by
+// chunk from the snapshot on the worker. The window stays responsive throughout and the file
+// is never held in memory whole.
 class Exporter : public QObject {
     Q_OBJECT
 
@@ -51,14 +32,16 @@ class Exporter : public QObject {
     // Gives the chunks to export, in chunk order; called on the UI thread.
     using Snapshot = std::function<std::vector<ExportPart>()>;
 
-    Exporter(Snapshot snapshot, bridge::BridgeClient& bridge, QObject* parent = nullptr);
+    Exporter(Snapshot snapshot, SaveDialog& dialog, FileWriter& writer, QObject* parent = nullptr);
     // Exports the chunks that the store holds when the export starts. The store must outlive
     // the exporter.
-    Exporter(const ChunkStore& chunks, bridge::BridgeClient& bridge, QObject* parent = nullptr);
+    Exporter(const ChunkStore& chunks, SaveDialog& dialog, FileWriter& writer,
+             QObject* parent = nullptr);
+    // Cancels an export still running (see cancel()) and waits for its worker.
     ~Exporter() override;
 
     // The dialog's one filter.
-    static bridge::SaveDialogOptions dialogOptions();
+    static SaveDialogOptions dialogOptions();
 
     // Exports still running.
     int running() const { return running_; }
@@ -66,6 +49,9 @@ class Exporter : public QObject {
   public slots:
     // Returns at once; without chunks it does nothing at all.
     void exportTerrain();
+    // Stops the exports still running: the file being written is discarded and an earlier file
+    // at its path stays as it was. Each ends with finished(false) and no notice.
+    void cancel();
 
   signals:
     void started();
@@ -77,21 +63,17 @@ class Exporter : public QObject {
     void finished(bool written);
 
   private:
-    // Lets worker threads and late replies reach the exporter only while it exists.
-    struct Link {
-        std::mutex mutex;
-        Exporter* exporter = nullptr;
-    };
-    static void post(const std::shared_ptr<Link>& link, std::function<void(Exporter&)> work);
-
     void encoded(std::shared_ptr<const GltfTerrainFile> file);
+    void writeTo(const QString& path, std::shared_ptr<const GltfTerrainFile> file);
     void fail(const char* prefix, const QString& cause);
     void finish(bool written);
 
     Snapshot snapshot_;
-    bridge::BridgeClient& bridge_;
-    std::shared_ptr<Link> link_;
+    SaveDialog& dialog_;
+    FileWriter& writer_;
     int running_ = 0;
+    int cancels_ = 0;  // an answer of a dialog opened before a cancel is ignored
+    JobRunner jobs_;   // last: its deliveries use the members above
 };
 
 }  // namespace ridgemere

@@ -19,7 +19,7 @@ using Json = nlohmann::ordered_json;
 // order), as the export's snapshot.
 inline std::vector<ExportPart> terrainParts(double size, double grid) {
     const auto chunks = buildTerrainChunks(size, grid);
-    return snapshotMeshes(*chunks);
+    return snapshotChunks(*chunks);
 }
 
 // A geometry with the terrain's three attributes; `normals` defaults to (0, 0, 1) each.

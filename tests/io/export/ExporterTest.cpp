@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,17 +12,16 @@
 
 #include "editor/document/EditorStores.h"
 #include "editor/terrain/TerrainChunk.h"
-#include "host/bridge/InProcessBridge.h"
+#include "host/files/ChosenFiles.h"
 #include "tests/io/export/ExportFixtures.h"
-#include "tests/io/support/QtTestSupport.h"
+#include "tests/support/QtTestSupport.h"
 
 using namespace ridgemere;
 using namespace ridgemere::testing;
-using bridge::SaveDialogOptions;
 
 namespace {
 
-class FakeSaveDialog : public bridge::SaveDialogService {
+class FakeSaveDialog : public SaveDialog {
   public:
     void showSaveDialog(const SaveDialogOptions& options, Done done) override {
         shown.push_back(options);
@@ -33,13 +36,45 @@ std::string readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<missing>";
 }
 
+// Passes the first block of a file to the real writer, then holds the writing thread until the
+// test lets it go.
+class GatedWriter : public FileWriter {
+  public:
+    explicit GatedWriter(FileWriter& inner) : inner_(inner) {}
+
+    void write(const QString& path, const Producer& produce) override {
+        inner_.write(path, [&](const Sink& sink) {
+            produce([&](const char* data, std::size_t size) {
+                if (blocks_++ == 1) {
+                    held = true;
+                    while (!released) {
+                        std::this_thread::yield();
+                    }
+                }
+                sink(data, size);
+            });
+        });
+    }
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+
+  private:
+    FileWriter& inner_;
+    int blocks_ = 0;
+};
+
 class ExporterTest : public ::testing::Test {
   protected:
     void SetUp() override {
         auto fake = std::make_unique<FakeSaveDialog>();
         dialog = fake.get();
-        bridge = std::make_unique<bridge::InProcessBridge>(std::move(fake));
+        files = std::make_unique<ChosenFiles>(std::move(fake));
         parts = terrainParts(768, 4);
+    }
+
+    std::unique_ptr<Exporter> makeExporter(Exporter::Snapshot snapshot) {
+        return std::make_unique<Exporter>(std::move(snapshot), *files, *files);
     }
 
     // Runs one export from the button's slot to its end.
@@ -47,24 +82,13 @@ class ExporterTest : public ::testing::Test {
         QSignalSpy finished(&exporter, &Exporter::finished);
         exporter.exportTerrain();
         ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; })) << "export did not end";
-        bridge->host().waitForServices();
         QCoreApplication::processEvents();
         written = finished.at(0).at(0).toBool();
     }
 
-    std::vector<std::shared_ptr<Mesh>> meshes() {
-        std::vector<std::shared_ptr<Mesh>> out;
-        for (const ExportPart& p : parts) {
-            auto mesh = std::make_shared<Mesh>(std::make_shared<Geometry>(*p.geometry), nullptr);
-            mesh->position = glm::vec3(p.origin);
-            out.push_back(mesh);
-        }
-        return out;
-    }
-
     QTemporaryDir dir;
     FakeSaveDialog* dialog = nullptr;
-    std::unique_ptr<bridge::InProcessBridge> bridge;
+    std::unique_ptr<ChosenFiles> files;
     std::vector<ExportPart> parts;
     bool written = false;
 };
@@ -73,7 +97,7 @@ TEST_F(ExporterTest, WritesTheEncodedTerrainToTheChosenPath) {
     const QString target = dir.filePath("terrain.gltf");
     dialog->answer = target;
     LogCapture log;
-    Exporter exporter([this] { return parts; }, bridge->client());
+    Exporter exporter([this] { return parts; }, *files, *files);
     QSignalSpy progress(&exporter, &Exporter::progress);
     QSignalSpy notices(&exporter, &Exporter::notice);
     runExport(exporter);
@@ -83,7 +107,7 @@ TEST_F(ExporterTest, WritesTheEncodedTerrainToTheChosenPath) {
     ASSERT_EQ(dialog->shown.size(), 1u);
     const SaveDialogOptions& shown = dialog->shown[0];
     ASSERT_EQ(shown.filters.size(), 1u);
-    EXPECT_EQ(bridge::filterEntry(shown.filters[0]),
+    EXPECT_EQ(filterEntry(shown.filters[0]),
               "Graphics Library Transmission Format (*.gltf)");
     EXPECT_FALSE(shown.title);
     EXPECT_FALSE(shown.defaultPath);
@@ -102,23 +126,25 @@ TEST_F(ExporterTest, ExportsTheChunkStoresChunks) {
     auto chunks = buildTerrainChunks(512, 4);
     ASSERT_TRUE(chunks);
     store.setChunks(std::make_shared<ChunkList>(std::move(*chunks)));
-    Exporter exporter(store, bridge->client());
+    Exporter exporter(store, *files, *files);
     runExport(exporter);
     EXPECT_TRUE(written);
-    EXPECT_EQ(readFile(target), exportTerrainText(snapshotMeshes(*store.state().chunks)));
+    EXPECT_EQ(readFile(target), exportTerrainText(snapshotChunks(*store.state().chunks)));
 }
 
 TEST_F(ExporterTest, TakesTheSnapshotWhenTheButtonIsPressed) {
     const QString target = dir.filePath("snapshot.gltf");
     dialog->answer = target;
-    const auto live = meshes();
-    Exporter exporter([&] { return snapshotMeshes(live); }, bridge->client());
+    auto live = buildTerrainChunks(768, 4);
+    ASSERT_TRUE(live);
+    Exporter exporter([&] { return snapshotChunks(*live); }, *files, *files);
     QSignalSpy finished(&exporter, &Exporter::finished);
     exporter.exportTerrain();
     // Sculpting after the press, while the export runs, does not reach the file.
-    for (const auto& mesh : live) {
-        for (std::size_t i = 2; i < mesh->geometry->attribute("position")->data.size(); i += 3) {
-            mesh->geometry->attribute("position")->data[i] = 100.0f;
+    for (const auto& chunk : *live) {
+        const std::span<float> positions = chunk->positions();
+        for (std::size_t i = 2; i < positions.size(); i += 3) {
+            positions[i] = 100.0f;
         }
     }
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
@@ -147,15 +173,13 @@ TEST(SnapshotChunks, SharesTheSurfaceUntilTheChunkIsNextWritten) {
 
 TEST_F(ExporterTest, WithoutChunksNothingHappens) {
     LogCapture log;
-    int sent = 0;
-    bridge::BridgeClient counting([&](std::string, bridge::Attachment) { ++sent; });
-    Exporter exporter([] { return std::vector<ExportPart>{}; }, counting);
+    Exporter exporter([] { return std::vector<ExportPart>{}; }, *files, *files);
     QSignalSpy started(&exporter, &Exporter::started);
     QSignalSpy finished(&exporter, &Exporter::finished);
     QSignalSpy notices(&exporter, &Exporter::notice);
     exporter.exportTerrain();
     QCoreApplication::processEvents();
-    EXPECT_EQ(sent, 0);
+    EXPECT_TRUE(dialog->shown.empty());
     EXPECT_EQ(started.count(), 0);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(notices.count(), 0);
@@ -165,7 +189,7 @@ TEST_F(ExporterTest, WithoutChunksNothingHappens) {
 TEST_F(ExporterTest, CancelledDialogWritesNothingAndReportsNothing) {
     dialog->answer = std::nullopt;
     LogCapture log;
-    Exporter exporter([this] { return parts; }, bridge->client());
+    Exporter exporter([this] { return parts; }, *files, *files);
     QSignalSpy notices(&exporter, &Exporter::notice);
     runExport(exporter);
     EXPECT_FALSE(written);
@@ -191,7 +215,7 @@ class ExporterFailureTest : public ExporterTest,
 TEST_P(ExporterFailureTest, FailureIsLoggedAndNoticedWithoutADialog) {
     dialog->answer = dir.filePath("never.gltf");
     LogCapture log;
-    Exporter exporter(GetParam().parts, bridge->client());
+    Exporter exporter(GetParam().parts, *files, *files);
     QSignalSpy notices(&exporter, &Exporter::notice);
     runExport(exporter);
     EXPECT_FALSE(written);
@@ -226,7 +250,7 @@ TEST_F(ExporterTest, FailedWriteIsLoggedAndNoticedAndKeepsThePreviousFile) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("taken.gltf/inside"));
     dialog->answer = target;
     LogCapture log;
-    Exporter exporter([this] { return parts; }, bridge->client());
+    Exporter exporter([this] { return parts; }, *files, *files);
     QSignalSpy notices(&exporter, &Exporter::notice);
     runExport(exporter);
     EXPECT_FALSE(written);
@@ -238,10 +262,54 @@ TEST_F(ExporterTest, FailedWriteIsLoggedAndNoticedAndKeepsThePreviousFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
 }
 
-}  // namespace
+// Cancelled from the notice, or by closing the editor, while the file is being written: the
+// temporary file goes, the earlier file stays as it was, and nothing is reported as a failure.
+class ExporterCancelTest : public ExporterTest, public ::testing::WithParamInterface<bool> {};
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+TEST_P(ExporterCancelTest, DiscardsTheFileBeingWrittenAndKeepsTheEarlierOne) {
+    const bool byClosing = GetParam();
+    const QString target = dir.filePath("terrain.gltf");
+    {
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier export");
+    }
+    dialog->answer = target;
+    GatedWriter gated(*files);
+    LogCapture log;
+    auto exporter = std::make_unique<Exporter>([this] { return parts; }, *files, gated);
+    QSignalSpy finished(exporter.get(), &Exporter::finished);
+    QSignalSpy notices(exporter.get(), &Exporter::notice);
+    exporter->exportTerrain();
+    ASSERT_TRUE(waitUntil([&] { return gated.held.load(); }));
+
+    if (byClosing) {
+        // The destructor cancels and waits for the writing thread, which the gate still holds.
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            gated.released = true;
+        });
+        exporter.reset();
+        release.join();
+    } else {
+        exporter->cancel();
+        EXPECT_EQ(exporter->running(), 0);
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_FALSE(finished.at(0).at(0).toBool());
+        gated.released = true;
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return QDir(dir.path()).entryList(QDir::Files) == QStringList{"terrain.gltf"};
+    })) << "the temporary file is left";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readFile(target), "earlier export");
+    EXPECT_EQ(notices.count(), 0);
+    EXPECT_TRUE(log.lines().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, ExporterCancelTest, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "ByClosing" : "ByCancel");
+                         });
+
+}  // namespace

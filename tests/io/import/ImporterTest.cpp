@@ -61,15 +61,6 @@ std::vector<std::uint8_t> gridGlb(int cells) {
 
 class ImporterTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "import_test";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            new QCoreApplication(argc, argv);
-        }
-    }
-
     void SetUp() override {
         previousSink_ = setLogSink([this](LogLevel level, const std::string& message) {
             log_.push_back((level == LogLevel::Error ? "error: " : "warning: ") + message);

@@ -23,15 +23,6 @@ namespace {
 // so Qt's own mouse grab and focus rules decide who receives them.
 class CameraEventsTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char arg0[] = "camera_events_test";
-            static char* argv[] = {arg0, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
-
     CameraEventsTest() : rig(512.0) {
         window.resize(300, 100);
         viewport = new QWidget(&window);

@@ -22,26 +22,6 @@
 
 namespace ridgemere::testing {
 
-// One application for the whole test program (widgets on the offscreen platform), made before
-// the first test and ended after the last, while Qt's own globals still exist.
-class ApplicationEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (QCoreApplication::instance() == nullptr) {
-            app_ = std::make_unique<QApplication>(argc_, argv_);
-        }
-    }
-    void TearDown() override { app_.reset(); }
-
-  private:
-    int argc_ = 1;
-    char name_[24] = "ridgemere_content_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-inline ::testing::Environment* const applicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
 // Runs the event loop until the condition holds; false when it did not within the time.
 inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -10,7 +10,7 @@
 #include "editor/scene/Primitives.h"
 #include "editor/viewport/render/Renderer.h"
 #include "editor/viewport/widget/Viewport.h"
-#include "tests/viewport/widget/QtApplication.h"
+#include "tests/viewport/widget/SurfaceFormat.h"
 
 namespace ridgemere {
 namespace {
@@ -39,9 +39,7 @@ class FlatContent : public ViewportContent {
     std::vector<double> times;
 };
 
-// Without a display there is no xcb platform to make the application on.
-[[maybe_unused]] const bool kQtApplication =
-    !qEnvironmentVariableIsEmpty("DISPLAY") && testing::registerQtApplication();
+[[maybe_unused]] const bool kSurfaceFormat = testing::useViewportSurfaceFormat();
 
 class ViewportGlTest : public ::testing::Test {
   protected:

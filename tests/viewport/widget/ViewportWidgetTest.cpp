@@ -8,12 +8,12 @@
 
 #include "editor/document/EditorStores.h"
 #include "editor/viewport/widget/Viewport.h"
-#include "tests/viewport/widget/QtApplication.h"
+#include "tests/viewport/widget/SurfaceFormat.h"
 
 namespace ridgemere {
 namespace {
 
-[[maybe_unused]] const bool kQtApplication = testing::registerQtApplication();
+[[maybe_unused]] const bool kSurfaceFormat = testing::useViewportSurfaceFormat();
 
 using ViewportWidgetTest = ::testing::Test;
 

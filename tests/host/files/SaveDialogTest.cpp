@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/bridge/HostCalls.h"
-#include "host/bridge/QtSaveDialogService.h"
-#include "tests/io/support/QtTestSupport.h"
+#include "host/files/ChosenFiles.h"
+#include "host/files/QtSaveDialog.h"
+#include "tests/support/QtTestSupport.h"
 
-using namespace ridgemere::bridge;
-using ridgemere::testing::waitUntil;
-
+namespace ridgemere {
 namespace {
+
+using testing::waitUntil;
 
 // What a user types into the dialog's name field.
 void typeFileName(QFileDialog* dialog, const QString& name) {
@@ -54,7 +54,7 @@ class SaveDialogTest : public ::testing::Test {
 
     QTemporaryDir folder;
     QWidget window;
-    QtSaveDialogService service{&window};
+    QtSaveDialog service{&window};
     Answer answer;
 };
 
@@ -96,51 +96,27 @@ TEST_F(SaveDialogTest, TitleAndDefaultPathAreUsed) {
     EXPECT_EQ(answer.path, folder.filePath("start.gltf"));
 }
 
-TEST_F(SaveDialogTest, ChosenPathFromTheRealDialogCanBeWrittenThroughTheBridge) {
-    auto bridge = makeWindowBridge(&window);
+TEST_F(SaveDialogTest, ChosenPathFromTheRealDialogCanBeWritten) {
+    ChosenFiles files(std::make_unique<QtSaveDialog>(&window));
     std::optional<QString> chosen;
     bool settled = false;
-    requestSavePath(
-        bridge->client(), gltfOptions(),
-        [&](std::optional<QString> p) {
-            settled = true;
-            chosen = std::move(p);
-        },
-        [&](const QString&) { settled = true; });
+    files.showSaveDialog(gltfOptions(), [&](std::optional<QString> p) {
+        settled = true;
+        chosen = std::move(p);
+    });
     ASSERT_TRUE(waitUntil([&] { return window.findChild<QFileDialog*>() != nullptr; }));
     QFileDialog* dialog = window.findChild<QFileDialog*>();
     dialog->setDirectory(folder.path());
-    typeFileName(dialog, "bridged");
+    typeFileName(dialog, "chosen");
     static_cast<QDialog*>(dialog)->accept();
     ASSERT_TRUE(waitUntil([&] { return settled; }));
-    ASSERT_EQ(chosen, folder.filePath("bridged.gltf"));
+    ASSERT_EQ(chosen, folder.filePath("chosen.gltf"));
 
-    bool written = false;
-    Attachment contents;
-    contents.bytes = QByteArray("{}");
-    requestWriteFile(
-        bridge->client(), *chosen, contents, [&] { written = true; },
-        [&](const QString& e) { ADD_FAILURE() << e.toStdString(); });
-    ASSERT_TRUE(waitUntil([&] { return written; }));
+    files.write(*chosen, [](const FileWriter::Sink& sink) { sink("{}", 2); });
     QFile file(*chosen);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "{}");
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // The non-native dialog writes its settings under HOME: keep them out of the user's.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    // Test discovery runs without the test's environment: no display is needed either way.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+}  // namespace ridgemere

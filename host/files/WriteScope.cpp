@@ -1,15 +1,18 @@
-#include "host/bridge/WriteScope.h"
+#include "host/files/WriteScope.h"
 
-#include "host/bridge/BridgeProtocol.h"
+#include <QDir>
+#include <QFileInfo>
 
-namespace ridgemere::bridge {
+namespace ridgemere {
 
 QString WriteScope::key(const QString& path) {
+    // Absolute, without "." and duplicate separators: the form in which paths are compared.
+    const QString normalized = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 #ifdef Q_OS_WIN
     // The file system ignores case there, so "A.gltf" and "a.gltf" are the same file.
-    return normalizedPath(path).toCaseFolded();
+    return normalized.toCaseFolded();
 #else
-    return normalizedPath(path);
+    return normalized;
 #endif
 }
 
@@ -30,4 +33,4 @@ qsizetype WriteScope::size() const {
     return paths_.size();
 }
 
-}  // namespace ridgemere::bridge
+}  // namespace ridgemere

@@ -5,10 +5,10 @@
 #include <QSet>
 #include <QString>
 
-namespace ridgemere::bridge {
+namespace ridgemere {
 
-// The files the host's file write may write in this run: exactly the paths the save dialog
-// returned. Starts empty and only grows. Read from service threads, so it locks.
+// The files that may be written in this run: exactly the paths the save dialog returned.
+// Starts empty and only grows. Read from writer threads, so it locks.
 class WriteScope {
   public:
     void allow(const QString& path);
@@ -22,4 +22,4 @@ class WriteScope {
     QSet<QString> paths_;
 };
 
-}  // namespace ridgemere::bridge
+}  // namespace ridgemere

@@ -1,11 +1,11 @@
-#include "host/bridge/QtSaveDialogService.h"
+#include "host/files/QtSaveDialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace ridgemere::bridge {
+namespace ridgemere {
 
-void QtSaveDialogService::showSaveDialog(const SaveDialogOptions& options, Done done) {
+void QtSaveDialog::showSaveDialog(const SaveDialogOptions& options, Done done) {
     auto* dialog = new QFileDialog(mainWindow_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -45,4 +45,4 @@ void QtSaveDialogService::showSaveDialog(const SaveDialogOptions& options, Done 
     dialog->open();
 }
 
-}  // namespace ridgemere::bridge
+}  // namespace ridgemere

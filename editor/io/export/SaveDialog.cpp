@@ -1,6 +1,6 @@
-#include "host/bridge/SaveDialogService.h"
+#include "editor/io/export/SaveDialog.h"
 
-namespace ridgemere::bridge {
+namespace ridgemere {
 
 QString filterEntry(const FileFilter& filter) {
     QStringList patterns;
@@ -10,4 +10,4 @@ QString filterEntry(const FileFilter& filter) {
     return QStringLiteral("%1 (%2)").arg(filter.name, patterns.join(u' '));
 }
 
-}  // namespace ridgemere::bridge
+}  // namespace ridgemere

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace ridgemere::bridge {
+namespace ridgemere {
 
 struct FileFilter {
     QString name;
@@ -23,13 +23,13 @@ struct SaveDialogOptions {
 // "<name> (*.ext1 *.ext2)": one entry of a dialog's file-type list.
 QString filterEntry(const FileFilter& filter);
 
-// Shows a save-file dialog. Called on the UI thread; `done` is called once, later, with the
-// chosen path or nothing when the user cancelled. Tests replace it with a fake.
-class SaveDialogService {
+// Asks the user where to save a file. Called on the UI thread; `done` is called once, later, on
+// the UI thread, with the chosen path or nothing when the user cancelled. Tests use a fake.
+class SaveDialog {
   public:
     using Done = std::function<void(std::optional<QString> path)>;
-    virtual ~SaveDialogService() = default;
+    virtual ~SaveDialog() = default;
     virtual void showSaveDialog(const SaveDialogOptions& options, Done done) = 0;
 };
 
-}  // namespace ridgemere::bridge
+}  // namespace ridgemere

@@ -1,0 +1,70 @@
+#include "editor/base/Parallel.h"
+
+#include <atomic>
+#include <numeric>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ridgemere {
+namespace {
+
+TEST(ParallelTest, UsesEveryHardwareThread) {
+    EXPECT_EQ(parallelWorkerCount(), std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Each item once, whatever the sharing; worker numbers stay below the worker count.
+TEST(ParallelTest, RunsEveryItemOnceOnNumberedWorkers) {
+    for (const std::size_t count : {0, 1, 2, 7, 1000}) {
+        for (const bool helpers : {false, true}) {
+            std::vector<std::atomic<int>> runs(count);
+            std::vector<double> results(count);
+            std::atomic<bool> workerInRange{true};
+            parallelFor(
+                count,
+                [&](std::size_t i, int worker) {
+                    ++runs[i];
+                    results[i] = static_cast<double>(i) * 0.5;
+                    if (worker < 0 || static_cast<std::size_t>(worker) >= parallelWorkerCount() ||
+                        (!helpers && worker != 0)) {
+                        workerInRange = false;
+                    }
+                },
+                helpers);
+            for (std::size_t i = 0; i < count; ++i) {
+                EXPECT_EQ(runs[i], 1) << "item " << i << " of " << count;
+                EXPECT_EQ(results[i], static_cast<double>(i) * 0.5);
+            }
+            EXPECT_TRUE(workerInRange) << count << " items";
+        }
+    }
+}
+
+TEST(ParallelTest, RethrowsTheFirstErrorAfterEveryThreadStopped) {
+    std::atomic<int> active{0};
+    std::atomic<bool> thrown{false};
+    std::atomic<std::size_t> startedAfterThrow{0};
+    EXPECT_THROW(parallelFor(10000,
+                             [&](std::size_t i, int) {
+                                 if (thrown) {
+                                     ++startedAfterThrow;
+                                 }
+                                 ++active;
+                                 if (i == 3) {
+                                     --active;
+                                     thrown = true;
+                                     throw std::runtime_error("item 3");
+                                 }
+                                 --active;
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(active, 0) << "no item runs on after the call returned";
+    // Another worker may just have taken its next item when the error came, no more.
+    EXPECT_LT(startedAfterThrow, parallelWorkerCount());
+}
+
+}  // namespace
+}  // namespace ridgemere

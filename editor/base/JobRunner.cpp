@@ -122,6 +122,12 @@ void JobRunner::waitUntilIdle() {
     changed_.wait(lock, [this] { return queue_.empty() && running_.empty(); });
 }
 
+void JobRunner::deliver(const JobHandle& job, std::function<void()> task) {
+    if (job) {
+        mailbox_->post(job.flag_, std::move(task));
+    }
+}
+
 void JobRunner::deliverNow() {
     mailbox_->drain();
 }

@@ -72,6 +72,9 @@ class JobRunner {
     void cancelAll();
     // Blocks until no job is queued or running; deliveries stay queued (tests, benchmarks).
     void waitUntilIdle();
+    // Runs `task` on the owner's thread as the job's next delivery, unless the job is cancelled
+    // first; from any thread. Lets the owner continue a job's results in steps between frames.
+    void deliver(const JobHandle& job, std::function<void()> task);
     // Runs the deliveries that are due now; the event loop does this by itself.
     void deliverNow();
 

@@ -4,6 +4,7 @@
 
 #include "editor/base/Log.h"
 #include "editor/document/EditorStores.h"
+#include "editor/io/export/BlockPipe.h"
 
 namespace ridgemere {
 
@@ -104,13 +105,14 @@ void Exporter::writeTo(const QString& path, std::shared_ptr<const GltfTerrainFil
                 }
             };
             try {
+                // Encoding on one thread and writing on this one overlap.
                 writer_.write(path, [&](const FileWriter::Sink& sink) {
-                    file->write(
+                    pipeInBlocks(
+                        [&](const FileWriter::Sink& encoded) { file->write(encoded, report); },
                         [&](const char* data, std::size_t size) {
                             job.throwIfCancelled();
                             sink(data, size);
-                        },
-                        report);
+                        });
                 });
             } catch (const std::exception&) {
                 // The writer has discarded its temporary file; a cancel is no failure.

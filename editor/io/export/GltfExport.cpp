@@ -5,11 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 #include <QByteArray>
 
 #include "editor/base/JsonText.h"
+#include "editor/base/Parallel.h"
 
 namespace ridgemere {
 
@@ -113,7 +115,39 @@ struct Bounds {
             max[c] = std::max(max[c], x);
         }
     }
+
+    void include(const Bounds& other) {
+        for (std::size_t c = 0; c < min.size(); ++c) {
+            min[c] = std::min(min[c], other.min[c]);
+            max[c] = std::max(max[c], other.max[c]);
+        }
+    }
 };
+
+struct PartBounds {
+    Bounds positions{3}, normals{3}, uvs{2};
+    std::uint64_t minIndex = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t maxIndex = 0;
+};
+
+// Runs work(i) for every part, spread over the cores, then throws the error of the first part
+// that failed, so that the error does not depend on how the parts were shared.
+template <class Work>
+void forEachPartInOrderOfErrors(std::size_t parts, Work&& work) {
+    std::vector<std::exception_ptr> errors(parts);
+    parallelFor(parts, [&](std::size_t i, int) {
+        try {
+            work(i);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& error : errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+}
 
 Json numbers(const std::vector<double>& values) {
     Json out = Json::array();
@@ -312,37 +346,53 @@ GltfTerrainFile::GltfTerrainFile(MergedTerrain terrain) : terrain_(std::move(ter
         throw GltfEncodeError("the terrain has more vertices than 32-bit indices can address");
     }
 
-    // One pass decides whether the normals are written as they are; the next ones see the
-    // values as the file will hold them.
-    for (const ExportPart& part : terrain_.parts()) {
-        const Attribute& n = *views(*part.geometry).normal;
-        for (std::size_t e = 0; e < n.count() && !renormalizeNormals_; ++e) {
-            renormalizeNormals_ =
-                std::abs(normalLength(n.data.data() + 3 * e) - 1.0) > kNormalTolerance;
+    // One pass decides whether the normals are written as they are; the next one sees the
+    // values as the file will hold them. Both share the parts among the cores; each part
+    // keeps its own first error, and the first part's error in chunk order is the one thrown,
+    // as a pass in order would throw it.
+    const auto& parts = terrain_.parts();
+    std::vector<char> offUnit(parts.size(), 0);
+    forEachPartInOrderOfErrors(parts.size(), [&](std::size_t i) {
+        const Attribute& n = *views(*parts[i].geometry).normal;
+        for (std::size_t e = 0; e < n.count(); ++e) {
+            if (std::abs(normalLength(n.data.data() + 3 * e) - 1.0) > kNormalTolerance) {
+                offUnit[i] = 1;
+                return;
+            }
         }
-    }
+    });
+    renormalizeNormals_ = std::find(offUnit.begin(), offUnit.end(), 1) != offUnit.end();
 
-    Bounds positions(3), normals(3), uvs(2);
-    std::uint64_t minIndex = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t maxIndex = 0;
-    for (std::size_t i = 0; i < terrain_.parts().size(); ++i) {
-        const ExportPart& part = terrain_.parts()[i];
+    std::vector<PartBounds> bounds(parts.size());
+    forEachPartInOrderOfErrors(parts.size(), [&](std::size_t i) {
+        const ExportPart& part = parts[i];
         const Geometry& g = *part.geometry;
         const Views v = views(g);
         const std::uint64_t base = terrain_.vertexBase(i);
+        PartBounds& b = bounds[i];
         for (std::size_t e = 0; e < v.position->count(); ++e) {
             const auto p = storedPosition(v.position->data.data() + 3 * e, part.origin);
-            positions.add(p.data(), "position", base + e);
+            b.positions.add(p.data(), "position", base + e);
             const auto q = storedNormal(v.normal->data.data() + 3 * e, renormalizeNormals_);
-            normals.add(q.data(), "normal", base + e);
-            uvs.add(v.uv->data.data() + 2 * e, "texture coordinate", base + e);
+            b.normals.add(q.data(), "normal", base + e);
+            b.uvs.add(v.uv->data.data() + 2 * e, "texture coordinate", base + e);
         }
         const std::size_t indices = g.index.count();
         for (std::size_t k = 0; k < indices; ++k) {
             const std::uint64_t index = base + g.index.at(k);
-            minIndex = std::min(minIndex, index);
-            maxIndex = std::max(maxIndex, index);
+            b.minIndex = std::min(b.minIndex, index);
+            b.maxIndex = std::max(b.maxIndex, index);
         }
+    });
+    Bounds positions(3), normals(3), uvs(2);
+    std::uint64_t minIndex = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t maxIndex = 0;
+    for (const PartBounds& b : bounds) {
+        positions.include(b.positions);
+        normals.include(b.normals);
+        uvs.include(b.uvs);
+        minIndex = std::min(minIndex, b.minIndex);
+        maxIndex = std::max(maxIndex, b.maxIndex);
     }
     // 65535 is the primitive-restart value of 16-bit indices, so it already needs 32 bits.
     wideIndices_ = maxIndex >= 65535;

@@ -1,7 +1,6 @@
 #include "editor/io/import/Importer.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include "editor/base/Log.h"
 #include "editor/io/import/ImageDecode.h"
@@ -11,16 +10,10 @@ namespace ridgemere {
 
 Importer::Importer(Callbacks callbacks, ImportLimits limits)
     : callbacks_(std::move(callbacks)), limits_(limits) {
-    // One import at a time: they finish in the order they were started, so the file chosen last
-    // is the one that remains, and two large files never need their memory at once.
-    pool_.setMaxThreadCount(1);
     allowImageAllocations(limits_.maxImageSide);
 }
 
-Importer::~Importer() {
-    cancel_->store(true);
-    pool_.waitForDone();
-}
+Importer::~Importer() = default;
 
 void Importer::start(const QString& path) {
     if (path.isEmpty()) {
@@ -30,26 +23,32 @@ void Importer::start(const QString& path) {
     ++running_;
     const std::filesystem::path file(path.toStdU16String());
     const std::string name = printable(QFileInfo(path).fileName().toStdString(), 200);
-    pool_.start([this, job, file, name, cancel = cancel_] {
-        ImportOptions options;
-        options.limits = limits_;
-        options.cancel = cancel.get();
-        int lastPercent = -1;
-        options.progress = [this, job, &lastPercent](double fraction) {
-            const int percent = static_cast<int>(fraction * 100.0);
-            if (percent == lastPercent) {
-                return;
-            }
-            lastPercent = percent;
-            QMetaObject::invokeMethod(
-                &context_, [this, job, fraction] { progress(job, fraction); },
-                Qt::QueuedConnection);
-        };
-        auto result = std::make_shared<ImportResult>(importGltfFile(file, options));
-        QMetaObject::invokeMethod(
-            &context_, [this, job, name, result] { finish(job, name, *result); },
-            Qt::QueuedConnection);
-    });
+    jobs_.start(
+        "Failed to import the scene: " + name,
+        [this, job, file, name](JobContext& context) {
+            ImportOptions options;
+            options.limits = limits_;
+            options.cancel = &context.cancelFlag();
+            int lastPercent = -1;
+            options.progress = [this, job, &lastPercent, &context](double fraction) {
+                const int percent = static_cast<int>(fraction * 100.0);
+                if (percent == lastPercent) {
+                    return;
+                }
+                lastPercent = percent;
+                context.deliver([this, job, fraction] { progress(job, fraction); });
+            };
+            auto result = std::make_shared<ImportResult>(importGltfFile(file, options));
+            context.deliver([this, job, name, result] { finish(job, name, *result); });
+        },
+        [this, job, name](const std::string& error) {
+            // The reader reports what it refuses in its result; anything thrown past it still
+            // ends the import as unreadable rather than leaving it running.
+            ImportResult result;
+            result.status = ImportStatus::Unreadable;
+            result.error = error;
+            finish(job, name, result);
+        });
 }
 
 void Importer::progress(int job, double fraction) {

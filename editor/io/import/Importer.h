@@ -1,14 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <QObject>
 #include <QString>
-#include <QThreadPool>
 
+#include "editor/base/JobRunner.h"
 #include "editor/io/import/GltfImport.h"
 
 namespace ridgemere {
@@ -51,11 +49,11 @@ class Importer {
 
     Callbacks callbacks_;
     const ImportLimits limits_;
-    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     int running_ = 0;
     int newest_ = 0;
-    QObject context_;  // on the creating thread: results are delivered through its event queue
-    QThreadPool pool_;
+    // One import at a time: they finish in the order they were started, so the file chosen last
+    // is the one that remains, and two large files never need their memory at once.
+    JobRunner jobs_;  // last: its deliveries use the members above
 };
 
 }  // namespace ridgemere

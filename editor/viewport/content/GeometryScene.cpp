@@ -105,7 +105,7 @@ void GeometryScene::mountInto(ContentContext& context) {
         return;  // still loading from an earlier mount
     }
     fontRequested_ = true;
-    work_.run("Failed to load the label font", [this, assets = assets_] {
+    jobs_.start("Failed to load the label font", [this, assets = assets_](JobContext& job) {
         std::shared_ptr<const SdfFont> font;
         std::string error;
         try {
@@ -118,14 +118,14 @@ void GeometryScene::mountInto(ContentContext& context) {
         } catch (const std::exception& e) {
             error = e.what();
         }
-        return [this, font, error] {
+        job.deliver([this, font, error] {
             if (!font) {
                 // The label is for display only: the terrain comes up without it.
                 logError("Failed to load the label font \"" + std::string(kLabelFontPath) +
                          "\": " + error);
             }
             fontLoaded(font);
-        };
+        });
     });
 }
 

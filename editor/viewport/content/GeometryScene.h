@@ -8,9 +8,10 @@
 #include <QPointer>
 #include <QString>
 
+#include "editor/base/JobRunner.h"
+#include "editor/base/Parallel.h"
 #include "editor/document/EditorStores.h"
 #include "editor/viewport/content/AssetLookup.h"
-#include "editor/viewport/content/BackgroundWork.h"
 #include "editor/viewport/content/MatcapTextures.h"
 #include "editor/viewport/content/SceneCamera.h"
 #include "editor/viewport/content/SceneLighting.h"
@@ -102,7 +103,7 @@ class GeometryScene : public QObject {
     std::unique_ptr<TerrainGroup> terrain_;
     std::unique_ptr<SceneCamera> camera_;
     std::unique_ptr<SceneLighting> lighting_;
-    BackgroundWork work_;  // last: its follow-ups use the members above
+    JobRunner jobs_{parallelWorkerCount()};  // last: its deliveries use the members above
 };
 
 }  // namespace ridgemere

@@ -24,31 +24,32 @@ std::shared_ptr<Texture> MatcapTextures::request(const std::string& path) {
     if (!loading_.insert(path).second) {
         return nullptr;
     }
-    work_.run("Failed to load the matcap image \"" + path + "\"", [this, path, lookup = lookup_] {
-        std::shared_ptr<Texture> texture;
-        std::string error;
-        try {
-            const auto bytes = lookup ? lookup(path) : std::nullopt;
-            if (!bytes) {
-                throw std::runtime_error("the program has no such image");
-            }
-            texture = decode(*bytes);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        return [this, path, texture, error] {
-            auto result = texture;
-            if (!result) {
-                logError("Failed to load the matcap image \"" + path + "\": " + error);
-                result = placeholder();
-            }
-            textures_[path] = result;
-            loading_.erase(path);
-            if (loaded_) {
-                loaded_(path);
-            }
-        };
-    });
+    jobs_.start("Failed to load the matcap image \"" + path + "\"",
+                [this, path, lookup = lookup_](JobContext& job) {
+                    std::shared_ptr<Texture> texture;
+                    std::string error;
+                    try {
+                        const auto bytes = lookup ? lookup(path) : std::nullopt;
+                        if (!bytes) {
+                            throw std::runtime_error("the program has no such image");
+                        }
+                        texture = decode(*bytes);
+                    } catch (const std::exception& e) {
+                        error = e.what();
+                    }
+                    job.deliver([this, path, texture, error] {
+                        auto result = texture;
+                        if (!result) {
+                            logError("Failed to load the matcap image \"" + path + "\": " + error);
+                            result = placeholder();
+                        }
+                        textures_[path] = result;
+                        loading_.erase(path);
+                        if (loaded_) {
+                            loaded_(path);
+                        }
+                    });
+                });
     return nullptr;
 }
 

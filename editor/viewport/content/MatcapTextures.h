@@ -8,9 +8,10 @@
 
 #include <QByteArray>
 
+#include "editor/base/JobRunner.h"
+#include "editor/base/Parallel.h"
 #include "editor/scene/Texture.h"
 #include "editor/viewport/content/AssetLookup.h"
-#include "editor/viewport/content/BackgroundWork.h"
 
 namespace ridgemere {
 
@@ -43,7 +44,7 @@ class MatcapTextures {
     Loaded loaded_;
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::set<std::string> loading_;
-    BackgroundWork work_;  // last: its follow-ups use the members above
+    JobRunner jobs_{parallelWorkerCount()};  // last: its deliveries use the members above
 };
 
 }  // namespace ridgemere

@@ -34,7 +34,7 @@ TerrainChunks::TerrainChunks(SettingsStore& settings, ChunkStore& chunkStore,
 
 TerrainChunks::~TerrainChunks() {
     sizeSubscription_.reset();
-    stopJob();
+    jobs_.cancelAll();
     if (chunksRef_) {
         for (const auto& chunk : *chunksRef_) {
             if (chunk) {
@@ -54,18 +54,13 @@ void TerrainChunks::setMaterial(std::shared_ptr<Material> material) {
     }
 }
 
-void TerrainChunks::stopJob() {
-    if (job_) {
-        job_->cancel.store(true);
-    }
-    if (worker_.joinable()) {
-        worker_.join();
-    }
-    job_.reset();
-}
-
 void TerrainChunks::rebuild() {
-    stopJob();
+    // The build still running stops at its next chunk; the new one waits for it on the worker,
+    // not here.
+    if (job_) {
+        job_->handle.cancel();
+        job_.reset();
+    }
 
     // The old chunks leave the scene now; their geometry goes with the last list holding them.
     if (chunksRef_) {
@@ -104,30 +99,32 @@ void TerrainChunks::rebuild() {
 
     auto job = std::make_shared<Job>();
     job_ = job;
-    worker_ = std::thread([this, job, size, grid, material = material_] {
-        auto hand = [this, &job](std::size_t, std::size_t,
-                                 const std::shared_ptr<TerrainChunk>& chunk) {
-            bool post = false;
-            {
-                std::lock_guard lock(job->mutex);
-                job->ready.push_back(chunk);
-                post = !std::exchange(job->delivering, true);
-            }
-            if (post) {
-                mailbox_.post([this, job] { takeOver(job); });
-            }
-        };
-        try {
-            buildTerrainChunks(size, grid, hand, &job->cancel, material);
-        } catch (const std::exception& error) {
+    job->handle = jobs_.start(
+        "Failed to build the terrain",
+        [this, job, size, grid, material = material_](JobContext& context) {
+            auto hand = [this, &job, &context](std::size_t, std::size_t,
+                                               const std::shared_ptr<TerrainChunk>& chunk) {
+                bool post = false;
+                {
+                    std::lock_guard lock(job->mutex);
+                    job->ready.push_back(chunk);
+                    post = !std::exchange(job->delivering, true);
+                }
+                if (post) {
+                    context.deliver([this, job] { takeOver(job); });
+                }
+            };
+            buildTerrainChunks(size, grid, hand, &context.cancelFlag(), material);
+        },
+        [this, job](const std::string& error) {
+            // After the chunks built before the failure have been taken over.
             {
                 std::lock_guard lock(job->mutex);
                 job->failed = true;
-                job->error = error.what();
+                job->error = error;
             }
-            mailbox_.post([this, job] { takeOver(job); });
-        }
-    });
+            takeOver(job);
+        });
 }
 
 void TerrainChunks::takeOver(const std::shared_ptr<Job>& job) {
@@ -173,11 +170,11 @@ void TerrainChunks::takeOver(const std::shared_ptr<Job>& job) {
         callbacks_.progress(progress_);
     }
     if (more) {
-        mailbox_.post([this, job] { takeOver(job); });
+        jobs_.deliver(job->handle, [this, job] { takeOver(job); });
         return;
     }
     if (failed) {
-        job_.reset();  // the worker has ended, see finish()
+        job_.reset();
         logError("Failed to build the terrain: " + error);
         return;
     }
@@ -187,8 +184,6 @@ void TerrainChunks::takeOver(const std::shared_ptr<Job>& job) {
 }
 
 void TerrainChunks::finish() {
-    // The worker has handed over its last chunk and is about to end; it is joined at the next
-    // build (or at the end), so that the UI thread never waits for it to be scheduled.
     job_.reset();
     if (callbacks_.built) {
         callbacks_.built();

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "editor/base/JobRunner.h"
 #include "editor/document/EditorStores.h"
 #include "editor/scene/Material.h"
 #include "editor/terrain/TerrainChunk.h"
-#include "editor/viewport/content/UiMailbox.h"
 
 namespace ridgemere {
 
@@ -67,7 +65,7 @@ class TerrainChunks {
 
   private:
     struct Job {
-        std::atomic<bool> cancel{false};
+        JobHandle handle;
         std::mutex mutex;
         std::deque<std::shared_ptr<TerrainChunk>> ready;  // built, not yet taken over
         bool delivering = false;                          // a take-over is posted
@@ -76,7 +74,6 @@ class TerrainChunks {
     };
 
     void rebuild();
-    void stopJob();
     void takeOver(const std::shared_ptr<Job>& job);
     void finish();
 
@@ -90,9 +87,8 @@ class TerrainChunks {
     std::size_t buildCount_ = 0;
 
     std::shared_ptr<Job> job_;
-    std::thread worker_;
-    UiMailbox mailbox_;
     Subscription sizeSubscription_;
+    JobRunner jobs_;  // last: its deliveries use the members above
 };
 
 }  // namespace ridgemere

@@ -107,8 +107,7 @@ TEST_F(ExporterTest, WritesTheEncodedTerrainToTheChosenPath) {
     ASSERT_EQ(dialog->shown.size(), 1u);
     const SaveDialogOptions& shown = dialog->shown[0];
     ASSERT_EQ(shown.filters.size(), 1u);
-    EXPECT_EQ(filterEntry(shown.filters[0]),
-              "Graphics Library Transmission Format (*.gltf)");
+    EXPECT_EQ(filterEntry(shown.filters[0]), "Graphics Library Transmission Format (*.gltf)");
     EXPECT_FALSE(shown.title);
     EXPECT_FALSE(shown.defaultPath);
     ASSERT_GT(progress.count(), 0);
@@ -307,9 +306,8 @@ TEST_P(ExporterCancelTest, DiscardsTheFileBeingWrittenAndKeepsTheEarlierOne) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ExporterCancelTest, ::testing::Bool(),
-                         [](const auto& info) {
-                             return std::string(info.param ? "ByClosing" : "ByCancel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, ExporterCancelTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ByClosing" : "ByCancel");
+});
 
 }  // namespace

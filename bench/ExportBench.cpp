@@ -109,7 +109,7 @@ BENCHMARK(BM_ExportDefaultTerrainToText)->Unit(benchmark::kMillisecond);
 
 // The largest terrain (5120 m, 1 m grid: 1600 chunks, 26.6 million vertices) through the
 // editor's exporter: snapshot on this (the UI) thread, the rest on the exporter's worker into
-// the atomic write. A 1 ms timer on the UI thread finds the longest hold of it, in the thread's
+// the atomic write. A 2 ms timer on the UI thread finds the longest hold of it, in the thread's
 // CPU time and on the wall clock. Peak extra memory is the resident-set peak above what the
 // process held before the press.
 void BM_ExportLargestTerrainToFile(benchmark::State& state) {
@@ -128,7 +128,7 @@ void BM_ExportLargestTerrainToFile(benchmark::State& state) {
         double tickCpuMs = 0;
         qint64 longestGap = 0;
         QTimer ticks;
-        ticks.setInterval(1);
+        ticks.setInterval(2);
         QObject::connect(&ticks, &QTimer::timeout, [&] {
             const double cpuMs = threadCpuMs();
             holdMs = std::max(holdMs, cpuMs - tickCpuMs);

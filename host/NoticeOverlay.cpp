@@ -5,7 +5,8 @@
 
 namespace ridgemere {
 
-NoticeOverlay::NoticeOverlay(QWidget* parent) : QLabel(parent), cancelButton_(parent) {
+NoticeOverlay::NoticeOverlay(QWidget* parent)
+    : QLabel(parent), cancelButton_(new QPushButton(parent)) {
     setObjectName("notice");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -17,11 +18,11 @@ NoticeOverlay::NoticeOverlay(QWidget* parent) : QLabel(parent), cancelButton_(pa
         notice_.clear();
         refresh();
     });
-    cancelButton_.setObjectName("noticeCancel");
+    cancelButton_->setObjectName("noticeCancel");
     // A click must not take the keyboard away from the viewport.
-    cancelButton_.setFocusPolicy(Qt::NoFocus);
-    cancelButton_.hide();
-    connect(&cancelButton_, &QPushButton::clicked, this, [this] {
+    cancelButton_->setFocusPolicy(Qt::NoFocus);
+    cancelButton_->hide();
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
         if (cancel_) {
             cancel_();
         }
@@ -30,11 +31,15 @@ NoticeOverlay::NoticeOverlay(QWidget* parent) : QLabel(parent), cancelButton_(pa
     hide();
 }
 
+NoticeOverlay::~NoticeOverlay() {
+    delete cancelButton_;  // unless the parent has already deleted it
+}
+
 void NoticeOverlay::offerCancel(const QString& what, const QString& label,
                                 std::function<void()> cancel) {
     cancellable_ = what;
     cancel_ = std::move(cancel);
-    cancelButton_.setText(label);
+    cancelButton_->setText(label);
     refresh();
 }
 
@@ -74,7 +79,9 @@ void NoticeOverlay::refresh() {
     }
     if (lines.isEmpty()) {
         hide();
-        cancelButton_.hide();
+        if (cancelButton_) {
+            cancelButton_->hide();
+        }
         return;
     }
     setText(lines.join('\n'));
@@ -83,14 +90,17 @@ void NoticeOverlay::refresh() {
     move(16, area->height() - height() - 16);
     raise();
     show();
+    if (!cancelButton_) {
+        return;
+    }
     if (cancel_ && progress_.contains(cancellable_)) {
-        cancelButton_.adjustSize();
-        cancelButton_.move(geometry().right() + 9,
-                           geometry().bottom() + 1 - cancelButton_.height());
-        cancelButton_.raise();
-        cancelButton_.show();
+        cancelButton_->adjustSize();
+        cancelButton_->move(geometry().right() + 9,
+                            geometry().bottom() + 1 - cancelButton_->height());
+        cancelButton_->raise();
+        cancelButton_->show();
     } else {
-        cancelButton_.hide();
+        cancelButton_->hide();
     }
 }
 

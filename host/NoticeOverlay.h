@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMap>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
@@ -20,6 +21,7 @@ class NoticeOverlay : public QLabel {
     static constexpr int kNoticeMilliseconds = 6000;
 
     explicit NoticeOverlay(QWidget* parent);
+    ~NoticeOverlay() override;
 
     // Shows `text` for a few seconds; a newer notice replaces an older one.
     void showNotice(const QString& text);
@@ -29,7 +31,7 @@ class NoticeOverlay : public QLabel {
     // offer ends with the task.
     void offerCancel(const QString& what, const QString& label, std::function<void()> cancel);
 
-    QPushButton* cancelButton() { return &cancelButton_; }
+    QPushButton* cancelButton() { return cancelButton_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,7 +43,8 @@ class NoticeOverlay : public QLabel {
     QMap<QString, int> progress_;  // task → percent
     QString cancellable_;          // the task the cancel button stops
     std::function<void()> cancel_;
-    QPushButton cancelButton_;
+    // A sibling, not a child: the line itself lets every click through.
+    QPointer<QPushButton> cancelButton_;
     QTimer noticeTimer_;
 };
 

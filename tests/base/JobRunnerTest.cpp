@@ -1,6 +1,7 @@
 #include "editor/base/JobRunner.h"
 
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <stdexcept>
@@ -96,6 +97,30 @@ TEST(JobRunnerTest, CancelStopsTheJobAndDropsWhatItDelivered) {
     EXPECT_EQ(delivered, 0);
     EXPECT_TRUE(running.cancelled());
     JobHandle{}.cancel();  // an empty handle is harmless
+}
+
+TEST(JobRunnerTest, TheOwnerContinuesAJobInStepsUntilItIsCancelled) {
+    JobRunner jobs;
+    std::vector<int> steps;
+    JobHandle job;
+    std::function<void(int)> step = [&](int n) {
+        steps.push_back(n);
+        jobs.deliver(job, [&, n] { step(n + 1); });
+    };
+    job = jobs.start("test", [&](JobContext& context) { context.deliver([&] { step(0); }); });
+    ASSERT_TRUE(waitUntil([&] { return steps.size() >= 3; }));
+    job.cancel();
+    const std::size_t taken = steps.size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(steps.size(), taken);
+
+    // cancelAll drops what a finished job delivered and has not been run yet.
+    bool late = false;
+    jobs.start("test", [&](JobContext& context) { context.deliver([&] { late = true; }); });
+    jobs.waitUntilIdle();
+    jobs.cancelAll();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(late);
 }
 
 TEST(JobRunnerTest, DestroyingTheRunnerCancelsWaitsAndDropsDeliveries) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 #include "host/NoticeOverlay.h"
@@ -42,6 +43,30 @@ TEST_F(NoticeOverlayTest, NoticeSitsAtTheBottomLeftAndNeverTakesInput) {
     area.resize(1000, 700);
     QApplication::processEvents();
     EXPECT_EQ(overlay->geometry().bottom() + 1, area.height() - 16);
+}
+
+TEST_F(NoticeOverlayTest, CancelButtonShowsBesideItsTaskAndEndsWithIt) {
+    int cancels = 0;
+    overlay->offerCancel("Exporting", "Peruuta", [&] { ++cancels; });
+    QPushButton* button = overlay->cancelButton();
+    EXPECT_FALSE(button->isVisible()) << "no button before the task shows progress";
+
+    overlay->showProgress("Exporting", 0.4);
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), "Peruuta");
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    EXPECT_GT(button->geometry().left(), overlay->geometry().right());
+    EXPECT_EQ(button->geometry().bottom(), overlay->geometry().bottom());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(cancels, 1);
+
+    // Another task's progress keeps the line but not the button.
+    overlay->showProgress("Importing", 0.5);
+    overlay->showProgress("Exporting", 1.0);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_FALSE(button->isVisible());
+    overlay->showProgress("Exporting", 0.1);
+    EXPECT_FALSE(button->isVisible()) << "the offer ended with the task";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -46,6 +47,12 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Lets VmHWM measure from now on (Linux: writing 5 to clear_refs resets the peak).
 bool resetPeak() {
     std::ofstream clear("/proc/self/clear_refs");
@@ -72,15 +79,21 @@ class FixedDialog : public SaveDialog {
     QString path_;
 };
 
+struct Cost {
+    double seconds = 0;
+    double cpuSeconds = 0;  // all threads of the process
+};
+
 // The reference: `bytes` bytes in blocks of the encoder's size, flushed to disk, as the
 // atomic write does before its rename.
-double plainWriteSeconds(const QString& path, qint64 bytes) {
+Cost plainWrite(const QString& path, qint64 bytes) {
     const QByteArray block(65536, 'A');
     QElapsedTimer timer;
     timer.start();
+    const double cpu0 = processCpuSeconds();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return -1;
+        return {-1, -1};
     }
     for (qint64 left = bytes; left > 0; left -= block.size()) {
         file.write(block.constData(), std::min<qint64>(left, block.size()));
@@ -88,9 +101,9 @@ double plainWriteSeconds(const QString& path, qint64 bytes) {
     file.flush();
     ::fsync(file.handle());
     file.close();
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+    const Cost cost{static_cast<double>(timer.nsecsElapsed()) * 1e-9, processCpuSeconds() - cpu0};
     QFile::remove(path);
-    return seconds;
+    return cost;
 }
 
 // From the press of the button to the finished text: snapshot, merge, encoding.
@@ -119,7 +132,8 @@ void BM_ExportLargestTerrainToFile(benchmark::State& state) {
     const QString path = dir.filePath("largest.gltf");
     ChosenFiles files(std::make_unique<FixedDialog>(path));
     Exporter exporter([&] { return snapshotChunks(*chunks); }, files, files);
-    double peakExtraMb = 0, fileMb = 0, exportS = 0, pressMs = 0, holdMs = 0, gapMs = 0;
+    double peakExtraMb = 0, fileMb = 0, exportS = 0, exportCpuS = 0, pressMs = 0, holdMs = 0;
+    double gapMs = 0;
     for (auto _ : state) {
         const long before = statusKb("VmRSS");
         const bool peakReset = resetPeak();
@@ -138,15 +152,19 @@ void BM_ExportLargestTerrainToFile(benchmark::State& state) {
         });
         QElapsedTimer total;
         total.start();
+        const double cpu0 = processCpuSeconds();
         exporter.exportTerrain();
         pressMs = static_cast<double>(total.nsecsElapsed()) * 1e-6;
         sinceTick.start();
         tickCpuMs = threadCpuMs();
         ticks.start();
-        while (finished.isEmpty()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QEventLoop loop;
+        QObject::connect(&exporter, &Exporter::finished, &loop, &QEventLoop::quit);
+        if (finished.isEmpty()) {
+            loop.exec();  // sleeps between events, as the editor's loop does
         }
         exportS = static_cast<double>(total.nsecsElapsed()) * 1e-9;
+        exportCpuS = processCpuSeconds() - cpu0;
         ticks.stop();
         gapMs = static_cast<double>(longestGap) * 1e-6;
         peakExtraMb = peakReset ? (statusKb("VmHWM") - before) / 1024.0 : -1;
@@ -155,8 +173,8 @@ void BM_ExportLargestTerrainToFile(benchmark::State& state) {
             state.SkipWithError("the export failed");
         }
     }
-    const double plainS =
-        plainWriteSeconds(dir.filePath("plain.bin"), static_cast<qint64>(fileMb * 1e6));
+    // The plain write right after the export, into the same folder, under the same load.
+    const Cost plain = plainWrite(dir.filePath("plain.bin"), static_cast<qint64>(fileMb * 1e6));
     state.SetBytesProcessed(static_cast<std::int64_t>(fileMb * 1e6) * state.iterations());
     state.counters["file_MB"] = fileMb;
     state.counters["peak_extra_MB"] = peakExtraMb;  // budget 64
@@ -164,8 +182,11 @@ void BM_ExportLargestTerrainToFile(benchmark::State& state) {
     state.counters["ui_hold_ms"] = holdMs;          // budget 50
     state.counters["ui_gap_wall_ms"] = gapMs;       // the same on the wall clock
     state.counters["export_MBps"] = fileMb / exportS;
-    state.counters["plain_write_MBps"] = fileMb / plainS;
-    state.counters["export_vs_plain"] = plainS / exportS;  // budget >= 0.67
+    state.counters["plain_write_MBps"] = fileMb / plain.seconds;
+    state.counters["export_vs_plain"] = plain.seconds / exportS;  // budget >= 0.67
+    // CPU seconds of both: what a machine shared with other work makes of them.
+    state.counters["export_cpu_s"] = exportCpuS;
+    state.counters["plain_cpu_s"] = plain.cpuSeconds;
 }
 BENCHMARK(BM_ExportLargestTerrainToFile)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

@@ -21,14 +21,15 @@ ChosenFiles::ChosenFiles(std::unique_ptr<SaveDialog> dialog)
     : dialog_(std::move(dialog)), scope_(std::make_shared<WriteScope>()) {}
 
 void ChosenFiles::showSaveDialog(const SaveDialogOptions& options, Done done) {
-    dialog_->showSaveDialog(options, [scope = scope_, done = std::move(done)](
-                                         std::optional<QString> path) {
-        // In scope before the caller hears of the path, so its write cannot race ahead.
-        if (path) {
-            scope->allow(*path);
-        }
-        done(std::move(path));
-    });
+    dialog_->showSaveDialog(options,
+                            [scope = scope_, done = std::move(done)](std::optional<QString> path) {
+                                // In scope before the caller hears of the path, so its write cannot
+                                // race ahead.
+                                if (path) {
+                                    scope->allow(*path);
+                                }
+                                done(std::move(path));
+                            });
 }
 
 void ChosenFiles::write(const QString& path, const Producer& produce) {
@@ -37,8 +38,7 @@ void ChosenFiles::write(const QString& path, const Producer& produce) {
             "cannot traverse directory, rewrite the path without the use of `../`");
     }
     if (!scope_->allows(path)) {
-        throw std::runtime_error("path not allowed on the configured scope: " +
-                                 path.toStdString());
+        throw std::runtime_error("path not allowed on the configured scope: " + path.toStdString());
     }
     writeFileAtomically(path, produce);
 }

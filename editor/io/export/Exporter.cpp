@@ -62,7 +62,7 @@ void Exporter::exportTerrain() {
     // reaches the file: each chunk copies its geometry before it is next written.
     auto failedAs = std::make_shared<const char*>(kExportFailed);
     jobs_.start(
-        kExportFailed,
+        "Failed to export the scene",
         [this, parts = std::move(parts), failedAs](JobContext& job) mutable {
             MergedTerrain merged = MergedTerrain::merge(std::move(parts));
             *failedAs = kSaveFailed;
@@ -92,7 +92,7 @@ void Exporter::encoded(std::shared_ptr<const GltfTerrainFile> file) {
 
 void Exporter::writeTo(const QString& path, std::shared_ptr<const GltfTerrainFile> file) {
     jobs_.start(
-        kSaveFailed,
+        "Failed to save the file",
         [this, path, file](JobContext& job) {
             qint64 reported = -1;
             auto report = [&](std::uint64_t done, std::uint64_t total) {

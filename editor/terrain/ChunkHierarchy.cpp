@@ -27,6 +27,20 @@ thread_local BuildScratch tScratch;
 
 constexpr float kWiden = 1.0f / 16777216.0f;  // 2^-24
 
+// The box of one triangle and its centre. Widened so that no query misses the triangle through
+// rounding; rounding of the widened bounds can only keep them at or outside the exact ones.
+inline void triangleBox(const float* p0, const float* p1, const float* p2, TriangleBox& box) {
+    for (int a = 0; a < 3; ++a) {
+        const float lo = std::min(std::min(p0[a], p1[a]), p2[a]);
+        const float hi = std::max(std::max(p0[a], p1[a]), p2[a]);
+        const float half = (hi - lo) * 0.5f;
+        const float widen = (std::abs(lo) + half) * kWiden;
+        box.centre[a] = lo + half;
+        box.lower[a] = lo - widen;
+        box.upper[a] = hi + widen;
+    }
+}
+
 // Running box of a set of triangle centres. Plain scalars, so that the partition loop keeps
 // them in registers.
 struct CentreBounds {
@@ -294,23 +308,41 @@ void ChunkHierarchy::build(std::span<const float> positions, std::span<std::uint
         const float* p0 = &positions[std::size_t{i0} * 3];
         const float* p1 = &positions[std::size_t{i1} * 3];
         const float* p2 = &positions[std::size_t{i2} * 3];
-        TriangleBox& box = boxes[t];
-        for (int a = 0; a < 3; ++a) {
-            const float lo = std::min(std::min(p0[a], p1[a]), p2[a]);
-            const float hi = std::max(std::max(p0[a], p1[a]), p2[a]);
-            const float half = (hi - lo) * 0.5f;
-            // Widened so that no query misses the triangle through rounding; rounding of the
-            // widened bounds can only keep them at or outside the exact ones.
-            const float widen = (std::abs(lo) + half) * kWiden;
-            box.centre[a] = lo + half;
-            box.lower[a] = lo - widen;
-            box.upper[a] = hi + widen;
-        }
+        triangleBox(p0, p1, p2, boxes[t]);
     }
 
     Builder builder(indices, std::clamp(depthLimit, 0, kRebuildDepthLimit));
     builder.run(triangleCount);
     nodes_.assign(tScratch.nodes.begin(), tScratch.nodes.end());
+}
+
+void ChunkHierarchy::refit(std::span<const float> positions,
+                           std::span<const std::uint16_t> indices) {
+    // Children follow their parent in the array, so one backward pass sees them first.
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        Node& node = nodes_[i];
+        TriangleBox box;
+        if (node.isLeaf()) {
+            for (std::uint32_t t = node.first; t < node.first + node.count; ++t) {
+                triangleBox(&positions[std::size_t{indices[t * 3]} * 3],
+                            &positions[std::size_t{indices[t * 3 + 1]} * 3],
+                            &positions[std::size_t{indices[t * 3 + 2]} * 3], box);
+                for (int a = 0; a < 3; ++a) {
+                    node.lower[a] = t == node.first ? box.lower[a]
+                                                    : std::min(node.lower[a], box.lower[a]);
+                    node.upper[a] = t == node.first ? box.upper[a]
+                                                    : std::max(node.upper[a], box.upper[a]);
+                }
+            }
+        } else {
+            const Node& a = nodes_[i + 1];
+            const Node& c = nodes_[node.first];
+            for (int axis = 0; axis < 3; ++axis) {
+                node.lower[axis] = std::min(a.lower[axis], c.lower[axis]);
+                node.upper[axis] = std::max(a.upper[axis], c.upper[axis]);
+            }
+        }
+    }
 }
 
 int ChunkHierarchy::depth() const {

@@ -63,6 +63,10 @@ class ChunkHierarchy {
     // Builds from scratch. positions holds x, y, z per vertex; every index must name a vertex
     // (std::out_of_range otherwise, with the list left as it was).
     void build(std::span<const float> positions, std::span<std::uint16_t> indices, int depthLimit);
+    // Fits every box to the triangles' current positions, keeping the tree and the index
+    // order: queries stay exact, only less efficient than after a build when triangles moved
+    // far. The indices must be the ones the tree was built or taken over with.
+    void refit(std::span<const float> positions, std::span<const std::uint16_t> indices);
     void clear() { nodes_.clear(); }
 
     bool empty() const { return nodes_.empty(); }

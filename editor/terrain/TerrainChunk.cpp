@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -97,6 +98,32 @@ void TerrainChunk::rebuildHierarchy(int depthLimit) {
     hierarchy_->build(positions(), std::span<std::uint16_t>(index.data(), index.size()),
                       depthLimit);
     ++hierarchyVersion_;
+}
+
+void TerrainChunk::refitHierarchy() {
+    ownSurface();
+    hierarchy_->refit(positions(), indices());
+    ++hierarchyVersion_;
+}
+
+TerrainChunk::RebuiltHierarchy TerrainChunk::buildHierarchyFor(const Geometry& snapshot) {
+    RebuiltHierarchy rebuilt{std::make_shared<ChunkHierarchy>(), snapshot.index.u16};
+    rebuilt.hierarchy->build(requireAttribute(snapshot, "position").data, rebuilt.indices,
+                             ChunkHierarchy::kRebuildDepthLimit);
+    return rebuilt;
+}
+
+void TerrainChunk::adoptHierarchy(RebuiltHierarchy rebuilt) {
+    if (!rebuilt.hierarchy || rebuilt.indices.size() != indices().size()) {
+        throw std::invalid_argument("rebuilt hierarchy covers " +
+                                    std::to_string(rebuilt.indices.size()) +
+                                    " indices, the chunk has " + std::to_string(indices().size()));
+    }
+    ownSurface();
+    geometry->index.u16 = std::move(rebuilt.indices);
+    geometry->index.markChanged();
+    hierarchy_ = std::move(rebuilt.hierarchy);
+    refitHierarchy();
 }
 
 const Attribute& TerrainChunk::positionAttribute() const {

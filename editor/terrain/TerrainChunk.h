@@ -50,6 +50,20 @@ class TerrainChunk : public Mesh {
     std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
     // Rebuilds from scratch; this reorders the triangles of the index list.
     void rebuildHierarchy(int depthLimit = ChunkHierarchy::kRebuildDepthLimit);
+    // Fits the hierarchy's boxes to moved vertices without reordering anything: what a step
+    // of a stroke does, since a rebuild of many chunks costs more than a frame.
+    void refitHierarchy();
+
+    // A hierarchy built away from the chunk (buildHierarchyFor) replaces the chunk's, with its
+    // index order; it is refitted to the positions as they are now, so the chunk may have
+    // been written since the snapshot. Throws std::invalid_argument when the index count
+    // differs from the chunk's.
+    struct RebuiltHierarchy {
+        std::shared_ptr<ChunkHierarchy> hierarchy;
+        std::vector<std::uint16_t> indices;
+    };
+    static RebuiltHierarchy buildHierarchyFor(const Geometry& snapshot);
+    void adoptHierarchy(RebuiltHierarchy rebuilt);
 
     std::span<const float> positions() const;
     std::span<float> positions();

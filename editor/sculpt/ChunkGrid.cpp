@@ -122,15 +122,6 @@ int ChunkGrid::copies(const Place& grid, int row, int column, Copy (&out)[4]) co
     return count;
 }
 
-bool ChunkGrid::owns(std::size_t chunk, std::uint32_t vertex) const {
-    const Place& p = places_[chunk];
-    if (p.cells == 0) {
-        return true;
-    }
-    const auto m = std::uint32_t(p.cells + 1);
-    return (vertex / m > 0 || p.row == 0) && (vertex % m > 0 || p.column == 0);
-}
-
 ChunkGrid::Copy ChunkGrid::owner(std::size_t chunk, std::uint32_t vertex) const {
     const Place& p = places_[chunk];
     if (p.cells == 0) {
@@ -207,6 +198,71 @@ glm::vec3 ChunkGrid::normal(const Place& grid, int row, int column) const {
     add(row, column - 1, true, true);
     add(row, column, true, false);
     return unitNormal(sum);
+}
+
+void ChunkGrid::writeNormals(std::size_t chunk, const GridRect& rect,
+                             std::span<float> normals) const {
+    const Place& p = places_[chunk];
+    const int n = p.cells;
+    const int m = n + 1;
+    const int row0 = p.row * n, column0 = p.column * n;
+    const float* positions = positions_[chunk];
+    const int firstRow = rect.rows[0] - row0, lastRow = rect.rows[1] - row0;
+    const int firstColumn = rect.columns[0] - column0, lastColumn = rect.columns[1] - column0;
+    // Faces of two rows of cells, (a, b, d) then (b, c, d) per cell, from cell column
+    // firstCell on.
+    const int firstCell = std::max(firstColumn - 1, 0);
+    const int lastCell = std::min(lastColumn, n - 1);
+    thread_local std::vector<glm::vec3> above, below;
+    above.resize(std::size_t(std::max(lastCell - firstCell + 1, 0)) * 2);
+    below.resize(above.size());
+    auto at = [&](int r, int q) {
+        const float* v = positions + std::size_t(r * m + q) * 3;
+        return glm::vec3(v[0], v[1], v[2]);
+    };
+    auto fill = [&](int cellRow, std::vector<glm::vec3>& faces) {
+        for (int q = firstCell; q <= lastCell; ++q) {
+            const glm::vec3 b = at(cellRow + 1, q), d = at(cellRow, q + 1);
+            faces[std::size_t(q - firstCell) * 2] = faceVector(at(cellRow, q), b, d);
+            faces[std::size_t(q - firstCell) * 2 + 1] = faceVector(b, at(cellRow + 1, q + 1), d);
+        }
+    };
+    bool haveAbove = false;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const bool innerRow = r >= 1 && r <= n - 1;
+        if (innerRow) {
+            if (!haveAbove) {
+                fill(r - 1, above);
+            }
+            fill(r, below);
+        }
+        for (int q = firstColumn; q <= lastColumn; ++q) {
+            glm::vec3 normal;
+            if (innerRow && q >= 1 && q <= n - 1) {
+                // The order of normal(): cell above left, above, left, then the vertex's own.
+                const std::size_t left = std::size_t(q - 1 - firstCell) * 2;
+                const std::size_t own = std::size_t(q - firstCell) * 2;
+                glm::vec3 sum(0.0f);
+                addFace(sum, above[left + 1]);
+                addFace(sum, above[own]);
+                addFace(sum, above[own + 1]);
+                addFace(sum, below[left]);
+                addFace(sum, below[left + 1]);
+                addFace(sum, below[own]);
+                normal = unitNormal(sum);
+            } else {
+                normal = this->normal(p, row0 + r, column0 + q);
+            }
+            float* out = normals.data() + std::size_t(r * m + q) * 3;
+            out[0] = normal.x;
+            out[1] = normal.y;
+            out[2] = normal.z;
+        }
+        if (innerRow) {
+            std::swap(above, below);
+        }
+        haveAbove = innerRow;
+    }
 }
 
 }  // namespace ridgemere

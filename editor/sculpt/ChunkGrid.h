@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -62,7 +63,14 @@ class ChunkGrid {
     std::optional<std::size_t> neighbour(std::size_t chunk, int row, int column) const;
 
     // The copy that counts: of all copies of a vertex, the one in the chunk earliest in the list.
-    bool owns(std::size_t chunk, std::uint32_t vertex) const;
+    bool owns(std::size_t chunk, std::uint32_t vertex) const {
+        const Place& p = places_[chunk];
+        if (p.cells == 0) {
+            return true;
+        }
+        const auto m = std::uint32_t(p.cells + 1);
+        return (p.row == 0 || vertex >= m) && (p.column == 0 || vertex % m != 0);
+    }
     Copy owner(std::size_t chunk, std::uint32_t vertex) const;
 
     // Global address of a vertex, and the list position of the chunk holding a global cell
@@ -81,6 +89,9 @@ class ChunkGrid {
     // around it, in whichever chunk each lies, summed in one fixed order: every copy of an edge
     // vertex gets the same normal, and the result does not depend on the index order.
     glm::vec3 normal(const Place& grid, int row, int column) const;
+    // normal() for every vertex of the chunk inside rect, written to the chunk's normals: the
+    // same values, faster, since inside the chunk each triangle's face is formed only once.
+    void writeNormals(std::size_t chunk, const GridRect& rect, std::span<float> normals) const;
 
   private:
     glm::vec3 position(std::size_t chunk, int row, int column, int cells) const;

@@ -51,6 +51,17 @@ struct GatherScratch {
 };
 thread_local GatherScratch tGather;
 
+// Squared distance from p to the corner of the node's box farthest from it, in the operation
+// order of distanceSquared: no vertex in the box is then further.
+double farthestCornerSquared(const ChunkHierarchy::Node& node, const glm::dvec3& p) {
+    glm::dvec3 corner;
+    for (int a = 0; a < 3; ++a) {
+        const double lo = node.lower[a], hi = node.upper[a];
+        corner[a] = std::abs(lo - p[a]) > std::abs(hi - p[a]) ? lo : hi;
+    }
+    return distanceSquared(p, corner);
+}
+
 void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
                  const glm::dvec3& localCentre, double radius) {
     GatherScratch& scratch = tGather;
@@ -70,6 +81,17 @@ void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
     const std::uint32_t inside = tested + 1;
     std::uint32_t* stamps = scratch.stamps.data();
     const double r2 = radius * radius;
+
+    // A sphere around the whole chunk needs no hierarchy: every vertex is tested in turn.
+    if (!chunk.hierarchy().empty() &&
+        farthestCornerSquared(chunk.hierarchy().nodes().front(), localCentre) <= r2) {
+        for (std::uint32_t v = 0; v < vertexCount; ++v) {
+            if (distanceSquared(localCentre, readVec3(positions, v)) <= r2) {
+                selection.indices.push_back(v);
+            }
+        }
+        return;
+    }
 
     chunk.hierarchy().visitSphere(localCentre, radius, [&](std::uint32_t t) {
         for (int k = 0; k < 3; ++k) {
@@ -219,6 +241,10 @@ void Sculptor::completeEdgeCopies(const ChunkList& chunks) {
             }
         }
     }
+    ownedCounts_.resize(std::max(ownedCounts_.size(), selectionCount_));
+    for (std::size_t j = 0; j < selectionCount_; ++j) {
+        ownedCounts_[j] = selections_[j].indices.size();
+    }
     for (const ChunkGrid::Copy& copy : pendingCopies_) {
         int slot = slotOf_[copy.chunk];
         if (slot < 0) {
@@ -226,6 +252,8 @@ void Sculptor::completeEdgeCopies(const ChunkList& chunks) {
             if (selections_.size() < selectionCount_) {
                 selections_.resize(selectionCount_);
             }
+            ownedCounts_.resize(std::max(ownedCounts_.size(), selectionCount_));
+            ownedCounts_[std::size_t(slot)] = 0;
             ChiselSelection& added = selections_[std::size_t(slot)];
             added.mesh = chunks[copy.chunk].get();
             added.chunk = copy.chunk;
@@ -236,10 +264,11 @@ void Sculptor::completeEdgeCopies(const ChunkList& chunks) {
     }
     for (std::size_t j = 0; j < selectionCount_; ++j) {
         slotOf_[selections_[j].chunk] = -1;
+        // The copies came after the chunk's own vertices, a few runs from its neighbours.
         std::vector<std::uint32_t>& indices = selections_[j].indices;
-        if (!std::is_sorted(indices.begin(), indices.end())) {
-            std::sort(indices.begin(), indices.end());
-        }
+        const auto own = indices.begin() + std::ptrdiff_t(ownedCounts_[j]);
+        std::sort(own, indices.end());
+        std::inplace_merge(indices.begin(), own, indices.end());
     }
     // Records stay in list order and keep their buffers when they move.
     const auto end = std::stable_partition(
@@ -287,20 +316,24 @@ void Sculptor::planNormalRefresh() {
 }
 
 void Sculptor::sumSelection(std::size_t record, glm::dvec3& normalSum,
-                            glm::dvec3& worldSum) const {
+                            glm::dvec4& positionSum) const {
     const ChiselSelection& s = selections_[record];
     const TerrainChunk& chunk = *s.mesh;
     const std::span<const float> p = chunk.positions();
     const std::span<const float> normals = chunk.normals();
-    const glm::dmat4& world = worldMatrices_[record];
     normalSum = glm::dvec3(0.0);
-    worldSum = glm::dvec3(0.0);
+    glm::dvec3 local(0.0);
+    double count = 0.0;
     for (const std::uint32_t v : s.indices) {
         if (grid_.owns(s.chunk, v)) {
             normalSum += readVec3(normals, v);
-            worldSum += glm::dvec3(world * glm::dvec4(readVec3(p, v), 1.0));
+            local += readVec3(p, v);
+            count += 1.0;
         }
     }
+    // Into world space as a whole: w carries the count, so the translation counts once per
+    // vertex.
+    positionSum = glm::dmat4(chunk.worldMatrix()) * glm::dvec4(local, count);
 }
 
 void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& settings,
@@ -337,29 +370,22 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
     grid_.capturePositions(*chunks);
 
     // One normal sum and one centroid over every vertex once, whatever chunks hold it.
-    worldMatrices_.resize(records);
     normalSums_.resize(records);
-    worldSums_.resize(records);
-    for (std::size_t j = 0; j < records; ++j) {
-        worldMatrices_[j] = glm::dmat4(selections_[j].mesh->worldMatrix());
-    }
+    positionSums_.resize(records);
     parallelFor(
-        records, [&](std::size_t j, int) { sumSelection(j, normalSums_[j], worldSums_[j]); },
+        records, [&](std::size_t j, int) { sumSelection(j, normalSums_[j], positionSums_[j]); },
         share);
-    glm::dvec3 n(0.0), worldSum(0.0);
-    std::size_t owned = 0;
+    glm::dvec3 n(0.0);
+    glm::dvec4 positionSum(0.0);
     for (std::size_t j = 0; j < records; ++j) {
         n += normalSums_[j];
-        worldSum += worldSums_[j];
-        for (const std::uint32_t v : selections_[j].indices) {
-            owned += grid_.owns(selections_[j].chunk, v) ? 1 : 0;
-        }
+        positionSum += positionSums_[j];
     }
     const double length = glm::length(n);
     if (length > 0.0) {
         n /= length;
     }
-    const glm::dvec3 worldCentroid = worldSum / static_cast<double>(owned);
+    const glm::dvec3 worldCentroid = glm::dvec3(positionSum) / positionSum.w;
 
     const Effect effect = parseEffect(settings.chiselEffect);
     const double reach = std::min(settings.chiselStrength, 1.0) * distanceFactor;
@@ -515,16 +541,8 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
             const ChunkGrid::Place& place = grid_.place(c);
             const GridRect& rect = refreshRects_[c];
             const int m = place.cells + 1;
-            const int row0 = place.row * place.cells, column0 = place.column * place.cells;
-            for (int row = rect.rows[0]; row <= rect.rows[1]; ++row) {
-                for (int column = rect.columns[0]; column <= rect.columns[1]; ++column) {
-                    const glm::vec3 normal = grid_.normal(place, row, column);
-                    const std::size_t v = std::size_t((row - row0) * m + (column - column0));
-                    normals[v * 3] = normal.x;
-                    normals[v * 3 + 1] = normal.y;
-                    normals[v * 3 + 2] = normal.z;
-                }
-            }
+            const int row0 = place.row * place.cells;
+            grid_.writeNormals(c, rect, normals);
             const std::size_t first = std::size_t((rect.rows[0] - row0) * m);
             const std::size_t end = std::size_t((rect.rows[1] - row0 + 1) * m);
             chunk.normalAttribute().markChanged(first * 3, (end - first) * 3);
@@ -534,7 +552,8 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
         records,
         [&](std::size_t j, int) {
             const ChiselSelection& s = selections_[j];
-            s.mesh->refitHierarchy();
+            // A little wider than the gathering: an edge copy follows its owner's test.
+            s.mesh->refitHierarchy(localCentre(s.chunk), radius * (1.0 + 1e-6) + 1e-6, !sideways);
             const std::size_t first = s.indices.front();
             const std::size_t last = s.indices.back();
             s.mesh->positionAttribute().markChanged(first * 3, (last - first + 1) * 3);

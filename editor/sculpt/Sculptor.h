@@ -89,7 +89,7 @@ class Sculptor {
     void completeEdgeCopies(const ChunkList& chunks);
     // The chunks whose normals change, with the addresses to recompute in each.
     void planNormalRefresh();
-    void sumSelection(std::size_t record, glm::dvec3& normalSum, glm::dvec3& worldSum) const;
+    void sumSelection(std::size_t record, glm::dvec3& normalSum, glm::dvec4& positionSum) const;
 
     ChunkTransforms transforms_;
     ChunkGrid grid_;
@@ -104,8 +104,9 @@ class Sculptor {
     std::vector<ChunkGrid::Copy> pendingCopies_;
     std::vector<GridRect> refreshRects_;  // per chunk list position
     std::vector<std::size_t> refreshChunks_;
-    std::vector<glm::dmat4> worldMatrices_;  // per record
-    std::vector<glm::dvec3> normalSums_, worldSums_;
+    std::vector<std::size_t> ownedCounts_;  // per record: vertices before the edge copies
+    std::vector<glm::dvec3> normalSums_;
+    std::vector<glm::dvec4> positionSums_;  // world, w the count
     std::vector<std::vector<float>> newHeights_;  // per record, one per owned vertex
     std::vector<float> heights_;
 };

@@ -106,6 +106,13 @@ void TerrainChunk::refitHierarchy() {
     ++hierarchyVersion_;
 }
 
+void TerrainChunk::refitHierarchy(const glm::dvec3& localCentre, double radius,
+                                  bool heightsOnly) {
+    ownSurface();
+    hierarchy_->refitSphere(positions(), indices(), localCentre, radius, heightsOnly);
+    ++hierarchyVersion_;
+}
+
 TerrainChunk::RebuiltHierarchy TerrainChunk::buildHierarchyFor(const Geometry& snapshot) {
     RebuiltHierarchy rebuilt{std::make_shared<ChunkHierarchy>(), snapshot.index.u16};
     rebuilt.hierarchy->build(requireAttribute(snapshot, "position").data, rebuilt.indices,

@@ -53,6 +53,9 @@ class TerrainChunk : public Mesh {
     // Fits the hierarchy's boxes to moved vertices without reordering anything: what a step
     // of a stroke does, since a rebuild of many chunks costs more than a frame.
     void refitHierarchy();
+    // The same for vertices that moved only inside a sphere of the local frame, and with
+    // heightsOnly only along z.
+    void refitHierarchy(const glm::dvec3& localCentre, double radius, bool heightsOnly);
 
     // A hierarchy built away from the chunk (buildHierarchyFor) replaces the chunk's, with its
     // index order; it is refitted to the positions as they are now, so the chunk may have

@@ -113,9 +113,10 @@ void TerrainChunk::refitHierarchy(const glm::dvec3& localCentre, double radius,
     ++hierarchyVersion_;
 }
 
-TerrainChunk::RebuiltHierarchy TerrainChunk::buildHierarchyFor(const Geometry& snapshot) {
-    RebuiltHierarchy rebuilt{std::make_shared<ChunkHierarchy>(), snapshot.index.u16};
-    rebuilt.hierarchy->build(requireAttribute(snapshot, "position").data, rebuilt.indices,
+TerrainChunk::RebuiltHierarchy TerrainChunk::buildHierarchyFor(
+    std::shared_ptr<const Geometry> snapshot) {
+    RebuiltHierarchy rebuilt{snapshot, std::make_shared<ChunkHierarchy>(), snapshot->index.u16};
+    rebuilt.hierarchy->build(requireAttribute(*snapshot, "position").data, rebuilt.indices,
                              ChunkHierarchy::kRebuildDepthLimit);
     return rebuilt;
 }
@@ -126,11 +127,17 @@ void TerrainChunk::adoptHierarchy(RebuiltHierarchy rebuilt) {
                                     std::to_string(rebuilt.indices.size()) +
                                     " indices, the chunk has " + std::to_string(indices().size()));
     }
+    // A write since the snapshot gave the chunk a geometry of its own.
+    const bool written = geometry != rebuilt.source;
+    rebuilt.source.reset();
     ownSurface();
     geometry->index.u16 = std::move(rebuilt.indices);
     geometry->index.markChanged();
     hierarchy_ = std::move(rebuilt.hierarchy);
-    refitHierarchy();
+    if (written) {
+        hierarchy_->refit(positions(), indices());
+    }
+    ++hierarchyVersion_;
 }
 
 const Attribute& TerrainChunk::positionAttribute() const {

@@ -57,15 +57,17 @@ class TerrainChunk : public Mesh {
     // heightsOnly only along z.
     void refitHierarchy(const glm::dvec3& localCentre, double radius, bool heightsOnly);
 
-    // A hierarchy built away from the chunk (buildHierarchyFor) replaces the chunk's, with its
-    // index order; it is refitted to the positions as they are now, so the chunk may have
-    // been written since the snapshot. Throws std::invalid_argument when the index count
-    // differs from the chunk's.
+    // A hierarchy built away from the chunk, on any thread, from a snapshot of its geometry
+    // (holding `geometry` is one). adoptHierarchy() then replaces the chunk's hierarchy and index
+    // order with it; when the chunk was written since the snapshot, the boxes are refitted to
+    // its positions as they are now. Throws std::invalid_argument when the index count differs
+    // from the chunk's.
     struct RebuiltHierarchy {
+        std::shared_ptr<const Geometry> source;
         std::shared_ptr<ChunkHierarchy> hierarchy;
         std::vector<std::uint16_t> indices;
     };
-    static RebuiltHierarchy buildHierarchyFor(const Geometry& snapshot);
+    static RebuiltHierarchy buildHierarchyFor(std::shared_ptr<const Geometry> snapshot);
     void adoptHierarchy(RebuiltHierarchy rebuilt);
 
     std::span<const float> positions() const;

@@ -53,8 +53,7 @@ void BM_SculptStepDefault(benchmark::State& state) {
     runSteps(state, chunks, {}, glm::dvec3(10, 0, -20), glm::dvec3(313.5, 443.4, 313.5));
 }
 BENCHMARK(BM_SculptStepDefault)
-    ->Apply([](auto* b) { effects(b, {1}); })
-    ->Unit(benchmark::kMicrosecond);
+    ->Apply([](auto* b) { effects(b, {1}); }) -> Unit(benchmark::kMicrosecond);
 
 // The default chisel on the corner where four chunks of a 768 m terrain meet.
 void BM_SculptStepFourChunks(benchmark::State& state) {
@@ -62,8 +61,7 @@ void BM_SculptStepFourChunks(benchmark::State& state) {
     runSteps(state, chunks, {}, glm::dvec3(0), glm::dvec3(313.5, 443.4, 313.5));
 }
 BENCHMARK(BM_SculptStepFourChunks)
-    ->Apply([](auto* b) { effects(b, {1}); })
-    ->Unit(benchmark::kMicrosecond);
+    ->Apply([](auto* b) { effects(b, {1}); }) -> Unit(benchmark::kMicrosecond);
 
 // The largest chisel (2560 m) in the middle of the largest 1 m terrain: hundreds of chunks.
 void BM_SculptStepLargestChisel(benchmark::State& state) {
@@ -76,10 +74,7 @@ BENCHMARK(BM_SculptStepLargestChisel)
     ->Apply([](auto* b) {
         effects(b, {1});
         b->Args({0, 0});
-    })
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(6)
-    ->UseRealTime();
+    }) -> Unit(benchmark::kMillisecond) -> Iterations(6) -> UseRealTime();
 
 }  // namespace
 }  // namespace ridgemere

@@ -32,8 +32,8 @@ enum class TriangleOrder { List, Strip, Fan };
 
 // The corners that form triangles: vertex numbers from a 16- or 32-bit index list, or (monostate)
 // the vertices themselves in order.
-using CornerList = std::variant<std::monostate, std::span<const std::uint16_t>,
-                                std::span<const std::uint32_t>>;
+using CornerList =
+    std::variant<std::monostate, std::span<const std::uint16_t>, std::span<const std::uint32_t>>;
 
 // Area-weighted vertex normals: every triangle adds its face vector to its three corners, then
 // each sum becomes unitNormal(sum). positions and normals hold x, y, z per vertex, normals in

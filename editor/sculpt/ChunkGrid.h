@@ -78,9 +78,7 @@ class ChunkGrid {
     // is one).
     glm::ivec2 address(std::size_t chunk, std::uint32_t vertex) const;
     Copy at(const Place& grid, int row, int column) const;
-    int verticesPerSide(const Place& grid) const {
-        return grid.chunksPerSide * grid.cells + 1;
-    }
+    int verticesPerSide(const Place& grid) const { return grid.chunksPerSide * grid.cells + 1; }
 
     // Local z of the vertex at a global address, as stored.
     float height(const Place& grid, int row, int column) const;

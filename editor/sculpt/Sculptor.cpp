@@ -409,10 +409,9 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
         return glm::dvec3(transforms_.entry(chunk).inverse * glm::dvec4(centre, 1.0));
     };
     auto weight = [&](const glm::dvec3& local, const glm::dvec3& p) {
-        return settings.softEdge
-                   ? softEdgeWeight(std::sqrt(distanceSquared(local, p)), radius,
-                                    settings.chiselHardness)
-                   : 1.0;
+        return settings.softEdge ? softEdgeWeight(std::sqrt(distanceSquared(local, p)), radius,
+                                                  settings.chiselHardness)
+                                 : 1.0;
     };
 
     // The new heights, all from the surface before the step, each computed once by the copy
@@ -424,9 +423,8 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
             const ChiselSelection& s = selections_[j];
             const std::span<const float> p = std::as_const(*s.mesh).positions();
             const glm::dvec3 local = localCentre(s.chunk);
-            const double planeOffset =
-                glm::dot(n, glm::dvec3(transforms_.entry(s.chunk).inverse *
-                                       glm::dvec4(worldCentroid, 1.0)));
+            const double planeOffset = glm::dot(
+                n, glm::dvec3(transforms_.entry(s.chunk).inverse * glm::dvec4(worldCentroid, 1.0)));
             const ChunkGrid::Place& place = grid_.place(s.chunk);
             std::vector<float>& out = newHeights_[j];
             out.clear();
@@ -445,7 +443,8 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
                         z = stored.z - n.z * reach * w;
                         break;
                     case Effect::Ramp:
-                        z = stored.z - n.z * (0.5 * reach * w * (glm::dot(n, stored) - planeOffset));
+                        z = stored.z -
+                            n.z * (0.5 * reach * w * (glm::dot(n, stored) - planeOffset));
                         break;
                     case Effect::Smoothen:
                         if (grid_.hasAddresses(s.chunk)) {
@@ -477,8 +476,8 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
         },
         share);
 
-    const bool sideways = (effect == Effect::Rise || effect == Effect::Lower) &&
-                          (settings.xAxis || settings.yAxis);
+    const bool sideways =
+        (effect == Effect::Rise || effect == Effect::Lower) && (settings.xAxis || settings.yAxis);
     const double direction = effect == Effect::Lower ? -1.0 : 1.0;
     parallelFor(
         records,
@@ -519,7 +518,8 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
                 for (const std::uint32_t v : s.indices) {
                     if (!grid_.owns(s.chunk, v)) {
                         const ChunkGrid::Copy o = grid_.owner(s.chunk, v);
-                        p[v * 3 + 2] = std::as_const(*(*chunks)[o.chunk]).positions()[o.vertex * 3 + 2];
+                        p[v * 3 + 2] =
+                            std::as_const(*(*chunks)[o.chunk]).positions()[o.vertex * 3 + 2];
                     }
                 }
             },

@@ -106,7 +106,7 @@ class Sculptor {
     std::vector<std::size_t> refreshChunks_;
     std::vector<std::size_t> ownedCounts_;  // per record: vertices before the edge copies
     std::vector<glm::dvec3> normalSums_;
-    std::vector<glm::dvec4> positionSums_;  // world, w the count
+    std::vector<glm::dvec4> positionSums_;        // world, w the count
     std::vector<std::vector<float>> newHeights_;  // per record, one per owned vertex
     std::vector<float> heights_;
 };

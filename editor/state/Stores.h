@@ -25,8 +25,8 @@ inline constexpr double maxGridCells = 5120;
 bool isAllowedTerrain(double size, double gridSize);
 
 // The chisel effects a user can choose, in list order ("e" cycles through them in this order).
-inline constexpr std::array<std::string_view, 5> selectableChiselEffects{
-    "rise", "lower", "ramp", "smoothen", "flatten"};
+inline constexpr std::array<std::string_view, 5> selectableChiselEffects{"rise", "lower", "ramp",
+                                                                         "smoothen", "flatten"};
 inline constexpr std::array<std::string_view, 2> materialTypes{"environment", "matcap"};
 // Matcap image paths in menu order: Rust (the default), Cream, DeepGlossyBlue, Ivory, Starlight.
 inline constexpr std::array<std::string_view, 5> matcapImagePaths{

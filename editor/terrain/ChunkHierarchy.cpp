@@ -321,8 +321,8 @@ void ChunkHierarchy::build(std::span<const float> positions, std::span<std::uint
     nodes_.assign(tScratch.nodes.begin(), tScratch.nodes.end());
 }
 
-void ChunkHierarchy::refit(std::span<const float> positions,
-                           std::span<const std::uint16_t> indices, bool heightsOnly) {
+void ChunkHierarchy::refit(std::span<const float> positions, std::span<const std::uint16_t> indices,
+                           bool heightsOnly) {
     // Children follow their parent in the array, so one backward pass sees them first.
     for (std::size_t i = nodes_.size(); i-- > 0;) {
         refitNode(i, positions, indices, heightsOnly ? 2 : 0);
@@ -330,8 +330,8 @@ void ChunkHierarchy::refit(std::span<const float> positions,
 }
 
 void ChunkHierarchy::refitSphere(std::span<const float> positions,
-                                 std::span<const std::uint16_t> indices,
-                                 const glm::dvec3& centre, double radius, bool heightsOnly) {
+                                 std::span<const std::uint16_t> indices, const glm::dvec3& centre,
+                                 double radius, bool heightsOnly) {
     if (nodes_.empty()) {
         return;
     }

@@ -106,8 +106,7 @@ void TerrainChunk::refitHierarchy() {
     ++hierarchyVersion_;
 }
 
-void TerrainChunk::refitHierarchy(const glm::dvec3& localCentre, double radius,
-                                  bool heightsOnly) {
+void TerrainChunk::refitHierarchy(const glm::dvec3& localCentre, double radius, bool heightsOnly) {
     ownSurface();
     hierarchy_->refitSphere(positions(), indices(), localCentre, radius, heightsOnly);
     ++hierarchyVersion_;

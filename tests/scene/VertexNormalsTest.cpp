@@ -44,19 +44,21 @@ INSTANTIATE_TEST_SUITE_P(
         NormalCase{"AreaWeighted",
                    {0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, -1, 0, 9, 9, 9},
                    {0, 1, 2, 0, 3, 4},
-                   {1 / std::sqrt(257.0f), 0, 16 / std::sqrt(257.0f), 0, 0, 1, 0, 0, 1, 1, 0, 0,
-                    1, 0, 0, 0, 0, 1}},
+                   {1 / std::sqrt(257.0f), 0, 16 / std::sqrt(257.0f), 0, 0, 1, 0, 0, 1, 1, 0, 0, 1,
+                    0, 0, 0, 0, 1}},
         // Three corners on one line: no area, so no direction; +Z instead of a zero normal.
-        NormalCase{"DegenerateTriangle", {0, 0, 0, 1, 1, 1, 2, 2, 2}, {0, 1, 2}, {0, 0, 1, 0, 0, 1,
-                                                                                  0, 0, 1}},
+        NormalCase{"DegenerateTriangle",
+                   {0, 0, 0, 1, 1, 1, 2, 2, 2},
+                   {0, 1, 2},
+                   {0, 0, 1, 0, 0, 1, 0, 0, 1}},
         // Vertex 3 is NaN: its triangle adds nothing, the clean triangle beside it still counts.
         NormalCase{"NaNPosition",
                    {0, 0, 0, 1, 0, 0, 0, 1, 0, kNaN, 0, 0},
                    {0, 1, 2, 1, 3, 2},
                    {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}},
         // Facing down: the winding decides the direction.
-        NormalCase{"Clockwise", {0, 0, 0, 0, 1, 0, 1, 0, 0}, {0, 1, 2}, {0, 0, -1, 0, 0, -1, 0, 0,
-                                                                         -1}}),
+        NormalCase{
+            "Clockwise", {0, 0, 0, 0, 1, 0, 1, 0, 0}, {0, 1, 2}, {0, 0, -1, 0, 0, -1, 0, 0, -1}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(VertexNormals, RefuseAnIndexOutOfRangeBeforeWriting) {
@@ -88,8 +90,7 @@ TEST(VertexNormals, StripsAndFansKeepOneFacing) {
         std::vector<float> normals(positions.size());
         computeVertexNormals(positions, std::monostate{}, order, normals);
         for (std::size_t v = 0; v < 4; ++v) {
-            EXPECT_EQ(std::vector<float>(normals.begin() + v * 3, normals.begin() + v * 3 + 3),
-                      kUp)
+            EXPECT_EQ(std::vector<float>(normals.begin() + v * 3, normals.begin() + v * 3 + 3), kUp)
                 << "vertex " << v;
         }
     }

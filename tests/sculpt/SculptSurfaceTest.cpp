@@ -33,7 +33,8 @@ std::vector<EdgePair> edgePairs(const TerrainLayout& layout) {
                     pairs.push_back({c, std::size_t(i * m + n), c + 1, std::size_t(i * m)});
                 }
                 if (row + 1 < k) {  // last row against the next row's first
-                    pairs.push_back({c, std::size_t(n * m + i), c + std::size_t(k), std::size_t(i)});
+                    pairs.push_back(
+                        {c, std::size_t(n * m + i), c + std::size_t(k), std::size_t(i)});
                 }
             }
         }
@@ -87,7 +88,8 @@ TEST_P(SeamFreeStrokes, LeaveEveryEdgeCopyEqual) {
     // A rough surface first, so that chunk averages differ.
     for (int i = 0; i < 30; ++i) {
         settings.chiselEffect = i % 3 == 0 ? "lower" : "rise";
-        const glm::dvec3 at(lines[i % 2] + jitter(rng) * 3, 0, lines[(i / 2) % 2] + jitter(rng) * 3);
+        const glm::dvec3 at(lines[i % 2] + jitter(rng) * 3, 0,
+                            lines[(i / 2) % 2] + jitter(rng) * 3);
         sculptor.applyChisel(at, settings, at + glm::dvec3(0, 700, 0), &chunks, &brush);
     }
     settings.chiselEffect = c.effect;
@@ -184,10 +186,16 @@ TEST_F(EffectTable, SmoothenPullsTowardsTheNeighboursAverage) {
     };
     const std::vector<Case> cases = {
         // t = 0.5: the spike halves, each neighbour gets half of an eighth of it.
-        {"single spike", {{at(8, 8), 0.8f}}, {{at(8, 8), 0.4f}, {at(8, 9), 0.05f}, {at(7, 7), 0.05f}}},
+        {"single spike",
+         {{at(8, 8), 0.8f}},
+         {{at(8, 8), 0.4f}, {at(8, 9), 0.05f}, {at(7, 7), 0.05f}}},
         // A ridge along a row: it sinks by 3/8 of its height and spreads to both sides.
         {"ridge",
-         {{at(8, 6), 0.8f}, {at(8, 7), 0.8f}, {at(8, 8), 0.8f}, {at(8, 9), 0.8f}, {at(8, 10), 0.8f}},
+         {{at(8, 6), 0.8f},
+          {at(8, 7), 0.8f},
+          {at(8, 8), 0.8f},
+          {at(8, 9), 0.8f},
+          {at(8, 10), 0.8f}},
          {{at(8, 8), 0.5f}, {at(7, 8), 0.15f}, {at(9, 8), 0.15f}}},
         {"flat area", {}, {{at(8, 8), 0.0f}, {at(7, 9), 0.0f}}},
     };
@@ -212,11 +220,19 @@ TEST_F(EffectTable, FlattenPullsTowardsTheMedian) {
     };
     const std::vector<Case> cases = {
         // Five vertices (a plus): the middle value.
-        {"odd count", place(8, 8), 8.4,
+        {"odd count",
+         place(8, 8),
+         8.4,
          {{at(8, 8), 0.0f}, {at(7, 8), 0.1f}, {at(8, 7), 0.2f}, {at(8, 9), 0.3f}, {at(9, 8), 1.0f}},
-         {{at(8, 8), 0.1f}, {at(7, 8), 0.15f}, {at(8, 7), 0.2f}, {at(8, 9), 0.25f}, {at(9, 8), 0.6f}}},
+         {{at(8, 8), 0.1f},
+          {at(7, 8), 0.15f},
+          {at(8, 7), 0.2f},
+          {at(8, 9), 0.25f},
+          {at(9, 8), 0.6f}}},
         // Four vertices around a cell's middle: the mean of the two middle values.
-        {"even count", place(8, 8) + glm::dvec3(2, 0, 2), 6,
+        {"even count",
+         place(8, 8) + glm::dvec3(2, 0, 2),
+         6,
          {{at(8, 8), 0.0f}, {at(8, 9), 0.1f}, {at(9, 8), 0.3f}, {at(9, 9), 0.5f}},
          {{at(8, 8), 0.1f}, {at(8, 9), 0.15f}, {at(9, 8), 0.25f}, {at(9, 9), 0.35f}}},
     };

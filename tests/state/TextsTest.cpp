@@ -17,7 +17,7 @@ TEST(Texts, BothTablesHaveTheSameKeysInTheSameOrder) {
 
     const auto english = textKeys(*tables[0]);
     EXPECT_EQ(english, textKeys(*tables[1]));
-    EXPECT_EQ(english.size(), 68u);  // 67 keys, and the name of the browse button
+    EXPECT_EQ(english.size(), 69u);  // 68 keys, and the name of the browse button
     EXPECT_EQ(std::set<std::string_view>(english.begin(), english.end()).size(), english.size());
     EXPECT_EQ(std::vector<std::string_view>(english.begin(), english.begin() + 5),
               (std::vector<std::string_view>{"_id", "_name", "true", "false", "hotkey"}));

@@ -1,4 +1,7 @@
-// One sculpt step (gather, move, normals, hierarchy rebuild) in the cases that matter.
+// One sculpt step (gather, move, normals, hierarchy refit) in the cases that matter, for every
+// effect; and the hierarchy rebuild that ends a stroke.
+#include <array>
+
 #include <benchmark/benchmark.h>
 
 #include "editor/scene/Object3D.h"
@@ -8,54 +11,70 @@
 namespace ridgemere {
 namespace {
 
-// Alternate rise and lower, so the surface stays near the ground however long it runs.
+constexpr std::array<const char*, 5> kEffects{"rise", "lower", "ramp", "smoothen", "flatten"};
+
+// Rise and lower alternate with their opposite, so the surface stays near the ground however
+// long the benchmark runs.
 void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings settings,
-              const glm::dvec3& at, const glm::dvec3& camera, bool parallel) {
+              const glm::dvec3& at, const glm::dvec3& camera) {
+    const char* effect = kEffects[static_cast<std::size_t>(state.range(0))];
+    const bool parallel = state.range(1) != 0;
     Group brush;
     Sculptor sculptor;
     sculptor.setParallel(parallel);
     std::size_t touched = 0;
-    bool rise = true;
+    bool forth = true;
+    // The first write of a chunk copies the surface it shares; that is not a step's cost.
+    sculptor.applyChisel(at, settings, camera, &chunks, &brush);
     for (auto _ : state) {
-        settings.chiselEffect = rise ? "rise" : "lower";
-        rise = !rise;
+        settings.chiselEffect = effect;
+        if (settings.chiselEffect == "rise" || settings.chiselEffect == "lower") {
+            settings.chiselEffect = forth == (settings.chiselEffect == "rise") ? "rise" : "lower";
+            forth = !forth;
+        }
         sculptor.applyChisel(at, settings, camera, &chunks, &brush);
         touched = sculptor.lastSelection().size();
     }
     state.counters["chunks"] = static_cast<double>(touched);
-    state.SetLabel(parallel ? "two threads" : "one thread");
+    state.SetLabel(std::string(effect) + (parallel ? ", shared" : ", one thread"));
+}
+
+void effects(benchmark::internal::Benchmark* b, std::initializer_list<int> threads) {
+    for (int effect = 0; effect < int(kEffects.size()); ++effect) {
+        for (const int shared : threads) {
+            b->Args({effect, shared});
+        }
+    }
 }
 
 // Default terrain (512 m, 4 m grid) and chisel, the camera where the default view puts it.
 void BM_SculptStepDefault(benchmark::State& state) {
     ChunkList chunks = *buildTerrainChunks(512, 4);
-    runSteps(state, chunks, {}, glm::dvec3(10, 0, -20), glm::dvec3(313.5, 443.4, 313.5),
-             state.range(0) != 0);
+    runSteps(state, chunks, {}, glm::dvec3(10, 0, -20), glm::dvec3(313.5, 443.4, 313.5));
 }
-BENCHMARK(BM_SculptStepDefault)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SculptStepDefault)
+    ->Apply([](auto* b) { effects(b, {1}); }) -> Unit(benchmark::kMicrosecond);
 
 // The default chisel on the corner where four chunks of a 768 m terrain meet.
 void BM_SculptStepFourChunks(benchmark::State& state) {
     ChunkList chunks = *buildTerrainChunks(768, 4);
-    runSteps(state, chunks, {}, glm::dvec3(0), glm::dvec3(313.5, 443.4, 313.5),
-             state.range(0) != 0);
+    runSteps(state, chunks, {}, glm::dvec3(0), glm::dvec3(313.5, 443.4, 313.5));
 }
-BENCHMARK(BM_SculptStepFourChunks)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SculptStepFourChunks)
+    ->Apply([](auto* b) { effects(b, {1}); }) -> Unit(benchmark::kMicrosecond);
 
 // The largest chisel (2560 m) in the middle of the largest 1 m terrain: hundreds of chunks.
 void BM_SculptStepLargestChisel(benchmark::State& state) {
     static ChunkList chunks = *buildTerrainChunks(5120, 1);
     SculptSettings settings;
     settings.chiselSize = 2560;
-    runSteps(state, chunks, settings, glm::dvec3(0), glm::dvec3(1828.6, 2586.0, 1828.6),
-             state.range(0) != 0);
+    runSteps(state, chunks, settings, glm::dvec3(0), glm::dvec3(1828.6, 2586.0, 1828.6));
 }
 BENCHMARK(BM_SculptStepLargestChisel)
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(6)
-    ->UseRealTime();
+    ->Apply([](auto* b) {
+        effects(b, {1});
+        b->Args({0, 0});
+    }) -> Unit(benchmark::kMillisecond) -> Iterations(6) -> UseRealTime();
 
 }  // namespace
 }  // namespace ridgemere

@@ -27,17 +27,18 @@ class SceneGraphStore : public Store<SceneGraphState> {
     void setScene(std::shared_ptr<Scene> value);
 };
 
-// All six stores of one editor, created (and the persisted ones hydrated) in member order.
+// All the stores of one editor, created (and the persisted ones hydrated) in member order.
 struct Stores {
     // storage may be nullptr (memory only); it must outlive the stores.
     explicit Stores(KeyValueStorage* storage)
-        : settings(storage), sculpting(storage), scene(storage) {}
+        : settings(storage), sculpting(storage), scene(storage), brush(storage) {}
     Stores(const Stores&) = delete;
     Stores& operator=(const Stores&) = delete;
 
     SettingsStore settings;
     SculptingStore sculpting;
     SceneStore scene;
+    BrushStore brush;
     PanelStore panel;
     ChunkStore chunks;
     SceneGraphStore sceneGraph;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "editor/scene/VertexNormals.h"
+
 namespace ridgemere {
 
 namespace {
@@ -115,37 +117,17 @@ void Geometry::computeVertexNormals() {
     if (p == nullptr || p->itemSize != 3) {
         return;
     }
-    const std::size_t n = p->count();
-    std::vector<float> normals(n * 3, 0.0f);
-    const std::size_t corners = index.type != IndexType::None ? index.count() : n;
-    auto vertexAt = [&](std::size_t corner) {
-        return index.type != IndexType::None ? static_cast<std::size_t>(index.at(corner)) : corner;
-    };
-    auto pos = [&](std::size_t v) {
-        return glm::vec3(p->data[v * 3], p->data[v * 3 + 1], p->data[v * 3 + 2]);
-    };
-    for (std::size_t t = 0; t + 2 < corners; t += 3) {
-        const std::size_t a = vertexAt(t), b = vertexAt(t + 1), c = vertexAt(t + 2);
-        if (a >= n || b >= n || c >= n) {
-            continue;
-        }
-        const glm::vec3 face = glm::cross(pos(c) - pos(b), pos(a) - pos(b));
-        for (std::size_t v : {a, b, c}) {
-            normals[v * 3] += face.x;
-            normals[v * 3 + 1] += face.y;
-            normals[v * 3 + 2] += face.z;
-        }
+    CornerList corners;
+    if (index.type == IndexType::U16) {
+        corners = std::span<const std::uint16_t>(index.u16);
+    } else if (index.type == IndexType::U32) {
+        corners = std::span<const std::uint32_t>(index.u32);
     }
-    for (std::size_t v = 0; v < n; ++v) {
-        glm::vec3 nv(normals[v * 3], normals[v * 3 + 1], normals[v * 3 + 2]);
-        const float len = glm::length(nv);
-        if (len > 0.0f) {
-            nv /= len;
-        }
-        normals[v * 3] = nv.x;
-        normals[v * 3 + 1] = nv.y;
-        normals[v * 3 + 2] = nv.z;
-    }
+    const TriangleOrder order = mode == DrawMode::TriangleStrip ? TriangleOrder::Strip
+                                : mode == DrawMode::TriangleFan ? TriangleOrder::Fan
+                                                                : TriangleOrder::List;
+    std::vector<float> normals(p->data.size());
+    ridgemere::computeVertexNormals(p->data, corners, order, normals);
     setAttribute("normal", std::move(normals), 3);
 }
 

@@ -69,7 +69,9 @@ class Geometry {
     // Axis-aligned bounds of the positions; empty when there are none.
     std::optional<std::pair<glm::vec3, glm::vec3>> bounds() const;
 
-    // Area-weighted smooth normals from the triangles (indexed or not).
+    // Area-weighted smooth normals from the triangles (indexed or not; lists, strips and fans
+    // by the draw mode), as computeVertexNormals in VertexNormals.h computes them. Throws
+    // std::out_of_range for an index that names no vertex.
     void computeVertexNormals();
 
   private:

@@ -26,11 +26,39 @@ Ray cameraRay(const Camera& camera, const glm::vec2& ndc) {
     return ray;
 }
 
+void ChiselUpdate::beginStroke() {
+    inStroke_ = true;
+    sculptor_.takeStrokeChunks();
+    if (strokeListener_) {
+        strokeListener_({StrokeEvent::Kind::Began, {}});
+    }
+}
+
+void ChiselUpdate::endStroke(std::vector<std::size_t> chunks) {
+    inStroke_ = false;
+    if (strokeListener_) {
+        strokeListener_({StrokeEvent::Kind::Ended, std::move(chunks)});
+    }
+}
+
+void ChiselUpdate::terrainRebuilt() {
+    sculptor_.terrainRebuilt();
+    hasBrushPosition_ = false;
+    if (inStroke_) {
+        endStroke({});
+    }
+}
+
 ChiselUpdate::Outcome ChiselUpdate::update(const ChiselFrame& frame) {
     const bool apply = chiselMode(frame.ctrlToApply, frame.ctrlHeld) == ChiselMode::Apply &&
                        frame.chunks != nullptr && !frame.chunks->empty() &&
                        frame.brush != nullptr && frame.camera != nullptr &&
                        frame.controlsEnabled != nullptr;
+    if (inStroke_ && !frame.mainButtonHeld) {
+        endStroke(sculptor_.takeStrokeChunks());
+    } else if (!inStroke_ && frame.mainButtonHeld && apply) {
+        beginStroke();
+    }
     if (!apply) {
         if (frame.brush == nullptr || !frame.brush->visible) {
             return Outcome::Idle;
@@ -50,19 +78,20 @@ ChiselUpdate::Outcome ChiselUpdate::update(const ChiselFrame& frame) {
     if (!hit) {
         return Outcome::Idle;
     }
-    // Compared as stored: a still pointer over a surface that did not move sculpts no more.
-    const glm::vec3 point(hit->point);
-    if (point == frame.brush->position) {
+    // A still pointer over a surface that did not move sculpts no more.
+    if (hasBrushPosition_ && hit->point == brushPosition_) {
         return Outcome::Idle;
     }
-    frame.brush->position = point;
+    brushPosition_ = hit->point;
+    hasBrushPosition_ = true;
+    frame.brush->position = glm::vec3(brushPosition_);
     frame.brush->visible = true;
     if (!frame.mainButtonHeld) {
         return Outcome::Moved;
     }
     frame.brush->visible = false;
-    sculptor_.applyChisel(glm::dvec3(frame.brush->position), frame.sculpt,
-                          glm::dvec3(frame.camera->worldPosition()), frame.chunks, frame.brush);
+    sculptor_.applyChisel(brushPosition_, frame.sculpt, glm::dvec3(frame.camera->worldPosition()),
+                          frame.chunks, frame.brush);
     return Outcome::Sculpted;
 }
 

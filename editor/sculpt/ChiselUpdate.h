@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "editor/scene/Camera.h"
@@ -33,6 +37,17 @@ struct ChiselFrame {
     SculptSettings sculpt;
 };
 
+// A stroke runs from the press of the main button in apply mode to its release: one user
+// action, however many steps it took (none, if the pointer never met the terrain).
+struct StrokeEvent {
+    enum class Kind { Began, Ended };
+    Kind kind = Kind::Began;
+    // Ended: list positions of the chunks whose positions the stroke wrote, ascending; empty
+    // when it wrote none or when the terrain was replaced during the stroke.
+    std::vector<std::size_t> chunks;
+};
+using StrokeListener = std::function<void(const StrokeEvent&)>;
+
 // The per-frame chisel update: picks the mode, switches the orbit controls, casts the pointer
 // ray at the chunks, places and shows the brush, and sculpts while the main button is held.
 class ChiselUpdate {
@@ -46,12 +61,28 @@ class ChiselUpdate {
 
     Outcome update(const ChiselFrame& frame);
 
+    // Told when a stroke begins and ends, on the thread that runs update().
+    void setStrokeListener(StrokeListener listener) { strokeListener_ = std::move(listener); }
+    bool inStroke() const { return inStroke_; }
+
+    // The last hit point, where the brush is, in double: steps are centred on it, not on the
+    // brush's 32-bit position.
+    const glm::dvec3& brushPosition() const { return brushPosition_; }
+
     Sculptor& sculptor() { return sculptor_; }
-    // The chunk list was replaced: drop what was kept for the old chunks.
-    void terrainRebuilt() { sculptor_.terrainRebuilt(); }
+    // The chunk list was replaced: drop what was kept for the old chunks; a stroke running ends
+    // with no chunks.
+    void terrainRebuilt();
 
   private:
+    void beginStroke();
+    void endStroke(std::vector<std::size_t> chunks);
+
     Sculptor sculptor_;
+    StrokeListener strokeListener_;
+    bool inStroke_ = false;
+    glm::dvec3 brushPosition_{0.0};
+    bool hasBrushPosition_ = false;
 };
 
 }  // namespace ridgemere

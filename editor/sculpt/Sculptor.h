@@ -8,21 +8,24 @@
 
 #include <glm/glm.hpp>
 
-#include "editor/base/Parallel.h"
 #include "editor/scene/Object3D.h"
+#include "editor/sculpt/ChunkGrid.h"
 #include "editor/terrain/ChunkQueries.h"
 #include "editor/terrain/TerrainChunk.h"
 
 namespace ridgemere {
 
-// The chisel settings a sculpt step reads (the sculpting store's fields of the same names).
+// The chisel settings a sculpt step reads (the sculpting and brush stores' fields).
 struct SculptSettings {
-    std::string chiselEffect = "rise";  // "rise", "lower", "ramp"; anything else moves nothing
-    double chiselSize = 32.0;           // diameter in metres
-    double chiselStrength = 0.5;        // step factor; above 1 counts as 1
-    bool xAxis = false;                 // write local x (world X); rise and lower only
-    bool yAxis = false;                 // write local y (world −Z); rise and lower only
-    bool zAxis = true;                  // write local z (height); every effect
+    // "rise", "lower", "ramp", "smoothen", "flatten"; anything else moves nothing
+    std::string chiselEffect = "rise";
+    double chiselSize = 32.0;      // diameter in metres
+    double chiselHardness = 0.25;  // inner radius / radius; shapes the step only with softEdge
+    double chiselStrength = 0.5;   // step factor; above 1 counts as 1
+    bool xAxis = false;            // write local x (world X); rise and lower only
+    bool yAxis = false;            // write local y (world −Z); rise and lower only
+    bool zAxis = true;             // write local z (height); every effect
+    bool softEdge = false;         // fade the step out between the inner sphere and the rim
 };
 
 // The vertices of one chunk inside the chisel sphere.
@@ -32,18 +35,18 @@ struct ChiselSelection {
     std::vector<std::uint32_t> indices;  // vertex numbers, each once, ascending
 };
 
-// Area-weighted vertex normals of a triangle list, written into normals (same length as
-// positions): each triangle adds its unnormalised face vector (c − b) × (a − b) to its three
-// corners, then every sum is normalised; a zero sum stays zero.
-void recomputeVertexNormals(std::span<const float> positions,
-                            std::span<const std::uint16_t> indices, std::span<float> normals);
+// How much of a step a vertex at distance d from the centre gets: all of it inside the inner
+// sphere (d ≤ hardness × radius), fading to nothing at the rim by 1 − smoothstep.
+double softEdgeWeight(double distance, double radius, double hardness);
 
 // Shortest rotation that turns +Z onto the direction n (identity for a zero n).
 glm::quat rotationFromZ(const glm::dvec3& n);
 
-// Runs sculpt steps. Keeps what steps reuse: the chunks' inverse transforms and scratch
-// buffers, so that the per-vertex work allocates nothing once the buffers have grown. One
-// sculptor per chunk list; call terrainRebuilt() when the list is replaced.
+// Runs sculpt steps. One step treats the chunks of a terrain as the one surface they show: one
+// average normal and one centroid over every selected vertex, every copy of an edge vertex
+// written the same value, and normals from the triangles of every chunk around a vertex. Keeps
+// the chunks' inverse transforms and scratch buffers between steps. One sculptor per chunk
+// list; call terrainRebuilt() when the list is replaced.
 class Sculptor {
   public:
     // Every vertex of every chunk within radius of centre (world), boundary included, as one
@@ -51,40 +54,61 @@ class Sculptor {
     std::span<const ChiselSelection> gatherChiselVertices(const ChunkList& chunks,
                                                           const glm::dvec3& centre, double radius);
 
-    // One sculpt step at position (world): moves the selected vertices, then recomputes the
-    // touched chunks' normals, rebuilds their hierarchies and marks their buffers changed.
-    // Does nothing without a chunk list or a brush; turns the brush for "ramp".
+    // One sculpt step at position (world): moves the selected vertices, recomputes the normals
+    // around them (in neighbouring chunks too), refits the hierarchies of the moved chunks and
+    // marks the changed buffers. Does nothing without a chunk list or a brush; turns the brush
+    // for "ramp". The hierarchies keep their triangle order: rebuild the chunks that
+    // strokeChunks() names once the stroke is over.
     void applyChisel(const glm::dvec3& position, const SculptSettings& settings,
                      const glm::dvec3& cameraPosition, const ChunkList* chunks, Object3D* brush);
 
-    // The chunks a step refreshed last time (same records as the gathering).
+    // The chunks whose positions the last step wrote (same records as the gathering, edge
+    // copies included).
     std::span<const ChiselSelection> lastSelection() const {
         return {selections_.data(), selectionCount_};
     }
 
-    // Whether large steps may use a second thread (on by default); results are the same.
+    // List positions of every chunk whose positions a step wrote since the last call, ascending;
+    // clears the record. A stroke takes it at its end.
+    std::vector<std::size_t> takeStrokeChunks();
+
+    // Whether large steps may share their work among threads (on by default); results are the
+    // same.
     void setParallel(bool parallel) { parallel_ = parallel; }
 
     ChunkTransforms& transforms() { return transforms_; }
     // Drops what belongs to the old chunks.
-    void terrainRebuilt() { transforms_.clear(); }
+    void terrainRebuilt() {
+        transforms_.clear();
+        strokeChunks_.clear();
+    }
 
   private:
-    struct WorkerScratch {
-        std::vector<std::uint32_t> stamps;
-        std::uint32_t generation = 0;
-    };
-
-    void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
-                     const glm::dvec3& localCentre, double radius, WorkerScratch& scratch);
+    // Leaves each edge vertex selected in every chunk holding it exactly when the copy that
+    // owns it was gathered, so that copies never part over a rounding difference.
+    void completeEdgeCopies(const ChunkList& chunks);
+    // The chunks whose normals change, with the addresses to recompute in each.
+    void planNormalRefresh();
+    void sumSelection(std::size_t record, glm::dvec3& normalSum, glm::dvec4& positionSum) const;
 
     ChunkTransforms transforms_;
+    ChunkGrid grid_;
     std::vector<std::size_t> candidates_;
     std::vector<ChiselSelection> selections_;
     std::size_t selectionCount_ = 0;
-    std::vector<glm::dvec3> chunkNormals_;
-    std::vector<WorkerScratch> scratch_ = std::vector<WorkerScratch>(parallelWorkerCount());
+    std::vector<std::size_t> strokeChunks_;
     bool parallel_ = true;
+
+    // Step scratch, kept for its buffers.
+    std::vector<int> slotOf_;  // record per chunk list position, −1 for none
+    std::vector<ChunkGrid::Copy> pendingCopies_;
+    std::vector<GridRect> refreshRects_;  // per chunk list position
+    std::vector<std::size_t> refreshChunks_;
+    std::vector<std::size_t> ownedCounts_;  // per record: vertices before the edge copies
+    std::vector<glm::dvec3> normalSums_;
+    std::vector<glm::dvec4> positionSums_;        // world, w the count
+    std::vector<std::vector<float>> newHeights_;  // per record, one per owned vertex
+    std::vector<float> heights_;
 };
 
 }  // namespace ridgemere

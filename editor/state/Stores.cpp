@@ -74,6 +74,10 @@ const Field<SculptingState> sculptingFields[] = {
     {"zAxis", &SculptingState::zAxis},
 };
 
+const Field<BrushState> brushFields[] = {
+    {"softEdge", &BrushState::softEdge},
+};
+
 const Field<SceneState> sceneFields[] = {
     {"materialType", &SceneState::materialType, nullptr, usableMaterialType},
     {"geometryMaterialImage", &SceneState::geometryMaterialImage, nullptr, usableMatcapImage},
@@ -352,6 +356,9 @@ std::string recordText(const SculptingState& state) {
 std::string recordText(const SceneState& state) {
     return recordTextOf<SceneState>(state, sceneFields);
 }
+std::string recordText(const BrushState& state) {
+    return recordTextOf<BrushState>(state, brushFields);
+}
 
 // ---- SettingsStore ----
 
@@ -454,6 +461,23 @@ void SceneStore::setMaterialType(std::string value) {
 }
 void SceneStore::setGeometryMaterialImage(std::string value) {
     set([&](SceneState& s) { s.geometryMaterialImage = std::move(value); });
+}
+
+// ---- BrushStore ----
+
+BrushStore::BrushStore(KeyValueStorage* storage) : storage_(storage) {
+    if (auto state = hydrate<BrushState>(storage_, persistName, brushFields)) {
+        replaceState(std::move(*state));
+        persist(this->state());
+    }
+}
+
+void BrushStore::persist(const BrushState& state) {
+    writeRecord(storage_, persistName, state);
+}
+
+void BrushStore::setSoftEdge(bool value) {
+    set([&](BrushState& s) { s.softEdge = value; });
 }
 
 // ---- Transient stores ----

@@ -24,8 +24,9 @@ inline constexpr std::array<double, 6> gridSizes{1, 2, 4, 8, 16, 32};
 inline constexpr double maxGridCells = 5120;
 bool isAllowedTerrain(double size, double gridSize);
 
-// The chisel effects a user can choose ("smoothen" and "flatten" have texts but no effect).
-inline constexpr std::array<std::string_view, 3> selectableChiselEffects{"rise", "lower", "ramp"};
+// The chisel effects a user can choose, in list order ("e" cycles through them in this order).
+inline constexpr std::array<std::string_view, 5> selectableChiselEffects{"rise", "lower", "ramp",
+                                                                         "smoothen", "flatten"};
 inline constexpr std::array<std::string_view, 2> materialTypes{"environment", "matcap"};
 // Matcap image paths in menu order: Rust (the default), Cream, DeepGlossyBlue, Ivory, Starlight.
 inline constexpr std::array<std::string_view, 5> matcapImagePaths{
@@ -78,6 +79,12 @@ struct SculptingState {
     nlohmann::ordered_json extras = nlohmann::ordered_json::object();
 };
 
+// How the brush shapes a step, kept apart from "sculpting" so that its record stays as it is.
+struct BrushState {
+    bool softEdge = false;  // fade the step out beyond the inner sphere
+    nlohmann::ordered_json extras = nlohmann::ordered_json::object();
+};
+
 struct SceneState {
     std::string materialType = "environment";
     std::string geometryMaterialImage = std::string(matcapImagePaths[0]);
@@ -92,6 +99,7 @@ struct PanelState {
 std::string recordText(const SettingsState& state);
 std::string recordText(const SculptingState& state);
 std::string recordText(const SceneState& state);
+std::string recordText(const BrushState& state);
 
 // ---- Persisted stores ----
 //
@@ -149,6 +157,18 @@ class SceneStore : public Store<SceneState> {
 
   private:
     void persist(const SceneState& state) override;
+    KeyValueStorage* storage_ = nullptr;
+};
+
+class BrushStore : public Store<BrushState> {
+  public:
+    static constexpr std::string_view persistName = "brush";
+    explicit BrushStore(KeyValueStorage* storage = nullptr);
+
+    void setSoftEdge(bool value);
+
+  private:
+    void persist(const BrushState& state) override;
     KeyValueStorage* storage_ = nullptr;
 };
 

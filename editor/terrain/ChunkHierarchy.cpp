@@ -27,6 +27,25 @@ thread_local BuildScratch tScratch;
 
 constexpr float kWiden = 1.0f / 16777216.0f;  // 2^-24
 
+// The bounds of one triangle along one axis. Widened so that no query misses the triangle
+// through rounding; rounding of the widened bounds can only keep them at or outside the exact
+// ones.
+inline float triangleBounds(float c0, float c1, float c2, float& lower, float& upper) {
+    const float lo = std::min(std::min(c0, c1), c2);
+    const float hi = std::max(std::max(c0, c1), c2);
+    const float half = (hi - lo) * 0.5f;
+    const float widen = (std::abs(lo) + half) * kWiden;
+    lower = lo - widen;
+    upper = hi + widen;
+    return lo + half;
+}
+
+inline void triangleBox(const float* p0, const float* p1, const float* p2, TriangleBox& box) {
+    for (int a = 0; a < 3; ++a) {
+        box.centre[a] = triangleBounds(p0[a], p1[a], p2[a], box.lower[a], box.upper[a]);
+    }
+}
+
 // Running box of a set of triangle centres. Plain scalars, so that the partition loop keeps
 // them in registers.
 struct CentreBounds {
@@ -294,23 +313,88 @@ void ChunkHierarchy::build(std::span<const float> positions, std::span<std::uint
         const float* p0 = &positions[std::size_t{i0} * 3];
         const float* p1 = &positions[std::size_t{i1} * 3];
         const float* p2 = &positions[std::size_t{i2} * 3];
-        TriangleBox& box = boxes[t];
-        for (int a = 0; a < 3; ++a) {
-            const float lo = std::min(std::min(p0[a], p1[a]), p2[a]);
-            const float hi = std::max(std::max(p0[a], p1[a]), p2[a]);
-            const float half = (hi - lo) * 0.5f;
-            // Widened so that no query misses the triangle through rounding; rounding of the
-            // widened bounds can only keep them at or outside the exact ones.
-            const float widen = (std::abs(lo) + half) * kWiden;
-            box.centre[a] = lo + half;
-            box.lower[a] = lo - widen;
-            box.upper[a] = hi + widen;
-        }
+        triangleBox(p0, p1, p2, boxes[t]);
     }
 
     Builder builder(indices, std::clamp(depthLimit, 0, kRebuildDepthLimit));
     builder.run(triangleCount);
     nodes_.assign(tScratch.nodes.begin(), tScratch.nodes.end());
+}
+
+void ChunkHierarchy::refit(std::span<const float> positions, std::span<const std::uint16_t> indices,
+                           bool heightsOnly) {
+    // Children follow their parent in the array, so one backward pass sees them first.
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        refitNode(i, positions, indices, heightsOnly ? 2 : 0);
+    }
+}
+
+void ChunkHierarchy::refitSphere(std::span<const float> positions,
+                                 std::span<const std::uint16_t> indices, const glm::dvec3& centre,
+                                 double radius, bool heightsOnly) {
+    if (nodes_.empty()) {
+        return;
+    }
+    const double r2 = radius * radius;
+    const int firstAxis = heightsOnly ? 2 : 0;
+    // Depth-first with the parents kept, so that each is fitted after both its children.
+    struct Pending {
+        std::uint32_t node;
+        bool childrenDone;
+    };
+    std::array<Pending, 2 * (kRebuildDepthLimit + 2)> stack;
+    std::size_t top = 0;
+    stack[top++] = {0, false};
+    while (top > 0) {
+        const Pending current = stack[--top];
+        const Node& node = nodes_[current.node];
+        if (current.childrenDone || node.isLeaf()) {
+            refitNode(current.node, positions, indices, firstAxis);
+            continue;
+        }
+        if (boxDistanceSquared(node, centre) > r2) {
+            continue;
+        }
+        stack[top++] = {current.node, true};
+        for (const std::uint32_t child : {current.node + 1, node.first}) {
+            if (nodes_[child].isLeaf() && boxDistanceSquared(nodes_[child], centre) > r2) {
+                continue;
+            }
+            stack[top++] = {child, false};
+        }
+    }
+}
+
+void ChunkHierarchy::refitNode(std::size_t i, std::span<const float> positions,
+                               std::span<const std::uint16_t> indices, int firstAxis) {
+    Node& node = nodes_[i];
+    if (!node.isLeaf()) {
+        const Node& a = nodes_[i + 1];
+        const Node& c = nodes_[node.first];
+        for (int axis = firstAxis; axis < 3; ++axis) {
+            node.lower[axis] = std::min(a.lower[axis], c.lower[axis]);
+            node.upper[axis] = std::max(a.upper[axis], c.upper[axis]);
+        }
+        return;
+    }
+    std::array<float, 3> lower = node.lower, upper = node.upper;
+    for (int a = firstAxis; a < 3; ++a) {
+        lower[a] = std::numeric_limits<float>::infinity();
+        upper[a] = -std::numeric_limits<float>::infinity();
+    }
+    for (std::uint32_t t = node.first; t < node.first + node.count; ++t) {
+        const float* p0 = &positions[std::size_t{indices[t * 3]} * 3];
+        const float* p1 = &positions[std::size_t{indices[t * 3 + 1]} * 3];
+        const float* p2 = &positions[std::size_t{indices[t * 3 + 2]} * 3];
+        for (int a = firstAxis; a < 3; ++a) {
+            float lo = 0.0f, hi = 0.0f;
+            triangleBounds(p0[a], p1[a], p2[a], lo, hi);
+            lower[a] = std::min(lower[a], lo);
+            upper[a] = std::max(upper[a], hi);
+        }
+    }
+    node.lower = lower;
+    node.upper = upper;
 }
 
 int ChunkHierarchy::depth() const {

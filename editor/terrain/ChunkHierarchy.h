@@ -63,6 +63,16 @@ class ChunkHierarchy {
     // Builds from scratch. positions holds x, y, z per vertex; every index must name a vertex
     // (std::out_of_range otherwise, with the list left as it was).
     void build(std::span<const float> positions, std::span<std::uint16_t> indices, int depthLimit);
+    // Fits every box to the triangles' current positions, keeping the tree and the index
+    // order: queries stay exact, only less efficient than after a build when triangles moved
+    // far. The indices must be the ones the tree was built or taken over with.
+    // heightsOnly: only z moved, so only the z bounds are fitted again.
+    void refit(std::span<const float> positions, std::span<const std::uint16_t> indices,
+               bool heightsOnly = false);
+    // refit() for a move that stayed inside a sphere: only the nodes whose boxes, before the
+    // move, came within radius of centre are fitted again. The others hold no vertex that moved.
+    void refitSphere(std::span<const float> positions, std::span<const std::uint16_t> indices,
+                     const glm::dvec3& centre, double radius, bool heightsOnly = false);
     void clear() { nodes_.clear(); }
 
     bool empty() const { return nodes_.empty(); }
@@ -86,6 +96,9 @@ class ChunkHierarchy {
     static double boxDistanceSquared(const Node& node, const glm::dvec3& p);
 
   private:
+    void refitNode(std::size_t i, std::span<const float> positions,
+                   std::span<const std::uint16_t> indices, int firstAxis);
+
     std::vector<Node> nodes_;
 };
 

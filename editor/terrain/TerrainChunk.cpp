@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -96,6 +97,45 @@ void TerrainChunk::rebuildHierarchy(int depthLimit) {
     auto& index = geometry->index.u16;
     hierarchy_->build(positions(), std::span<std::uint16_t>(index.data(), index.size()),
                       depthLimit);
+    ++hierarchyVersion_;
+}
+
+void TerrainChunk::refitHierarchy() {
+    ownSurface();
+    hierarchy_->refit(positions(), indices());
+    ++hierarchyVersion_;
+}
+
+void TerrainChunk::refitHierarchy(const glm::dvec3& localCentre, double radius, bool heightsOnly) {
+    ownSurface();
+    hierarchy_->refitSphere(positions(), indices(), localCentre, radius, heightsOnly);
+    ++hierarchyVersion_;
+}
+
+TerrainChunk::RebuiltHierarchy TerrainChunk::buildHierarchyFor(
+    std::shared_ptr<const Geometry> snapshot) {
+    RebuiltHierarchy rebuilt{snapshot, std::make_shared<ChunkHierarchy>(), snapshot->index.u16};
+    rebuilt.hierarchy->build(requireAttribute(*snapshot, "position").data, rebuilt.indices,
+                             ChunkHierarchy::kRebuildDepthLimit);
+    return rebuilt;
+}
+
+void TerrainChunk::adoptHierarchy(RebuiltHierarchy rebuilt) {
+    if (!rebuilt.hierarchy || rebuilt.indices.size() != indices().size()) {
+        throw std::invalid_argument("rebuilt hierarchy covers " +
+                                    std::to_string(rebuilt.indices.size()) +
+                                    " indices, the chunk has " + std::to_string(indices().size()));
+    }
+    // A write since the snapshot gave the chunk a geometry of its own.
+    const bool written = geometry != rebuilt.source;
+    rebuilt.source.reset();
+    ownSurface();
+    geometry->index.u16 = std::move(rebuilt.indices);
+    geometry->index.markChanged();
+    hierarchy_ = std::move(rebuilt.hierarchy);
+    if (written) {
+        hierarchy_->refit(positions(), indices());
+    }
     ++hierarchyVersion_;
 }
 

@@ -50,6 +50,25 @@ class TerrainChunk : public Mesh {
     std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
     // Rebuilds from scratch; this reorders the triangles of the index list.
     void rebuildHierarchy(int depthLimit = ChunkHierarchy::kRebuildDepthLimit);
+    // Fits the hierarchy's boxes to moved vertices without reordering anything: what a step
+    // of a stroke does, since a rebuild of many chunks costs more than a frame.
+    void refitHierarchy();
+    // The same for vertices that moved only inside a sphere of the local frame, and with
+    // heightsOnly only along z.
+    void refitHierarchy(const glm::dvec3& localCentre, double radius, bool heightsOnly);
+
+    // A hierarchy built away from the chunk, on any thread, from a snapshot of its geometry
+    // (holding `geometry` is one). adoptHierarchy() then replaces the chunk's hierarchy and index
+    // order with it; when the chunk was written since the snapshot, the boxes are refitted to
+    // its positions as they are now. Throws std::invalid_argument when the index count differs
+    // from the chunk's.
+    struct RebuiltHierarchy {
+        std::shared_ptr<const Geometry> source;
+        std::shared_ptr<ChunkHierarchy> hierarchy;
+        std::vector<std::uint16_t> indices;
+    };
+    static RebuiltHierarchy buildHierarchyFor(std::shared_ptr<const Geometry> snapshot);
+    void adoptHierarchy(RebuiltHierarchy rebuilt);
 
     std::span<const float> positions() const;
     std::span<float> positions();

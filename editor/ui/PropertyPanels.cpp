@@ -150,11 +150,17 @@ GeometryPanel::GeometryPanel(Stores& stores, QWidget* parent) : PropertyPanel(st
     for (auto*& box : axisBoxes_) {
         box = new CheckboxInput;
     }
+    softEdgeBox_ = new CheckboxInput;
     for (QWidget* control : std::initializer_list<QWidget*>{
              effectSelect_, sizeSlider_, hardnessSlider_, strengthSlider_, axisBoxes_[0],
              axisBoxes_[1], axisBoxes_[2]}) {
         fields_.push_back(new LabelledField({}, control));
         section_->addWidget(fields_.back());
+        // Under the hardness, which it turns into the brush's fall-off.
+        if (control == hardnessSlider_) {
+            softEdgeField_ = new LabelledField({}, softEdgeBox_);
+            section_->addWidget(softEdgeField_);
+        }
     }
 
     SculptingStore& sculpting = stores_.sculpting;
@@ -173,6 +179,10 @@ GeometryPanel::GeometryPanel(Stores& stores, QWidget* parent) : PropertyPanel(st
     connect(axisBoxes_[2], &CheckboxInput::toggled, this,
             [&sculpting](bool checked) { sculpting.setZAxis(checked); });
 
+    BrushStore& brush = stores_.brush;
+    connect(softEdgeBox_, &CheckboxInput::toggled, this,
+            [&brush](bool checked) { brush.setSoftEdge(checked); });
+
     new HotkeyBinding(this, EditorCommand::CycleChiselEffect, [&sculpting] {
         sculpting.setChiselEffect(nextChiselEffect(sculpting.state().chiselEffect));
     });
@@ -180,6 +190,7 @@ GeometryPanel::GeometryPanel(Stores& stores, QWidget* parent) : PropertyPanel(st
     refresh();
     const auto redraw = [this] { refresh(); };
     watchWholeStore(subscriptions_, stores_.sculpting, redraw);
+    watchWholeStore(subscriptions_, stores_.brush, redraw);
     subscriptions_.push_back(stores_.settings.observe(&SettingsState::language,
                                                       [this](const std::string&) { refresh(); }));
     subscriptions_.push_back(stores_.settings.observe(&SettingsState::geometrySize,
@@ -192,13 +203,10 @@ void GeometryPanel::refresh() {
     section_->setTitle(textOf("geometry.headers.sculpting"));
 
     std::vector<SelectOption> effects;
-    for (const char* effect : {"rise", "lower", "ramp", "smoothen", "flatten"}) {
-        const bool selectable =
-            std::find(selectableChiselEffects.begin(), selectableChiselEffects.end(), effect) !=
-            selectableChiselEffects.end();
-        effects.push_back({QString::fromLatin1(effect),
-                           textOf(std::string("geometry.options.chiselEffect.") + effect),
-                           selectable});
+    for (const std::string_view effect : selectableChiselEffects) {
+        const std::string value(effect);
+        effects.push_back({QString::fromStdString(value),
+                           textOf("geometry.options.chiselEffect." + value), true});
     }
     effectSelect_->setOptions(effects, QString::fromStdString(sculpting.chiselEffect));
 
@@ -209,6 +217,7 @@ void GeometryPanel::refresh() {
     axisBoxes_[0]->setChecked(sculpting.xAxis);
     axisBoxes_[1]->setChecked(sculpting.yAxis);
     axisBoxes_[2]->setChecked(sculpting.zAxis);
+    softEdgeBox_->setChecked(stores_.brush.state().softEdge);
 
     // Titles show the stored values, which may lie between the sliders' steps.
     fields_[0]->setTitle(textOf("geometry.fields.chiselEffect"));
@@ -220,6 +229,7 @@ void GeometryPanel::refresh() {
     fields_[4]->setTitle(textOf("geometry.fields.xAxis"));
     fields_[5]->setTitle(textOf("geometry.fields.yAxis"));
     fields_[6]->setTitle(textOf("geometry.fields.zAxis"));
+    softEdgeField_->setTitle(textOf("geometry.fields.softEdge"));
 }
 
 // ---- Scene ----

@@ -63,6 +63,9 @@ class GeometryPanel : public PropertyPanel {
     SliderInput* hardnessSlider() const { return hardnessSlider_; }
     SliderInput* strengthSlider() const { return strengthSlider_; }
     CheckboxInput* axisBox(int axis) const { return axisBoxes_[axis]; }
+    // Shown under the hardness field, apart from fields().
+    LabelledField* softEdgeField() const { return softEdgeField_; }
+    CheckboxInput* softEdgeBox() const { return softEdgeBox_; }
 
   private:
     void refresh();
@@ -75,6 +78,8 @@ class GeometryPanel : public PropertyPanel {
     SliderInput* hardnessSlider_;
     SliderInput* strengthSlider_;
     CheckboxInput* axisBoxes_[3];
+    LabelledField* softEdgeField_ = nullptr;
+    CheckboxInput* softEdgeBox_ = nullptr;
     std::vector<Subscription> subscriptions_;
 };
 

@@ -288,5 +288,48 @@ TEST_F(ChiselFrames, ScriptedStrokeChangesTheTerrainUnderThePointerOnly) {
     EXPECT_FALSE(controlsEnabled);
 }
 
+TEST_F(ChiselFrames, AStrokeRunsFromPressToReleaseAndNamesTheChunksItWrote) {
+    std::vector<StrokeEvent> events;
+    update.setStrokeListener([&](const StrokeEvent& e) { events.push_back(e); });
+    frame.pointer = {0.0f, -0.2f};
+    update.update(frame);  // hover: no stroke
+    EXPECT_TRUE(events.empty());
+
+    frame.mainButtonHeld = true;
+    for (int i = 0; i < 3; ++i) {
+        frame.pointer.x = -0.02f + 0.02f * float(i);
+        update.update(frame);
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, StrokeEvent::Kind::Began);
+    EXPECT_TRUE(update.inStroke());
+
+    frame.mainButtonHeld = false;
+    update.update(frame);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, StrokeEvent::Kind::Ended);
+    // The brush crossed x = 0 in front of the origin: the two chunks of the +Z row.
+    EXPECT_EQ(events[1].chunks, (std::vector<std::size_t>{2, 3}));
+
+    // A press in move mode is the camera's, not a stroke.
+    frame.ctrlHeld = true;
+    frame.mainButtonHeld = true;
+    update.update(frame);
+    EXPECT_EQ(events.size(), 2u);
+
+    // A press over the sky is a stroke that wrote nothing; a new terrain ends a stroke too.
+    frame.ctrlHeld = false;
+    frame.mainButtonHeld = false;
+    update.update(frame);
+    frame.pointer = {0.0f, 0.95f};
+    frame.mainButtonHeld = true;
+    update.update(frame);
+    update.terrainRebuilt();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[3].kind, StrokeEvent::Kind::Ended);
+    EXPECT_TRUE(events[3].chunks.empty());
+    EXPECT_FALSE(update.inStroke());
+}
+
 }  // namespace
 }  // namespace ridgemere

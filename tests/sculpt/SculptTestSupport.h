@@ -38,10 +38,11 @@ struct ChunkSnapshot {
           indexVersion(chunk.geometry->index.version),
           hierarchyVersion(chunk.hierarchyVersion()) {}
 
+    // A step refits the hierarchy: the triangle order stays until the stroke's rebuild.
     bool refreshedSince(const TerrainChunk& chunk) const {
         return chunk.positionAttribute().version != positionVersion &&
                chunk.normalAttribute().version != normalVersion &&
-               chunk.geometry->index.version != indexVersion &&
+               chunk.geometry->index.version == indexVersion &&
                chunk.hierarchyVersion() != hierarchyVersion;
     }
     bool untouchedSince(const TerrainChunk& chunk) const {

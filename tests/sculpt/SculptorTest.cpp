@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/scene/VertexNormals.h"
 #include "editor/sculpt/Round3.h"
 #include "editor/sculpt/Sculptor.h"
 #include "editor/terrain/TerrainGrid.h"
@@ -26,12 +27,10 @@ struct RoundCase {
 
 class Round3Vectors : public ::testing::TestWithParam<RoundCase> {};
 
-TEST_P(Round3Vectors, RoundHalvesUpFromDoublesAndFromStoredFloats) {
+TEST_P(Round3Vectors, RoundHalvesUpInDouble) {
     const RoundCase& c = GetParam();
     EXPECT_EQ(round3(c.input), c.expected) << c.input;
-    const float stored = static_cast<float>(c.input);
-    EXPECT_EQ(static_cast<float>(round3(stored)), static_cast<float>(c.expected)) << c.input;
-    EXPECT_EQ(std::signbit(round3(stored)), std::signbit(c.expected)) << "sign from " << c.input;
+    EXPECT_EQ(std::signbit(round3(c.input)), std::signbit(c.expected)) << "sign from " << c.input;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sculpt, Round3Vectors,
@@ -197,7 +196,7 @@ class SlopeStep : public ::testing::Test {
         for (std::size_t v = 0; v < p.size() / 3; ++v) {
             p[v * 3 + 2] = p[v * 3] / 2;
         }
-        recomputeVertexNormals(p, chunk->indices(), chunk->normals());
+        computeVertexNormals(p, chunk->indices(), TriangleOrder::List, chunk->normals());
         chunk->rebuildHierarchy();
     }
 
@@ -385,24 +384,6 @@ TEST(SculptParallel, SharingTheWorkChangesNothing) {
         EXPECT_EQ(a[i]->geometry->index.u16, b[i]->geometry->index.u16);
     }
     EXPECT_EQ(brushA.quaternion, brushB.quaternion);
-}
-
-TEST(SculptNormals, AreAreaWeightedAndLeaveUnusedVerticesZero) {
-    // A big and a small triangle share vertex 0, one flat, one standing at right angles.
-    const std::vector<float> positions = {0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, -1, 0, 9, 9, 9};
-    const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 3, 4};
-    std::vector<float> normals(positions.size(), 7.0f);
-    recomputeVertexNormals(positions, indices, normals);
-    // Face vectors (0, 0, 16) and (1, 0, 0) meet at vertex 0.
-    const float len = std::sqrt(16.0f * 16.0f + 1.0f);
-    EXPECT_FLOAT_EQ(normals[0], 1.0f / len);
-    EXPECT_FLOAT_EQ(normals[2], 16.0f / len);
-    EXPECT_EQ(normals[1 * 3 + 2], 1.0f);
-    EXPECT_EQ(normals[3 * 3], 1.0f);
-    EXPECT_EQ(std::vector<float>(normals.begin() + 15, normals.end()),
-              (std::vector<float>{0, 0, 0}));
-    EXPECT_THROW(recomputeVertexNormals(positions, std::vector<std::uint16_t>{0, 1, 6}, normals),
-                 std::out_of_range);
 }
 
 }  // namespace

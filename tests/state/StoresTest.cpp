@@ -20,6 +20,7 @@ const std::string defaultSettings =
     R"({"state":{"language":"en","renderScale":1,"toneMappingExposure":1.2,"skybox":true,)"
     R"("sunIntensity":1,"sunHeight":128,"ctrlToApply":false,"flatShading":false,)"
     R"("wireframe":false,"geometrySize":512,"geometryGridSize":4},"version":0})";
+const std::string defaultBrush = R"({"state":{"softEdge":false},"version":0})";
 const std::string defaultSculpting =
     R"({"state":{"chiselEffect":"rise","chiselSize":32,"chiselHardness":0.25,)"
     R"("chiselStrength":0.5,"xAxis":false,"yAxis":false,"zAxis":true},"version":0})";
@@ -66,13 +67,15 @@ class StorageFixture : public ::testing::Test {
     std::unique_ptr<Stores> stores;
 };
 
-TEST_F(StorageFixture, FirstStartWritesTheThreeDefaultRecordsInOrder) {
+TEST_F(StorageFixture, FirstStartWritesTheDefaultRecordsInOrder) {
     LogCapture log;
     start();
     EXPECT_EQ(stored("settings"), defaultSettings);
     EXPECT_EQ(stored("sculpting"), defaultSculpting);
     EXPECT_EQ(stored("scene"), defaultScene);
-    EXPECT_EQ(recorder->writes, (std::vector<std::string>{"settings", "sculpting", "scene"}));
+    EXPECT_EQ(stored("brush"), defaultBrush);
+    EXPECT_EQ(recorder->writes,
+              (std::vector<std::string>{"settings", "sculpting", "scene", "brush"}));
     EXPECT_EQ(log.lines, std::vector<std::string>{});
 
     EXPECT_EQ(stores->panel.state().property, "geometry");
@@ -230,11 +233,11 @@ TEST_F(StorageFixture, RehydrationMergesCorrectsAndWritesBack) {
          {}},
         {"chisel effects that cannot be chosen and chisel ranges",
          "sculpting",
-         R"({"state":{"chiselEffect":"smoothen","chiselSize":5000,"chiselHardness":0,)"
+         R"({"state":{"chiselEffect":"carve","chiselSize":5000,"chiselHardness":0,)"
          R"("chiselStrength":1,"xAxis":"yes","mode":7},"version":0})",
          R"({"state":{"chiselEffect":"rise","chiselSize":2560,"chiselHardness":0.1,)"
          R"("chiselStrength":1,"xAxis":false,"yAxis":false,"zAxis":true,"mode":7},"version":0})",
-         {R"(warning: Stored "sculpting" field "chiselEffect" has the value "smoothen", which )"
+         {R"(warning: Stored "sculpting" field "chiselEffect" has the value "carve", which )"
           R"(the editor does not offer; using "rise" instead)",
           R"(warning: Stored "sculpting" field "chiselSize" has the value 5000, outside 1 to )"
           R"(2560; using 2560 instead)",
@@ -273,7 +276,7 @@ TEST_F(StorageFixture, RehydrationMergesCorrectsAndWritesBack) {
 TEST_F(StorageFixture, CorrectedValuesAreInForceInMemory) {
     store("settings", withSetting(R"("language":"en","renderScale":1)",
                                   R"("language":"sv","renderScale":0.1)"));
-    store("sculpting", R"({"state":{"chiselEffect":"flatten","chiselSize":0.5},"version":0})");
+    store("sculpting", R"({"state":{"chiselEffect":"carve","chiselSize":0.5},"version":0})");
     LogCapture log;
     start();
     EXPECT_EQ(stores->settings.state().language, "en");
@@ -314,7 +317,7 @@ TEST_F(StorageFixture, InvalidRecordStaysUntilTheFirstSet) {
 
         EXPECT_EQ(stored("settings"), c.text);
         EXPECT_EQ(recordText(stores->settings.state()), defaultSettings);
-        EXPECT_EQ(recorder->writes, (std::vector<std::string>{"sculpting", "scene"}));
+        EXPECT_EQ(recorder->writes, (std::vector<std::string>{"sculpting", "scene", "brush"}));
         ASSERT_EQ(log.lines.size(), 1u) << log.joined();
         EXPECT_EQ(log.lines[0].rfind(R"(warning: Stored "settings" record is not valid JSON ()", 0),
                   0u)
@@ -401,6 +404,7 @@ TEST_F(StorageFixture, RestartKeepsEveryPersistedValueAndResetsTheTransientOnes)
     s.sculpting.setZAxis(false);
     s.scene.setMaterialType("matcap");
     s.scene.setGeometryMaterialImage("/assets/8A6565_2E214D_D48A5F_ADA59C-BXMtZ2rJ.png");
+    s.brush.setSoftEdge(true);
     s.panel.setProperty("settings");
     const auto settingsBefore = recordText(s.settings.state());
     const auto sculptingBefore = recordText(s.sculpting.state());
@@ -411,6 +415,8 @@ TEST_F(StorageFixture, RestartKeepsEveryPersistedValueAndResetsTheTransientOnes)
     EXPECT_EQ(recordText(stores->settings.state()), settingsBefore);
     EXPECT_EQ(recordText(stores->sculpting.state()), sculptingBefore);
     EXPECT_EQ(recordText(stores->scene.state()), sceneBefore);
+    EXPECT_TRUE(stores->brush.state().softEdge);
+    EXPECT_EQ(stored("brush"), R"({"state":{"softEdge":true},"version":0})");
     EXPECT_EQ(stores->settings.state().toneMappingExposure, 0.1 + 0.2);
     EXPECT_EQ(stores->panel.state().property, "geometry");
     EXPECT_EQ(log.lines, std::vector<std::string>{});

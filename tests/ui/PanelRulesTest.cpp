@@ -100,10 +100,10 @@ TEST(PanelRules, ChiselSizeSliderEndsAtHalfTheTerrainUpTo2560) {
     EXPECT_EQ(chiselSizeMaximum(153600), 2560);
 }
 
-TEST(PanelRules, EffectCycleReturnsToRiseFromAnythingElse) {
+TEST(PanelRules, EffectCycleFollowsTheListAndReturnsToRiseFromAnythingElse) {
     const std::pair<const char*, const char*> cases[] = {
-        {"rise", "lower"},    {"lower", "ramp"},   {"ramp", "rise"},
-        {"smoothen", "rise"}, {"flatten", "rise"}, {"", "rise"},
+        {"rise", "lower"},   {"lower", "ramp"}, {"ramp", "smoothen"}, {"smoothen", "flatten"},
+        {"flatten", "rise"}, {"", "rise"},      {"carve", "rise"},
     };
     for (const auto& [from, to] : cases) {
         EXPECT_EQ(nextChiselEffect(from), to) << from;

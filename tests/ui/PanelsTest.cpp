@@ -85,13 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         TitlesCase{"geometry",
                    "en",
                    {"Geometry", "Sculpting", "Chisel effect", "[Rise]", "Chisel size: 32m",
-                    "Chisel hardness: 25%", "Chisel strength: 50%", "Affect on x-axis",
+                    "Chisel hardness: 25%", "Soft edge", "Chisel strength: 50%", "Affect on x-axis",
                     "Affect on y-axis", "Affect on z-axis"}},
         TitlesCase{"geometry",
                    "fi",
                    {"Geometria", "Muotoilu", "Taltan vaikutus", "[Nosta]", "Taltan koko: 32m",
-                    "Taltan kovuus: 25%", "Taltan voimakkuus: 50%", "Vaikuta x-akselilla",
-                    "Vaikuta y-akselilla", "Vaikuta z-akselilla"}},
+                    "Taltan kovuus: 25%", "Pehmeä reuna", "Taltan voimakkuus: 50%",
+                    "Vaikuta x-akselilla", "Vaikuta y-akselilla", "Vaikuta z-akselilla"}},
         TitlesCase{"scene",
                    "en",
                    {"Scene", "Sky", "Skybox", "Sun intensity: 1x", "Sun height: 33%",
@@ -289,23 +289,43 @@ TEST_F(StoresFixture, GeometrySlidersShowTheNearestStepAndTheTitlesTheStoredValu
     EXPECT_FALSE(stores.sculpting.state().zAxis);
 }
 
-TEST_F(StoresFixture, GeometryEffectListOffersFiveButOnlyThreeCanBeChosen) {
+TEST_F(StoresFixture, GeometryEffectListOffersAllFiveEffects) {
     GeometryPanel panel(stores);
     const auto options = panel.effectSelect()->options();
     ASSERT_EQ(options.size(), 5u);
     const QStringList texts{"Rise", "Lower", "Ramp", "Smoothen (average)", "Flatten (median)"};
     for (std::size_t i = 0; i < options.size(); ++i) {
         EXPECT_EQ(options[i].text, texts[int(i)]);
-        EXPECT_EQ(options[i].enabled, i < 3);
+        EXPECT_TRUE(options[i].enabled);
     }
-    EXPECT_FALSE(panel.effectSelect()->chooseValue("flatten"));
-    EXPECT_TRUE(panel.effectSelect()->chooseValue("ramp"));
-    EXPECT_EQ(stores.sculpting.state().chiselEffect, "ramp");
+    for (const char* effect : {"flatten", "smoothen", "ramp"}) {
+        EXPECT_TRUE(panel.effectSelect()->chooseValue(effect));
+        EXPECT_EQ(stores.sculpting.state().chiselEffect, effect);
+    }
+}
+
+TEST_F(StoresFixture, SoftEdgeBoxSitsUnderTheHardnessAndKeepsItsOwnRecord) {
+    GeometryPanel panel(stores);
+    const auto* layout = panel.section()->body()->layout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->indexOf(panel.softEdgeField()), layout->indexOf(panel.fields()[2]) + 1);
+    EXPECT_EQ(panel.softEdgeField()->title(), "Soft edge");
+    EXPECT_FALSE(panel.softEdgeBox()->isChecked());
+
+    const std::string sculptingBefore = recordText(stores.sculpting.state());
+    QTest::mouseClick(panel.softEdgeBox()->checkBox(), Qt::LeftButton);
+    EXPECT_TRUE(stores.brush.state().softEdge);
+    EXPECT_EQ(recordText(stores.sculpting.state()), sculptingBefore);
+
+    stores.brush.setSoftEdge(false);
+    EXPECT_FALSE(panel.softEdgeBox()->isChecked());
+    stores.settings.setLanguage("fi");
+    EXPECT_EQ(panel.softEdgeField()->title(), QString::fromUtf8("Pehmeä reuna"));
 }
 
 TEST_F(EditorFixture, EKeyCyclesTheEffectOnlyWhileTheGeometryPanelIsShown) {
     auto* geometry = panel<GeometryPanel>();
-    const char* cycle[] = {"lower", "ramp", "rise"};
+    const char* cycle[] = {"lower", "ramp", "smoothen", "flatten", "rise"};
     for (const char* expected : cycle) {
         pressKey(window.get(), Qt::Key_E, "e");
         EXPECT_EQ(stores->sculpting.state().chiselEffect, expected);
@@ -321,11 +341,11 @@ TEST_F(EditorFixture, EKeyCyclesTheEffectOnlyWhileTheGeometryPanelIsShown) {
     stores->sculpting.setChiselEffect("smoothen");
     QTest::mouseClick(toolbar()->button("geometry"), Qt::LeftButton);
     pressKey(window.get(), Qt::Key_E, "e");
-    EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, "flatten");
 
     select("information");
     pressKey(window.get(), Qt::Key_E, "e");
-    EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, "flatten");
 }
 
 // ---- Scene ----

@@ -134,45 +134,6 @@ Filter filterOf(int filter, Filter fallback) {
     }
 }
 
-// Area-weighted vertex normals for strips and fans, whose triangles share vertices by position
-// in the list rather than by index triples.
-void computeStripOrFanNormals(Geometry& g) {
-    const Attribute* p = g.attribute("position");
-    const std::size_t n = p->count();
-    const bool indexed = g.index.type != IndexType::None;
-    const std::size_t corners = indexed ? g.index.count() : n;
-    auto vertex = [&](std::size_t c) {
-        return indexed ? static_cast<std::size_t>(g.index.at(c)) : c;
-    };
-    auto pos = [&](std::size_t v) {
-        return glm::vec3(p->data[v * 3], p->data[v * 3 + 1], p->data[v * 3 + 2]);
-    };
-    std::vector<glm::vec3> acc(n, glm::vec3(0.0f));
-    for (std::size_t t = 0; t + 2 < corners; ++t) {
-        std::size_t a, b, c;
-        if (g.mode == DrawMode::TriangleFan) {
-            a = vertex(0), b = vertex(t + 1), c = vertex(t + 2);
-        } else if (t % 2 == 0) {
-            a = vertex(t), b = vertex(t + 1), c = vertex(t + 2);
-        } else {
-            a = vertex(t + 1), b = vertex(t), c = vertex(t + 2);
-        }
-        const glm::vec3 face = glm::cross(pos(b) - pos(a), pos(c) - pos(a));
-        acc[a] += face;
-        acc[b] += face;
-        acc[c] += face;
-    }
-    std::vector<float> normals(n * 3);
-    for (std::size_t v = 0; v < n; ++v) {
-        const float len = glm::length(acc[v]);
-        const glm::vec3 nv = len > 0.0f ? acc[v] / len : glm::vec3(0.0f, 0.0f, 1.0f);
-        normals[v * 3] = nv.x;
-        normals[v * 3 + 1] = nv.y;
-        normals[v * 3 + 2] = nv.z;
-    }
-    g.setAttribute("normal", std::move(normals), 3);
-}
-
 struct BuiltPrimitive {
     std::shared_ptr<Geometry> geometry;  // null: the primitive has no positions and is skipped
     bool vertexColors = false;
@@ -612,11 +573,7 @@ std::shared_ptr<Geometry> Builder::buildGeometry(const tinygltf::Primitive& p,
     flat = triangles && !hasNormals;
     if (flat) {
         budget_.claim(vertices, 3 * sizeof(float), what + " normals");
-        if (mode == DrawMode::Triangles) {
-            geometry->computeVertexNormals();
-        } else {
-            computeStripOrFanNormals(*geometry);
-        }
+        geometry->computeVertexNormals();
     }
     // Tangents are left out when missing: the renderer derives them from screen-space derivatives.
     return geometry;

@@ -3,16 +3,19 @@
 #include <QRectF>
 #include <QWidget>
 
+#include "editor/base/Parallel.h"
 #include "editor/viewport/camera/CameraRig.h"
 #include "editor/viewport/camera/InputTrackerEvents.h"
 
 namespace ridgemere {
 
-SculptSettings sculptSettings(const SculptingState& state) {
+SculptSettings sculptSettings(const SculptingState& state, const BrushState& brush) {
     SculptSettings settings;
     settings.chiselEffect = state.chiselEffect;
     settings.chiselSize = state.chiselSize;
+    settings.chiselHardness = state.chiselHardness;
     settings.chiselStrength = state.chiselStrength;
+    settings.softEdge = brush.softEdge;
     settings.xAxis = state.xAxis;
     settings.yAxis = state.yAxis;
     settings.zAxis = state.zAxis;
@@ -56,6 +59,14 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
                                               chunksRef_, std::move(chunkCallbacks));
 
     group_->add(chisel_);
+    update_.setStrokeListener([this](const StrokeEvent& event) {
+        if (event.kind == StrokeEvent::Kind::Ended && !event.chunks.empty()) {
+            rebuildHierarchies(event.chunks);
+        }
+        if (strokeListener_) {
+            strokeListener_(event);
+        }
+    });
     sculptingSubscription_ =
         stores_.sculpting.subscribe([this](const SculptingState& now, const SculptingState&) {
             chisel_->setLook(chiselLook(now));
@@ -79,12 +90,50 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
 }
 
 TerrainGroup::~TerrainGroup() {
+    cancelRebuilds_->store(true);
     if (removeUpdate_) {
         removeUpdate_();
     }
     trackerEvents_.reset();
     chunks_.reset();
     group_->removeFromParent();
+}
+
+void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
+    struct Rebuild {
+        std::weak_ptr<TerrainChunk> chunk;
+        TerrainChunk::RebuiltHierarchy result;
+    };
+    auto rebuilds = std::make_shared<std::vector<Rebuild>>();
+    auto snapshots = std::make_shared<std::vector<std::shared_ptr<const Geometry>>>();
+    for (const std::size_t i : chunks) {
+        if (i < chunksRef_->size() && (*chunksRef_)[i]) {
+            rebuilds->push_back({(*chunksRef_)[i], {}});
+            // Costs nothing unless the chunk is written before the rebuild is taken over.
+            snapshots->push_back((*chunksRef_)[i]->geometry);
+        }
+    }
+    auto cancel = cancelRebuilds_;
+    rebuilds_.run("Rebuilding the sculpted chunks' hierarchies",
+                  [rebuilds, snapshots, cancel]() -> BackgroundWork::FollowUp {
+                      parallelFor(rebuilds->size(), [&](std::size_t i, int) {
+                          if (!cancel->load()) {
+                              (*rebuilds)[i].result =
+                                  TerrainChunk::buildHierarchyFor(std::move((*snapshots)[i]));
+                          }
+                      });
+                      return [rebuilds, cancel] {
+                          if (cancel->load()) {
+                              return;
+                          }
+                          for (Rebuild& rebuild : *rebuilds) {
+                              const auto chunk = rebuild.chunk.lock();
+                              if (chunk && rebuild.result.hierarchy) {
+                                  chunk->adoptHierarchy(std::move(rebuild.result));
+                              }
+                          }
+                      };
+                  });
 }
 
 void TerrainGroup::updateChisel() {
@@ -95,7 +144,7 @@ void TerrainGroup::updateChisel() {
     frame.pointer = pointer_;
     frame.chunks = chunksRef_.get();
     frame.brush = chisel_.get();
-    frame.sculpt = sculptSettings(stores_.sculpting.state());
+    frame.sculpt = sculptSettings(stores_.sculpting.state(), stores_.brush.state());
     bool controlsEnabled = false;
     if (rig_ != nullptr) {
         frame.camera = rig_->camera().get();

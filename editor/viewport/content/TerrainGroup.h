@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -8,6 +10,7 @@
 #include "editor/sculpt/Chisel.h"
 #include "editor/sculpt/ChiselUpdate.h"
 #include "editor/viewport/camera/InputTracker.h"
+#include "editor/viewport/content/BackgroundWork.h"
 #include "editor/viewport/content/TerrainChunks.h"
 #include "editor/viewport/label/SdfFont.h"
 #include "editor/viewport/label/SizeLabel.h"
@@ -18,8 +21,8 @@ namespace ridgemere {
 class CameraRig;
 class InputTrackerEvents;
 
-// The chisel settings of a sculpt step, from the sculpting store.
-SculptSettings sculptSettings(const SculptingState& state);
+// The chisel settings of a sculpt step, from the sculpting and brush stores.
+SculptSettings sculptSettings(const SculptingState& state, const BrushState& brush);
 
 // The terrain member of the scene: the size label, the chunks and the chisel brush, with the
 // input records and the per-frame chisel update. Owns the chunk list reference (chunksRef). The
@@ -46,6 +49,12 @@ class TerrainGroup {
     ChiselUpdate& chiselUpdate() { return update_; }
     ChiselUpdate::Outcome lastOutcome() const { return lastOutcome_; }
 
+    // Told on the UI thread when a stroke begins and when it ends, with the chunks it wrote
+    // (StrokeEvent): one stroke is one user action. One listener; a new one replaces the old.
+    void setStrokeListener(StrokeListener listener) { strokeListener_ = std::move(listener); }
+    // Delivers finished hierarchy rebuilds now (the event loop does this by itself).
+    void deliverRebuilds() { rebuilds_.deliver(); }
+
     // The records the input tracker writes and the chisel update reads.
     InputTracker& input() { return tracker_; }
     const glm::vec2& pointer() const { return pointer_; }
@@ -54,6 +63,9 @@ class TerrainGroup {
 
   private:
     void updateChisel();
+    // Steps only refit the chunks' hierarchies; once a stroke ends they are rebuilt away from
+    // the UI thread and taken over between frames.
+    void rebuildHierarchies(const std::vector<std::size_t>& chunks);
 
     Stores& stores_;
     std::shared_ptr<Group> group_;
@@ -74,6 +86,10 @@ class TerrainGroup {
     Subscription labelSubscription_;
     Subscription sculptingSubscription_;
     Remover removeUpdate_;
+    StrokeListener strokeListener_;
+    std::shared_ptr<std::atomic<bool>> cancelRebuilds_ = std::make_shared<std::atomic<bool>>(false);
+    // Last: its follow-ups may still be queued while the members above go away.
+    BackgroundWork rebuilds_;
 };
 
 }  // namespace ridgemere

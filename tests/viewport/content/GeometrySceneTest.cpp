@@ -189,7 +189,7 @@ TEST_F(GeometrySceneTest, AScriptedStrokeRaisesTheTerrainUnderThePointerAndNowhe
         terrain.input().pointerMove(240 + 3 * i, 135, surface);
         host->frame();
         if (terrain.lastOutcome() == ChiselUpdate::Outcome::Sculpted) {
-            const glm::dvec3 p(terrain.chisel()->position);
+            const glm::dvec3& p = terrain.chiselUpdate().brushPosition();
             centres.push_back({round3(p.x), round3(p.y), round3(p.z)});
         }
     }

@@ -1,0 +1,268 @@
+#include "editor/sculpt/ChunkGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "editor/scene/VertexNormals.h"
+
+namespace ridgemere {
+
+namespace {
+
+// Cells per side of a chunk laid out as a vertex grid with the grid's triangles; 0 otherwise.
+int gridCells(const TerrainChunk& chunk) {
+    const std::size_t vertices = chunk.positions().size() / 3;
+    const auto side = static_cast<std::size_t>(std::llround(std::sqrt(double(vertices))));
+    if (side < 2 || side * side != vertices) {
+        return 0;
+    }
+    const std::size_t cells = side - 1;
+    return chunk.indices().size() == cells * cells * 6 ? static_cast<int>(cells) : 0;
+}
+
+}  // namespace
+
+void GridRect::add(const glm::ivec2& a) {
+    if (empty()) {
+        *this = {{a.x, a.x}, {a.y, a.y}};
+        return;
+    }
+    rows[0] = std::min(rows[0], a.x);
+    rows[1] = std::max(rows[1], a.x);
+    columns[0] = std::min(columns[0], a.y);
+    columns[1] = std::max(columns[1], a.y);
+}
+
+void GridRect::add(const GridRect& other) {
+    if (!other.empty()) {
+        add(glm::ivec2(other.rows[0], other.columns[0]));
+        add(glm::ivec2(other.rows[1], other.columns[1]));
+    }
+}
+
+GridRect GridRect::grown(int by) const {
+    return empty() ? *this
+                   : GridRect{{rows[0] - by, rows[1] + by}, {columns[0] - by, columns[1] + by}};
+}
+
+GridRect GridRect::intersect(const GridRect& other) const {
+    return {{std::max(rows[0], other.rows[0]), std::min(rows[1], other.rows[1])},
+            {std::max(columns[0], other.columns[0]), std::min(columns[1], other.columns[1])}};
+}
+
+GridRect ChunkGrid::rect(std::size_t chunk) const {
+    const Place& p = places_[chunk];
+    const int row = p.row * p.cells, column = p.column * p.cells;
+    return {{row, row + p.cells}, {column, column + p.cells}};
+}
+
+std::optional<std::size_t> ChunkGrid::neighbour(std::size_t chunk, int row, int column) const {
+    const Place& p = places_[chunk];
+    if (row < 0 || column < 0 || row >= p.chunksPerSide || column >= p.chunksPerSide) {
+        return std::nullopt;
+    }
+    return p.base + std::size_t(row) * std::size_t(p.chunksPerSide) + std::size_t(column);
+}
+
+void ChunkGrid::refresh(const ChunkList& chunks) {
+    places_.assign(chunks.size(), Place{});
+    const auto k = static_cast<int>(std::llround(std::sqrt(double(chunks.size()))));
+    int shared = -1;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const int cells = chunks[i] ? gridCells(*chunks[i]) : 0;
+        shared = (shared == -1 || shared == cells) ? cells : 0;
+        places_[i] = {i, 1, cells, 0, 0};
+    }
+    if (shared <= 0 || std::size_t(k) * std::size_t(k) != chunks.size()) {
+        return;
+    }
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        places_[i] = {0, k, shared, static_cast<int>(i / std::size_t(k)),
+                      static_cast<int>(i % std::size_t(k))};
+    }
+}
+
+void ChunkGrid::capturePositions(const ChunkList& chunks) {
+    positions_.assign(chunks.size(), nullptr);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i]) {
+            positions_[i] = std::as_const(*chunks[i]).positions().data();
+        }
+    }
+}
+
+int ChunkGrid::copies(const Place& grid, int row, int column, Copy (&out)[4]) const {
+    const int n = grid.cells;
+    const int last = grid.chunksPerSide - 1;
+    int rows[2], columns[2];
+    int rowCount = 0, columnCount = 0;
+    // Earlier chunks first, so that the owner leads.
+    if (row % n == 0 && row / n > 0) {
+        rows[rowCount++] = row / n - 1;
+    }
+    if (row / n <= last) {
+        rows[rowCount++] = row / n;
+    }
+    if (column % n == 0 && column / n > 0) {
+        columns[columnCount++] = column / n - 1;
+    }
+    if (column / n <= last) {
+        columns[columnCount++] = column / n;
+    }
+    int count = 0;
+    for (int i = 0; i < rowCount; ++i) {
+        for (int j = 0; j < columnCount; ++j) {
+            const int r = row - rows[i] * n, q = column - columns[j] * n;
+            out[count++] = {grid.base + std::size_t(rows[i]) * std::size_t(grid.chunksPerSide) +
+                                std::size_t(columns[j]),
+                            std::uint32_t(r * (n + 1) + q)};
+        }
+    }
+    return count;
+}
+
+ChunkGrid::Copy ChunkGrid::owner(std::size_t chunk, std::uint32_t vertex) const {
+    const Place& p = places_[chunk];
+    if (p.cells == 0) {
+        return {chunk, vertex};
+    }
+    const auto m = std::uint32_t(p.cells + 1);
+    int r = int(vertex / m), q = int(vertex % m), row = p.row, column = p.column;
+    if (r == 0 && row > 0) {
+        --row;
+        r = p.cells;
+    }
+    if (q == 0 && column > 0) {
+        --column;
+        q = p.cells;
+    }
+    return {p.base + std::size_t(row) * std::size_t(p.chunksPerSide) + std::size_t(column),
+            std::uint32_t(r) * m + std::uint32_t(q)};
+}
+
+glm::ivec2 ChunkGrid::address(std::size_t chunk, std::uint32_t vertex) const {
+    const Place& p = places_[chunk];
+    const auto m = std::uint32_t(p.cells + 1);
+    return {p.row * p.cells + int(vertex / m), p.column * p.cells + int(vertex % m)};
+}
+
+ChunkGrid::Copy ChunkGrid::at(const Place& grid, int row, int column) const {
+    const int lastChunk = grid.chunksPerSide - 1;
+    const int chunkRow = std::min(row / grid.cells, lastChunk);
+    const int chunkColumn = std::min(column / grid.cells, lastChunk);
+    const int r = row - chunkRow * grid.cells;
+    const int q = column - chunkColumn * grid.cells;
+    return {grid.base + std::size_t(chunkRow) * std::size_t(grid.chunksPerSide) +
+                std::size_t(chunkColumn),
+            std::uint32_t(r * (grid.cells + 1) + q)};
+}
+
+float ChunkGrid::height(const Place& grid, int row, int column) const {
+    const Copy c = at(grid, row, column);
+    return positions_[c.chunk][std::size_t(c.vertex) * 3 + 2];
+}
+
+glm::vec3 ChunkGrid::position(std::size_t chunk, int r, int q, int cells) const {
+    const float* p = positions_[chunk] + std::size_t(r * (cells + 1) + q) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+glm::vec3 ChunkGrid::normal(const Place& grid, int row, int column) const {
+    const int n = grid.cells;
+    const int lastCell = grid.chunksPerSide * n - 1;
+    glm::vec3 sum(0.0f);
+    // Cell (cr, cq) has corners a (cr, cq), b (cr + 1, cq), c (cr + 1, cq + 1), d (cr, cq + 1)
+    // and the triangles (a, b, d), (b, c, d); all three corners come from the chunk holding the
+    // cell, in its frame.
+    auto add = [&](int cellRow, int cellColumn, bool first, bool second) {
+        if (cellRow < 0 || cellColumn < 0 || cellRow > lastCell || cellColumn > lastCell) {
+            return;
+        }
+        const int chunkRow = cellRow / n, chunkColumn = cellColumn / n;
+        const std::size_t chunk = grid.base +
+                                  std::size_t(chunkRow) * std::size_t(grid.chunksPerSide) +
+                                  std::size_t(chunkColumn);
+        const int r = cellRow - chunkRow * n, q = cellColumn - chunkColumn * n;
+        const glm::vec3 b = position(chunk, r + 1, q, n);
+        const glm::vec3 d = position(chunk, r, q + 1, n);
+        if (first) {
+            addFace(sum, faceVector(position(chunk, r, q, n), b, d));
+        }
+        if (second) {
+            addFace(sum, faceVector(b, position(chunk, r + 1, q + 1, n), d));
+        }
+    };
+    add(row - 1, column - 1, false, true);
+    add(row - 1, column, true, true);
+    add(row, column - 1, true, true);
+    add(row, column, true, false);
+    return unitNormal(sum);
+}
+
+void ChunkGrid::writeNormals(std::size_t chunk, const GridRect& rect,
+                             std::span<float> normals) const {
+    const Place& p = places_[chunk];
+    const int n = p.cells;
+    const int m = n + 1;
+    const int row0 = p.row * n, column0 = p.column * n;
+    const float* positions = positions_[chunk];
+    const int firstRow = rect.rows[0] - row0, lastRow = rect.rows[1] - row0;
+    const int firstColumn = rect.columns[0] - column0, lastColumn = rect.columns[1] - column0;
+    // Faces of two rows of cells, (a, b, d) then (b, c, d) per cell, from cell column
+    // firstCell on.
+    const int firstCell = std::max(firstColumn - 1, 0);
+    const int lastCell = std::min(lastColumn, n - 1);
+    thread_local std::vector<glm::vec3> above, below;
+    above.resize(std::size_t(std::max(lastCell - firstCell + 1, 0)) * 2);
+    below.resize(above.size());
+    auto at = [&](int r, int q) {
+        const float* v = positions + std::size_t(r * m + q) * 3;
+        return glm::vec3(v[0], v[1], v[2]);
+    };
+    auto fill = [&](int cellRow, std::vector<glm::vec3>& faces) {
+        for (int q = firstCell; q <= lastCell; ++q) {
+            const glm::vec3 b = at(cellRow + 1, q), d = at(cellRow, q + 1);
+            faces[std::size_t(q - firstCell) * 2] = faceVector(at(cellRow, q), b, d);
+            faces[std::size_t(q - firstCell) * 2 + 1] = faceVector(b, at(cellRow + 1, q + 1), d);
+        }
+    };
+    bool haveAbove = false;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const bool innerRow = r >= 1 && r <= n - 1;
+        if (innerRow) {
+            if (!haveAbove) {
+                fill(r - 1, above);
+            }
+            fill(r, below);
+        }
+        for (int q = firstColumn; q <= lastColumn; ++q) {
+            glm::vec3 normal;
+            if (innerRow && q >= 1 && q <= n - 1) {
+                // The order of normal(): cell above left, above, left, then the vertex's own.
+                const std::size_t left = std::size_t(q - 1 - firstCell) * 2;
+                const std::size_t own = std::size_t(q - firstCell) * 2;
+                glm::vec3 sum(0.0f);
+                addFace(sum, above[left + 1]);
+                addFace(sum, above[own]);
+                addFace(sum, above[own + 1]);
+                addFace(sum, below[left]);
+                addFace(sum, below[left + 1]);
+                addFace(sum, below[own]);
+                normal = unitNormal(sum);
+            } else {
+                normal = this->normal(p, row0 + r, column0 + q);
+            }
+            float* out = normals.data() + std::size_t(r * m + q) * 3;
+            out[0] = normal.x;
+            out[1] = normal.y;
+            out[2] = normal.z;
+        }
+        if (innerRow) {
+            std::swap(above, below);
+        }
+        haveAbove = innerRow;
+    }
+}
+
+}  // namespace ridgemere

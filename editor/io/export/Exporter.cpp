@@ -10,8 +10,10 @@
 namespace ridgemere {
 
 namespace {
-constexpr const char* kExportFailed = "Failed to export the scene: ";
-constexpr const char* kSaveFailed = "Failed to save the file: ";
+const char* logPrefix(ExportFailure step) {
+    return step == ExportFailure::Export ? "Failed to export the scene: "
+                                         : "Failed to save the file: ";
+}
 }  // namespace
 
 Exporter::Exporter(Snapshot snapshot, bridge::BridgeClient& bridge, QObject* parent)
@@ -68,7 +70,7 @@ void Exporter::exportTerrain() {
     } catch (const std::exception& e) {
         ++running_;
         emit started();
-        fail(kExportFailed, QString::fromUtf8(e.what()));
+        fail(ExportFailure::Export, QString::fromUtf8(e.what()));
         return;
     }
     if (parts.empty()) {
@@ -78,20 +80,20 @@ void Exporter::exportTerrain() {
     emit started();
     QThreadPool::globalInstance()->start([link = link_, parts = std::move(parts)]() mutable {
         std::shared_ptr<const GltfTerrainFile> file;
-        const char* prefix = kExportFailed;
+        ExportFailure step = ExportFailure::Export;
         QString cause;
         try {
             MergedTerrain merged = MergedTerrain::merge(std::move(parts));
-            prefix = kSaveFailed;
+            step = ExportFailure::Save;
             file = std::make_shared<const GltfTerrainFile>(std::move(merged));
         } catch (const std::exception& e) {
             cause = QString::fromUtf8(e.what());
         }
-        post(link, [file, prefix, cause](Exporter& self) {
+        post(link, [file, step, cause](Exporter& self) {
             if (file) {
                 self.encoded(file);
             } else {
-                self.fail(prefix, cause);
+                self.fail(step, cause);
             }
         });
     });
@@ -100,7 +102,7 @@ void Exporter::exportTerrain() {
 void Exporter::encoded(std::shared_ptr<const GltfTerrainFile> file) {
     auto link = link_;
     auto onError = [link](const QString& error) {
-        post(link, [error](Exporter& self) { self.fail(kSaveFailed, error); });
+        post(link, [error](Exporter& self) { self.fail(ExportFailure::Save, error); });
     };
     bridge::requestSavePath(
         bridge_, dialogOptions(),
@@ -141,9 +143,9 @@ void Exporter::encoded(std::shared_ptr<const GltfTerrainFile> file) {
         onError);
 }
 
-void Exporter::fail(const char* prefix, const QString& cause) {
-    logError(prefix + cause.toStdString());
-    emit notice(tr("The terrain could not be exported: %1").arg(cause));
+void Exporter::fail(ExportFailure step, const QString& cause) {
+    logError(logPrefix(step) + cause.toStdString());
+    emit failed(step);
     finish(false);
 }
 

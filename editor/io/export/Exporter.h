@@ -18,6 +18,9 @@ namespace ridgemere {
 
 class ChunkStore;
 
+// Which step of an export failed: making the file's text, or the save dialog and the write.
+enum class ExportFailure { Export, Save };
+
 // Copies each mesh's geometry and origin: the export's snapshot of the terrain. Runs on the UI
 // thread, so that later sculpting never reaches the file.
 template <class MeshPointers>
@@ -71,8 +74,8 @@ class Exporter : public QObject {
     void started();
     // Bytes of the file written so far and the file's size, while it is being written.
     void progress(qint64 done, qint64 total);
-    // A short text for the user when an export fails (a cancelled dialog is no failure).
-    void notice(const QString& text);
+    // An export failed (a cancelled dialog is no failure); the cause is in the log.
+    void failed(ridgemere::ExportFailure step);
     // Once per started export: whether a file was written.
     void finished(bool written);
 
@@ -85,7 +88,7 @@ class Exporter : public QObject {
     static void post(const std::shared_ptr<Link>& link, std::function<void(Exporter&)> work);
 
     void encoded(std::shared_ptr<const GltfTerrainFile> file);
-    void fail(const char* prefix, const QString& cause);
+    void fail(ExportFailure step, const QString& cause);
     void finish(bool written);
 
     Snapshot snapshot_;

@@ -58,11 +58,12 @@ class EditorTexts : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Waits for the notice line to read `expected`.
+    // Waits for a line of the notices to read `expected` (progress may show beside it).
     void expectNotice(const QString& expected) {
         auto* notices = window->findChild<NoticeOverlay*>();
         ASSERT_NE(notices, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return notices->text() == expected; }, 10000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return notices->text().split('\n').contains(expected); }, 10000))
             << "shown: \"" << notices->text().toStdString() << "\"";
     }
 
@@ -111,9 +112,9 @@ TEST_F(EditorTexts, FailedSaveIsNoticedInTheUsersLanguage) {
     QFileDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (dialog = window->findChild<QFileDialog*>()) != nullptr; }, 10000));
-    // A folder that does not exist: the write fails after the dialog.
-    dialog->selectFile(dir.filePath("poistettu/maasto.gltf"));
-    dialog->accept();
+    // No file can be made there, not even by an administrator: the write fails.
+    dialog->selectFile("/proc/maasto.gltf");
+    static_cast<QDialog*>(dialog)->accept();
     expectNotice(QString::fromUtf8("Tiedostoa ei voitu tallentaa."));
 }
 

@@ -12,6 +12,7 @@
 #include "editor/state/Texts.h"
 #include "editor/ui/EditorLayout.h"
 #include "editor/ui/SidePanel.h"
+#include "editor/ui/UiText.h"
 #include "editor/viewport/content/GeometryScene.h"
 #include "editor/viewport/widget/Viewport.h"
 #include "host/MainWindow.h"
@@ -29,6 +30,22 @@ QString droppedFile(const QMimeData* mime) {
         return {};
     }
     return mime->urls().front().toLocalFile();
+}
+
+// The notice text key for a finished import, or nullptr when there is nothing to tell.
+const char* importNoticeKey(ImportStatus status) {
+    switch (status) {
+        case ImportStatus::NoScene:
+            return "importExport.notices.importNoScene";
+        case ImportStatus::Refused:
+            return "importExport.notices.importRefused";
+        case ImportStatus::Unreadable:
+            return "importExport.notices.importUnreadable";
+        case ImportStatus::Imported:
+        case ImportStatus::Cancelled:
+            break;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -61,20 +78,24 @@ void Editor::connectExport() {
     connect(layout_->sidePanel(), &SidePanel::exportRequested, exporter_.get(),
             &Exporter::exportTerrain);
     connect(exporter_.get(), &Exporter::started, notices_, [this] {
-        const auto& texts = textTable(stores_->settings.state().language);
-        notices_->offerCancel(tr("Exporting"),
-                              QString::fromStdString(text(texts, "importExport.actions.cancel")),
+        notices_->offerCancel(uiText(stores_->settings, "importExport.progress.exporting"),
+                              uiText(stores_->settings, "importExport.actions.cancel"),
                               [this] { exporter_->cancel(); });
     });
     // Quitting during an export discards its file rather than finishing it.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, exporter_.get(),
             &Exporter::cancel);
-    connect(exporter_.get(), &Exporter::notice, notices_, &NoticeOverlay::showNotice);
+    connect(exporter_.get(), &Exporter::failed, notices_, [this](ExportFailure step) {
+        notices_->showNotice(uiText(stores_->settings, step == ExportFailure::Export
+                                                           ? "importExport.notices.exportFailed"
+                                                           : "importExport.notices.saveFailed"));
+    });
     connect(exporter_.get(), &Exporter::progress, notices_, [this](qint64 done, qint64 total) {
-        notices_->showProgress(tr("Exporting"), total > 0 ? double(done) / double(total) : 0.0);
+        showProgress("importExport.progress.exporting",
+                     total > 0 ? double(done) / double(total) : 0.0);
     });
     connect(exporter_.get(), &Exporter::finished, notices_,
-            [this](bool) { notices_->showProgress(tr("Exporting"), 1.0); });
+            [this](bool) { showProgress("importExport.progress.exporting", 1.0); });
 }
 
 void Editor::connectImport() {
@@ -82,11 +103,16 @@ void Editor::connectImport() {
     callbacks.sceneReady = [this](std::shared_ptr<Group> scene) {
         replaceChildren(*stores_->sceneGraph.state().scene, std::move(scene));
     };
-    callbacks.notice = [this](const std::string& text) {
-        notices_->showNotice(QString::fromStdString(text));
+    // The notice is worded here, in the user's language; the reader logs the cause.
+    callbacks.finished = [this](const std::string& fileName, const ImportResult& result) {
+        if (const char* key = importNoticeKey(result.status)) {
+            notices_->showNotice(
+                uiText(stores_->settings, key)
+                    .replace(QStringLiteral("{file}"), QString::fromStdString(fileName)));
+        }
     };
     callbacks.progress = [this](double fraction) {
-        notices_->showProgress(tr("Importing"), fraction);
+        showProgress("importExport.progress.importing", fraction);
     };
     importer_ = std::make_unique<Importer>(std::move(callbacks));
     connect(layout_->sidePanel(), &SidePanel::importRequested, viewport_,
@@ -98,8 +124,19 @@ void Editor::connectImport() {
 void Editor::connectTerrainProgress() {
     connect(content_.get(), &GeometryScene::terrainBuildProgress, notices_,
             [this](double fraction, const QString&) {
-                notices_->showProgress(tr("Building the terrain"), fraction);
+                showProgress("information.progress.buildingTerrain", fraction);
             });
+}
+
+void Editor::showProgress(const std::string& key, double fraction) {
+    const QString text = uiText(stores_->settings, key);
+    QString& shown = progressTexts_[key];
+    // After a change of language the line under the old text would never end.
+    if (!shown.isEmpty() && shown != text) {
+        notices_->showProgress(shown, 1.0);
+    }
+    shown = fraction >= 1.0 ? QString() : text;
+    notices_->showProgress(text, fraction);
 }
 
 bool Editor::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include <QObject>
 
@@ -40,6 +42,8 @@ class Editor : public QObject {
     void connectExport();
     void connectImport();
     void connectTerrainProgress();
+    // Progress of the task named by a text key, in the current language.
+    void showProgress(const std::string& key, double fraction);
 
     std::unique_ptr<KeyValueStorage> storage_;
     std::unique_ptr<Stores> stores_;
@@ -50,6 +54,7 @@ class Editor : public QObject {
     EditorLayout* layout_ = nullptr;
     NoticeOverlay* notices_ = nullptr;
     std::unique_ptr<GeometryScene> content_;
+    std::map<std::string, QString> progressTexts_;  // task key → the text its line shows
 };
 
 }  // namespace ridgemere

@@ -10,6 +10,15 @@
 #include "host/MainWindow.h"
 #include "host/Startup.h"
 
+#ifdef _WIN32
+// On laptops with two GPUs, the drivers run a program that exports these on the
+// high-performance GPU; the integrated one cannot keep up with the 5120 x 5120 shadow map.
+extern "C" {
+__declspec(dllexport) unsigned long NvOptimusEnablement = 0x00000001;
+__declspec(dllexport) int AmdPowerXpressRequestHighPerformance = 1;
+}
+#endif
+
 int main(int argc, char** argv) {
     using namespace ridgemere;
 

@@ -31,7 +31,10 @@ class SceneGraphStore : public Store<SceneGraphState> {
 struct Stores {
     // storage may be nullptr (memory only); it must outlive the stores.
     explicit Stores(KeyValueStorage* storage)
-        : settings(storage), sculpting(storage), scene(storage), brush(storage) {}
+        : settings(storage),
+          sculpting(storage, settings.state().geometrySize),
+          scene(storage),
+          brush(storage) {}
     Stores(const Stores&) = delete;
     Stores& operator=(const Stores&) = delete;
 

@@ -8,6 +8,7 @@
 
 #include "editor/base/JsonText.h"
 #include "editor/base/Log.h"
+#include "editor/base/Numeric.h"
 #include "editor/state/Texts.h"
 
 namespace ridgemere {
@@ -66,7 +67,7 @@ const Field<SettingsState> settingsFields[] = {
 
 const Field<SculptingState> sculptingFields[] = {
     {"chiselEffect", &SculptingState::chiselEffect, nullptr, usableChiselEffect},
-    {"chiselSize", &SculptingState::chiselSize, &chiselSizeRange},
+    {"chiselSize", &SculptingState::chiselSize},  // its range depends on the terrain size
     {"chiselHardness", &SculptingState::chiselHardness, &chiselHardnessRange},
     {"chiselStrength", &SculptingState::chiselStrength, &chiselStrengthRange},
     {"xAxis", &SculptingState::xAxis},
@@ -343,6 +344,10 @@ void checkTerrain(SettingsState& state) {
 
 }  // namespace
 
+double chiselSizeMaximum(double terrainSize) {
+    return roundHalfUp(std::min(terrainSize / 2, 2560.0));
+}
+
 bool isAllowedTerrain(double size, double gridSize) {
     return gridSize > 0 && size / gridSize <= maxGridCells;
 }
@@ -410,8 +415,15 @@ void SettingsStore::setGeometryGridSize(double value) {
 
 // ---- SculptingStore ----
 
-SculptingStore::SculptingStore(KeyValueStorage* storage) : storage_(storage) {
-    if (auto state = hydrate<SculptingState>(storage_, persistName, sculptingFields)) {
+SculptingStore::SculptingStore(KeyValueStorage* storage, double terrainSize) : storage_(storage) {
+    const NumberRange chiselSizes{1, chiselSizeMaximum(terrainSize)};
+    auto fields = std::to_array(sculptingFields);
+    for (auto& field : fields) {
+        if (field.name == "chiselSize") {
+            field.range = &chiselSizes;
+        }
+    }
+    if (auto state = hydrate<SculptingState>(storage_, persistName, std::span(fields))) {
         replaceState(std::move(*state));
         persist(this->state());
     }

@@ -48,7 +48,9 @@ inline constexpr NumberRange sunIntensityRange{0, 4};
 inline constexpr NumberRange sunHeightRange{0, 384};
 inline constexpr NumberRange chiselHardnessRange{0.1, 1};
 inline constexpr NumberRange chiselStrengthRange{0.1, 1};
-inline constexpr NumberRange chiselSizeRange{1, 2560};
+// Largest chisel size the Geometry panel's slider offers at a terrain size: half of it, at
+// most 2560, in whole metres. The smallest is 1.
+double chiselSizeMaximum(double terrainSize);
 
 // ---- State records, fields in record order ----
 
@@ -132,7 +134,9 @@ class SettingsStore : public Store<SettingsState> {
 class SculptingStore : public Store<SculptingState> {
   public:
     static constexpr std::string_view persistName = "sculpting";
-    explicit SculptingStore(KeyValueStorage* storage = nullptr);
+    // A stored chisel size is clamped to what the slider offers on a terrain `terrainSize` wide.
+    explicit SculptingStore(KeyValueStorage* storage = nullptr,
+                            double terrainSize = SettingsState{}.geometrySize);
 
     void setChiselEffect(std::string value);
     void setChiselSize(double value);

@@ -16,6 +16,12 @@ EditorLayout::EditorLayout(Stores& stores, QWidget* viewport, QWidget* parent) :
     setAttribute(Qt::WA_StyledBackground);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setStyleSheet(editorStyleSheet());
+    // Every text of the application, controls and dialogs included, is drawn the editor's way.
+    QApplication::setFont(withEditorTextRendering(QApplication::font()));
+    // A press on anything that takes no focus itself (the viewport, the side panel's
+    // background, the toolbar's) moves the focus here, away from the control that had it, so
+    // the hotkeys work again at once.
+    setFocusPolicy(Qt::ClickFocus);
     toolbar_ = new Toolbar(stores.panel, stores.settings, this);
     sidePanel_ = new SidePanel(stores, this);
     setViewport(viewport);
@@ -43,6 +49,15 @@ QWidget* EditorLayout::setViewport(QWidget* viewport) {
     }
     arrange();
     return previous;
+}
+
+void EditorLayout::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Otherwise the window would hand its first focus to the first toolbar button, and Space
+    // would press it.
+    if (!window()->focusWidget()) {
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void EditorLayout::resizeEvent(QResizeEvent* event) {

@@ -14,6 +14,8 @@ class Toolbar;
 // buttons and border, never shrunk), below it the viewport taking the width that the side
 // panel leaves. Over the whole window no context menu opens; right-clicks still reach the
 // viewport as button presses. Applies the editor's style sheet to itself and its children.
+// Holds the keyboard focus whenever no control does: at start, and after a press on anything
+// that takes no focus of its own.
 class EditorLayout : public QWidget {
     Q_OBJECT
 
@@ -30,6 +32,7 @@ class EditorLayout : public QWidget {
     QWidget* setViewport(QWidget* viewport);
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

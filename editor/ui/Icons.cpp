@@ -6,6 +6,7 @@
 #include "assets/AssetTable.h"
 #include "assets/IconGlyphs.h"
 #include "editor/base/Log.h"
+#include "editor/ui/Look.h"
 
 namespace ridgemere {
 
@@ -33,7 +34,7 @@ QFont iconFont(int pixelSize) {
     QFont font(iconFontFamily());
     font.setPixelSize(pixelSize);
     font.setStyleStrategy(QFont::NoFontMerging);
-    return font;
+    return withEditorTextRendering(font);
 }
 
 QString iconText(std::string_view name) {

@@ -1,6 +1,10 @@
 #include "editor/ui/Look.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 #include "assets/AssetTable.h"
 #include "editor/base/Log.h"
@@ -19,6 +23,35 @@ QString editorStyleSheet() {
     const QString systemFamily = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     sheet.replace(QStringLiteral("@system-ui@"), systemFamily);
     return sheet;
+}
+
+QFont withEditorTextRendering(QFont font) {
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferAntialias |
+                                               QFont::NoSubpixelAntialias));
+    font.setKerning(true);
+    return font;
+}
+
+QFont withoutSynthesis(QFont font) {
+    const QString family = QFontInfo(font).family();
+    const QStringList styles = QFontDatabase::styles(family);
+    if (styles.isEmpty()) {
+        return font;
+    }
+    int heaviest = 0;
+    bool hasItalic = false;
+    for (const QString& style : styles) {
+        heaviest = std::max(heaviest, QFontDatabase::weight(family, style));
+        hasItalic = hasItalic || QFontDatabase::italic(family, style);
+    }
+    // Qt emboldens a face lighter than semi-bold when semi-bold or more is asked for.
+    if (font.weight() >= QFont::DemiBold && heaviest > 0 && heaviest < QFont::DemiBold) {
+        font.setWeight(QFont::Weight(heaviest));
+    }
+    if (!hasItalic) {
+        font.setItalic(false);
+    }
+    return font;
 }
 
 }  // namespace ridgemere

@@ -361,9 +361,9 @@ FileChooserInput::FileChooserInput(QWidget* parent) : InputControl(parent) {
     auto* row = new QHBoxLayout(control_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    button_ = new QPushButton(tr("Choose File"), control_);
+    button_ = new QPushButton(control_);
     HotkeyBinding::markAsInputControl(button_);
-    fileName_ = new TextBlock(QStringLiteral("p"), tr("No file chosen"), control_);
+    fileName_ = new TextBlock(QStringLiteral("p"), {}, control_);
     row->addWidget(button_, 0);
     row->addWidget(fileName_, 1, Qt::AlignVCenter);
     setControl(control_, true);
@@ -379,8 +379,15 @@ void FileChooserInput::activateFromLabel() {
     openDialog();
 }
 
-QString FileChooserInput::chosenFileName() const {
-    return fileName_->text();
+void FileChooserInput::setTexts(const QString& choose, const QString& noFile) {
+    button_->setText(choose);
+    noFileText_ = noFile;
+    showChoice();
+}
+
+void FileChooserInput::showChoice() {
+    fileName_->setText(chosenName_.isEmpty() ? noFileText_ : chosenName_);
+    button_->setAccessibleDescription(fileName_->text());
 }
 
 void FileChooserInput::openDialog() {
@@ -401,7 +408,8 @@ void FileChooserInput::choose(const QString& path) {
     if (path.isEmpty()) {
         return;
     }
-    fileName_->setText(QFileInfo(path).fileName());
+    chosenName_ = QFileInfo(path).fileName();
+    showChoice();
     emit fileChosen(path);
 }
 
@@ -511,9 +519,26 @@ LabelledField::LabelledField(const QString& title, QWidget* control, QWidget* pa
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(8);
-    title_ = new TextBlock(QStringLiteral("label"), title, this);
+    title_ = new TextBlock(QStringLiteral("label"), {}, this);
+    title_->setBuddy(innerControl());
     layout_->addWidget(title_);
     layout_->addWidget(control_);
+    setTitle(title);
+}
+
+void LabelledField::setTitle(const QString& title) {
+    title_->setText(title);
+    innerControl()->setAccessibleName(title);
+}
+
+QWidget* LabelledField::innerControl() const {
+    if (auto* input = qobject_cast<InputControl*>(control_)) {
+        return input->control();
+    }
+    if (auto* select = qobject_cast<SelectControl*>(control_)) {
+        return select->comboBox();
+    }
+    return control_;
 }
 
 int LabelledField::titleSpacing() const {
@@ -527,10 +552,8 @@ void LabelledField::setTitleSpacing(int px) {
 void LabelledField::activateControl() {
     if (auto* input = qobject_cast<InputControl*>(control_)) {
         input->activateFromLabel();
-    } else if (auto* select = qobject_cast<SelectControl*>(control_)) {
-        select->comboBox()->setFocus(Qt::MouseFocusReason);
     } else {
-        control_->setFocus(Qt::MouseFocusReason);
+        innerControl()->setFocus(Qt::MouseFocusReason);
     }
 }
 

@@ -204,7 +204,10 @@ class FileChooserInput : public InputControl {
     QWidget* control() const override;
     void activateFromLabel() override;
     QPushButton* button() const { return button_; }
-    QString chosenFileName() const;
+    // The chosen file's name; empty while none is chosen.
+    QString chosenFileName() const { return chosenName_; }
+    // The button's caption and the text shown while no file is chosen.
+    void setTexts(const QString& choose, const QString& noFile);
 
     // Opens the dialog (window-modal, without blocking); nothing happens if it is already open.
     void openDialog();
@@ -216,10 +219,13 @@ class FileChooserInput : public InputControl {
 
   private:
     void choose(const QString& path);
+    void showChoice();
 
     QWidget* control_;
     QPushButton* button_;
     TextBlock* fileName_;
+    QString chosenName_;
+    QString noFileText_;
     QPointer<QWidget> dialog_;
 };
 
@@ -289,9 +295,14 @@ class LabelledField : public QWidget {
     LabelledField(const QString& title, QWidget* control, QWidget* parent = nullptr);
 
     QString title() const { return title_->text(); }
-    void setTitle(const QString& title) { title_->setText(title); }
+    // The title is also the control's accessible name: a screen reader reads "Chisel size:
+    // 32m, slider".
+    void setTitle(const QString& title);
     TextBlock* titleBlock() const { return title_; }
     QWidget* control() const { return control_; }
+    // The form control itself (the slider inside a SliderInput, the list of a SelectControl):
+    // what the title labels and a click on it focuses.
+    QWidget* innerControl() const;
 
     int titleSpacing() const;
     void setTitleSpacing(int px);

@@ -44,10 +44,6 @@ std::uint64_t terrainChunkCount(double terrainSize, double gridSize) {
     }
 }
 
-double chiselSizeMaximum(double terrainSize) {
-    return roundHalfUp(std::min(terrainSize / 2, 2560.0));
-}
-
 std::string nextChiselEffect(std::string_view current) {
     const auto& cycle = selectableChiselEffects;
     const auto at = std::find(cycle.begin(), cycle.end(), current);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/scene/Mesh.h"
+#include "editor/state/Stores.h"  // chiselSizeMaximum, with the stores' other ranges
 
 namespace ridgemere {
 
@@ -47,8 +48,6 @@ MeshTotals meshTotals(const MeshPointers& meshes) {
 
 // ---- Geometry panel ----
 
-// Largest chisel size the slider offers at a terrain size: half of it, at most 2560.
-double chiselSizeMaximum(double terrainSize);
 // The effect after `current` in the cycle rise → lower → ramp → rise; "rise" after anything
 // else.
 std::string nextChiselEffect(std::string_view current);

@@ -105,6 +105,8 @@ void ImportExportPanel::retranslate() {
     exportSection_->setTitle(textOf("importExport.headers.export"));
     importField_->setTitle(textOf("importExport.fields.import"));
     exportField_->setTitle(textOf("importExport.fields.export"));
+    importChooser_->setTexts(textOf("importExport.fileChooser.choose"),
+                             textOf("importExport.fileChooser.none"));
 }
 
 }  // namespace ridgemere

@@ -15,6 +15,7 @@
 #include "editor/ui/PanelPattern.h"
 #include "editor/ui/Panels.h"
 #include "editor/ui/PropertyPanels.h"
+#include "editor/ui/WheelGuard.h"
 
 namespace ridgemere {
 namespace {
@@ -70,6 +71,8 @@ SidePanel::SidePanel(Stores& stores, QWidget* parent) : QWidget(parent), stores_
     columnLayout_->setSpacing(16);
     columnLayout_->addStretch(1);
     scrollArea_->setWidget(column_);
+    // The wheel scrolls the panel; it changes only a control that has the keyboard focus.
+    new WheelGuard(this);
     // The glow is painted here, beneath the scrolled content, so it moves with the scroll.
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             qOverload<>(&QWidget::update));

@@ -1,5 +1,6 @@
 #include "editor/ui/TextBlock.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -7,10 +8,14 @@
 
 #include <cmath>
 
+#include "editor/ui/Look.h"
+#include "editor/ui/TextBlockAccessible.h"
+
 namespace ridgemere {
 
 TextBlock::TextBlock(QString role, QString text, QWidget* parent)
     : QWidget(parent), role_(std::move(role)) {
+    installTextBlockAccessibility();
     // The role is set before the style sheet polishes the widget, so its rule applies.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -24,6 +29,8 @@ void TextBlock::setText(const QString& text) {
     }
     text_ = text;
     relayout();
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TextBlock::setLineHeight(qreal px) {
@@ -48,7 +55,8 @@ QFont TextBlock::textFont() const {
         // QFont takes whole pixel sizes only; a point size carries the fraction.
         f.setPointSizeF(fontPixelSize_ * 72.0 / logicalDpiY());
     }
-    return f;
+    // The style sheet's font rules replace the inherited rendering strategy; set it again.
+    return withoutSynthesis(withEditorTextRendering(f));
 }
 
 qreal TextBlock::effectiveLineHeight() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
@@ -22,6 +23,11 @@ class TextBlock : public QWidget {
     QString role() const { return role_; }
     QString text() const { return text_; }
     void setText(const QString& text);
+
+    // The control this text is the label of (a field's title labels its control), for screen
+    // readers; nullptr for plain text.
+    QWidget* buddy() const { return buddy_; }
+    void setBuddy(QWidget* control) { buddy_ = control; }
 
     // Height of one line box in px; 0 uses the font's own line spacing.
     qreal lineHeight() const { return lineHeight_; }
@@ -59,6 +65,7 @@ class TextBlock : public QWidget {
 
     QString role_;
     QString text_;
+    QPointer<QWidget> buddy_;
     qreal lineHeight_ = 0;
     qreal fontPixelSize_ = 0;
     mutable QTextLayout layout_;

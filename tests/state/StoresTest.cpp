@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "editor/base/JsonText.h"
 #include "editor/document/EditorStores.h"
 #include "tests/state/StateTestSupport.h"
 
@@ -235,12 +236,12 @@ TEST_F(StorageFixture, RehydrationMergesCorrectsAndWritesBack) {
          "sculpting",
          R"({"state":{"chiselEffect":"carve","chiselSize":5000,"chiselHardness":0,)"
          R"("chiselStrength":1,"xAxis":"yes","mode":7},"version":0})",
-         R"({"state":{"chiselEffect":"rise","chiselSize":2560,"chiselHardness":0.1,)"
+         R"({"state":{"chiselEffect":"rise","chiselSize":256,"chiselHardness":0.1,)"
          R"("chiselStrength":1,"xAxis":false,"yAxis":false,"zAxis":true,"mode":7},"version":0})",
          {R"(warning: Stored "sculpting" field "chiselEffect" has the value "carve", which )"
           R"(the editor does not offer; using "rise" instead)",
           R"(warning: Stored "sculpting" field "chiselSize" has the value 5000, outside 1 to )"
-          R"(2560; using 2560 instead)",
+          R"(256; using 256 instead)",
           R"(warning: Stored "sculpting" field "chiselHardness" has the value 0, outside 0.1 )"
           R"(to 1; using 0.1 instead)",
           R"(warning: Stored "sculpting" field "xAxis" has the value "yes", which is not a )"
@@ -283,6 +284,42 @@ TEST_F(StorageFixture, CorrectedValuesAreInForceInMemory) {
     EXPECT_EQ(stores->settings.state().renderScale, 0.25);
     EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
     EXPECT_EQ(stores->sculpting.state().chiselSize, 1);
+}
+
+// The chisel can be no larger than the Geometry panel's slider offers on the stored terrain,
+// whose record is read first.
+TEST_F(StorageFixture, StoredChiselSizeIsClampedToTheSliderOfTheStoredTerrain) {
+    struct Case {
+        const char* terrain;  // geometrySize and geometryGridSize as stored
+        double storedChisel;
+        double chisel;
+    };
+    const Case cases[] = {
+        {R"("geometrySize":512,"geometryGridSize":4)", 2000, 256},
+        {R"("geometrySize":512,"geometryGridSize":4)", 256, 256},
+        {R"("geometrySize":64,"geometryGridSize":1)", 40, 32},
+        {R"("geometrySize":5120,"geometryGridSize":1)", 2000, 2000},
+        {R"("geometrySize":10240,"geometryGridSize":2)", 3000, 2560},
+        {R"("geometrySize":5120,"geometryGridSize":1)", 0.5, 1},
+        // A terrain the editor does not offer falls back to 512 m first.
+        {R"("geometrySize":20480,"geometryGridSize":2)", 2000, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.terrain) + " " + std::to_string(c.storedChisel));
+        stores.reset();
+        std::filesystem::remove_all(folder.path() / "ridgemere");
+        store("settings", withSetting(R"("geometrySize":512,"geometryGridSize":4)", c.terrain));
+        store("sculpting",
+              R"({"state":{"chiselSize":)" + formatNumber(c.storedChisel) + R"(},"version":0})");
+        LogCapture log;
+        start();
+        EXPECT_EQ(stores->sculpting.state().chiselSize, c.chisel);
+        EXPECT_NE(stored("sculpting")->find(R"("chiselSize":)" + formatNumber(c.chisel) + ","),
+                  std::string::npos);
+        const bool clamped = c.chisel != c.storedChisel;
+        EXPECT_EQ(log.joined().find(R"(field "chiselSize")") != std::string::npos, clamped)
+            << log.joined();
+    }
 }
 
 // Texts that are not JSON, or that are too big or too deep to parse safely.

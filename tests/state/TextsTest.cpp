@@ -17,7 +17,9 @@ TEST(Texts, BothTablesHaveTheSameKeysInTheSameOrder) {
 
     const auto english = textKeys(*tables[0]);
     EXPECT_EQ(english, textKeys(*tables[1]));
-    EXPECT_EQ(english.size(), 69u);  // 68 keys, and the name of the browse button
+    // 67 keys, the name of the browse button, the file chooser's two texts, and the progress
+    // and failure notices of the terrain build, export and import.
+    EXPECT_EQ(english.size(), 78u);
     EXPECT_EQ(std::set<std::string_view>(english.begin(), english.end()).size(), english.size());
     EXPECT_EQ(std::vector<std::string_view>(english.begin(), english.begin() + 5),
               (std::vector<std::string_view>{"_id", "_name", "true", "false", "hotkey"}));
@@ -28,6 +30,26 @@ TEST(Texts, BothTablesHaveTheSameKeysInTheSameOrder) {
             EXPECT_FALSE(entry.text.empty()) << table->id() << " " << entry.key;
         }
     }
+}
+
+// A text that names a value ("{file}") names it in every language, so no language loses it.
+TEST(Texts, PlaceholdersAreTheSameInBothLanguages) {
+    const auto placeholders = [](std::string_view text) {
+        std::multiset<std::string> found;
+        for (auto open = text.find('{'); open != std::string_view::npos;
+             open = text.find('{', open + 1)) {
+            const auto close = text.find('}', open);
+            found.insert(std::string(text.substr(open, close - open + 1)));
+        }
+        return found;
+    };
+    int named = 0;
+    for (const TextEntry& entry : textTable("en").entries()) {
+        const auto english = placeholders(entry.text);
+        named += english.empty() ? 0 : 1;
+        EXPECT_EQ(placeholders(*textTable("fi").find(entry.key)), english) << entry.key;
+    }
+    EXPECT_GT(named, 0);  // the import notices name the file
 }
 
 TEST(Texts, GroupsFollowTheirFixedOrder) {
@@ -74,6 +96,10 @@ TEST(Texts, LookupByDottedKey) {
         {"fi", "hotkey", "Pikanäppäin"},
         {"en", "importExport.actions.cancel", "Cancel"},
         {"fi", "importExport.actions.cancel", "Peruuta"},
+        {"fi", "importExport.progress.exporting", "Viedään"},
+        {"fi", "information.progress.buildingTerrain", "Rakennetaan maastoa"},
+        {"en", "importExport.notices.importNoScene",
+         "\u201c{file}\u201d has no scene, so there is nothing to show."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text(textTable(c.language), c.key), c.text) << c.language << " " << c.key;

@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <tuple>
+
 #include "editor/input/HotkeyBinding.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/Panels.h"
@@ -87,12 +89,31 @@ QWidget* flatShadingCheckbox(QWidget* p) {
     return qobject_cast<ScenePanel*>(p)->flatShadingBox()->checkBox();
 }
 
-class FocusedControls : public EditorFixture, public ::testing::WithParamInterface<FocusCase> {};
+// Where the user presses to be done with a control: each of these takes the focus from it.
+struct ElsewhereCase {
+    const char* name;
+    QWidget* (*target)(EditorLayout& layout, const char* property);
+};
 
-// While a form control has the focus, keys are the control's; a click on a toolbar button
-// takes the focus and the number keys work again.
-TEST_P(FocusedControls, BlockHotkeysUntilAToolbarButtonIsClicked) {
-    const FocusCase& c = GetParam();
+QWidget* toolbarButtonOfThePanel(EditorLayout& layout, const char* property) {
+    return layout.toolbar()->button(QString::fromLatin1(property));
+}
+QWidget* viewportArea(EditorLayout& layout, const char*) {
+    return layout.viewport();
+}
+QWidget* panelBackground(EditorLayout& layout, const char*) {
+    // The page header: text on the panel's background, no control.
+    return layout.sidePanel()->currentPanel()->findChild<PageHeader*>();
+}
+
+class FocusedControls : public EditorFixture,
+                        public ::testing::WithParamInterface<std::tuple<FocusCase, ElsewhereCase>> {
+};
+
+// While a form control has the focus, keys are the control's; a press on a toolbar button, in
+// the viewport or on the panel's background takes the focus and every hotkey works again.
+TEST_P(FocusedControls, BlockHotkeysUntilAPressElsewhere) {
+    const auto& [c, elsewhere] = GetParam();
     select(c.property);
     QWidget* control = c.control(sidePanel()->currentPanel());
     control->setFocus(Qt::MouseFocusReason);
@@ -105,23 +126,62 @@ TEST_P(FocusedControls, BlockHotkeysUntilAToolbarButtonIsClicked) {
     EXPECT_FALSE(stores->settings.state().flatShading);
     EXPECT_FALSE(stores->settings.state().wireframe);
 
-    ToolbarButton* same = toolbar()->button(QString::fromLatin1(c.property));
-    QTest::mouseClick(same, Qt::LeftButton);
-    EXPECT_EQ(window->focusWidget(), same);
+    QWidget* target = elsewhere.target(*layout, c.property);
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    EXPECT_NE(window->focusWidget(), control);
+    EXPECT_FALSE(HotkeyBinding::isHotkeyBlocking(QApplication::focusWidget()));
+    pressKey(window.get(), Qt::Key_F, "f");
+    pressKey(window.get(), Qt::Key_W, "w");
     pressKey(window.get(), Qt::Key_1, "1");
+    EXPECT_TRUE(stores->settings.state().flatShading);
+    EXPECT_TRUE(stores->settings.state().wireframe);
     EXPECT_EQ(property(), "information");
+    // The arrow keys no longer move the control either.
+    const SculptingState sculpting = stores->sculpting.state();
+    pressKey(window.get(), Qt::Key_Right, {});
+    EXPECT_EQ(stores->sculpting.state().chiselSize, sculpting.chiselSize);
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, sculpting.chiselEffect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, FocusedControls,
-                         ::testing::Values(FocusCase{"slider", "geometry", chiselSizeSlider},
-                                           FocusCase{"checkbox", "geometry", xAxisCheckbox},
-                                           FocusCase{"dropDown", "geometry", effectList},
-                                           FocusCase{"fileChooser", "importExport", importChooser},
-                                           FocusCase{"exportButton", "importExport", exportButton},
-                                           FocusCase{"languageList", "settings", languageList},
-                                           FocusCase{"sceneCheckbox", "scene",
-                                                     flatShadingCheckbox}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Controls, FocusedControls,
+    ::testing::Combine(::testing::Values(FocusCase{"slider", "geometry", chiselSizeSlider},
+                                         FocusCase{"checkbox", "geometry", xAxisCheckbox},
+                                         FocusCase{"dropDown", "geometry", effectList},
+                                         FocusCase{"fileChooser", "importExport", importChooser},
+                                         FocusCase{"exportButton", "importExport", exportButton},
+                                         FocusCase{"languageList", "settings", languageList},
+                                         FocusCase{"sceneCheckbox", "scene", flatShadingCheckbox}),
+                       ::testing::Values(ElsewhereCase{"toolbarButton", toolbarButtonOfThePanel},
+                                         ElsewhereCase{"viewport", viewportArea},
+                                         ElsewhereCase{"panelBackground", panelBackground})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+// At start the layout holds the focus, so no toolbar button is pressed by Space.
+TEST(StartFocus, NoControlHasTheFocusAtStart) {
+    RecordingStorage storage;
+    Stores stores(&storage);
+    QWidget window;
+    auto* fill = new QVBoxLayout(&window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new EditorLayout(stores, new QWidget);
+    fill->addWidget(layout);
+    window.resize(1920, 1080);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    EXPECT_EQ(QApplication::focusWidget(), layout);
+    pressKey(&window, Qt::Key_Space, " ");
+    EXPECT_EQ(stores.panel.state().property, "geometry");
+    pressKey(&window, Qt::Key_1, "1");
+    EXPECT_EQ(stores.panel.state().property, "information");
+    window.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 TEST_F(EditorFixture, FlatShadingKeyTogglesOnAnyPanelAndTheScenePanelShowsIt) {
     select("information");

@@ -1,5 +1,7 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -7,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "editor/ui/Icons.h"
+#include "editor/ui/Look.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/PropertyPanels.h"
 #include "editor/ui/TextBlock.h"
@@ -194,6 +198,60 @@ INSTANTIATE_TEST_SUITE_P(
                       LookCase{"h2", sectionTitle, 19.2, 28.8, QFont::Normal, "#ffffff"},
                       LookCase{"label", fieldTitle, 16, 24, QFont::DemiBold, "#bcd2b8"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Greyscale antialiasing everywhere in the editor: texts, controls and icons.
+TEST_F(EditorFixture, TextIsAntialiasedInGreyscale) {
+    select("importExport");
+    auto* importExport = panel<ImportExportPanel>();
+    const QFont fonts[] = {importExport->header()->textFont(),
+                           importExport->importField()->titleBlock()->textFont(),
+                           importExport->importChooser()->button()->font(), iconFont(16)};
+    for (const QFont& font : fonts) {
+        EXPECT_TRUE(font.styleStrategy() & QFont::NoSubpixelAntialias)
+            << font.toString().toStdString();
+        EXPECT_TRUE(font.styleStrategy() & QFont::PreferAntialias) << font.toString().toStdString();
+        EXPECT_FALSE(font.styleStrategy() & QFont::NoAntialias);
+    }
+}
+
+TEST(TextLook, NoBoldOrItalicIsSynthesised) {
+    struct Case {
+        const char* family;
+        int weight;
+        bool italic;
+        int drawnWeight;
+        bool drawnItalic;
+    };
+    const Case cases[] = {
+        {"DejaVu Math TeX Gyre", QFont::DemiBold, true, QFont::Normal, false},  // Regular only
+        {"DejaVu Math TeX Gyre", QFont::Normal, false, QFont::Normal, false},
+        {"DejaVu Serif", QFont::DemiBold, true, QFont::DemiBold, true},  // has both faces
+    };
+    for (const Case& c : cases) {
+        QFont font(c.family);
+        font.setWeight(QFont::Weight(c.weight));
+        font.setItalic(c.italic);
+        ASSERT_EQ(QFontInfo(font).family(), c.family);
+        const QFont drawn = withoutSynthesis(font);
+        EXPECT_EQ(drawn.weight(), c.drawnWeight) << c.family;
+        EXPECT_EQ(drawn.italic(), c.drawnItalic) << c.family;
+    }
+}
+
+// The checkbox and the file chooser have the 8 px padding of their own that the other
+// controls have: each is 16 px wider and taller than the same control without padding.
+TEST_F(EditorFixture, CheckboxAndFileChooserHaveTheirOwnPadding) {
+    QCheckBox bareBox;
+    bareBox.setStyleSheet("QCheckBox { padding: 0px; }");
+    QCheckBox* box = panel<GeometryPanel>()->axisBox(0)->checkBox();
+    EXPECT_EQ(box->sizeHint() - bareBox.sizeHint(), QSize(16, 16));
+
+    select("importExport");
+    QPushButton* chooser = panel<ImportExportPanel>()->importChooser()->button();
+    QPushButton bareButton(chooser->text());
+    bareButton.setStyleSheet("QPushButton { padding: 0px; }");
+    EXPECT_EQ(chooser->sizeHint() - bareButton.sizeHint(), QSize(16, 16));
+}
 
 // Paragraphs wrap in the narrow panel; the sections grow to hold them and squeeze no control.
 TEST_F(EditorFixture, WrappedTextsGetTheirFullHeightAndControlsTheirOwn) {

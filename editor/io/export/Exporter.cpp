@@ -9,8 +9,10 @@
 namespace ridgemere {
 
 namespace {
-constexpr const char* kExportFailed = "Failed to export the scene: ";
-constexpr const char* kSaveFailed = "Failed to save the file: ";
+const char* logPrefix(ExportFailure step) {
+    return step == ExportFailure::Export ? "Failed to export the scene: "
+                                         : "Failed to save the file: ";
+}
 }  // namespace
 
 std::vector<ExportPart> snapshotChunks(const ChunkList& chunks) {
@@ -50,7 +52,7 @@ void Exporter::exportTerrain() {
     } catch (const std::exception& e) {
         ++running_;
         emit started();
-        fail(kExportFailed, QString::fromUtf8(e.what()));
+        fail(ExportFailure::Export, QString::fromUtf8(e.what()));
         return;
     }
     if (parts.empty()) {
@@ -60,12 +62,12 @@ void Exporter::exportTerrain() {
     emit started();
     // The merge only checks the parts and the encoder only reads them, so a later stroke never
     // reaches the file: each chunk copies its geometry before it is next written.
-    auto failedAs = std::make_shared<const char*>(kExportFailed);
+    auto failedAs = std::make_shared<ExportFailure>(ExportFailure::Export);
     jobs_.start(
         "Failed to export the scene",
         [this, parts = std::move(parts), failedAs](JobContext& job) mutable {
             MergedTerrain merged = MergedTerrain::merge(std::move(parts));
-            *failedAs = kSaveFailed;
+            *failedAs = ExportFailure::Save;
             auto file = std::make_shared<const GltfTerrainFile>(std::move(merged));
             job.deliver([this, file] { encoded(file); });
         },
@@ -121,7 +123,7 @@ void Exporter::writeTo(const QString& path, std::shared_ptr<const GltfTerrainFil
             }
             job.deliver([this] { finish(true); });
         },
-        [this](const std::string& error) { fail(kSaveFailed, QString::fromStdString(error)); });
+        [this](const std::string& error) { fail(ExportFailure::Save, QString::fromStdString(error)); });
 }
 
 void Exporter::cancel() {
@@ -132,9 +134,9 @@ void Exporter::cancel() {
     }
 }
 
-void Exporter::fail(const char* prefix, const QString& cause) {
-    logError(prefix + cause.toStdString());
-    emit notice(tr("The terrain could not be exported: %1").arg(cause));
+void Exporter::fail(ExportFailure step, const QString& cause) {
+    logError(logPrefix(step) + cause.toStdString());
+    emit failed(step);
     finish(false);
 }
 

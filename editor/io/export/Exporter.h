@@ -21,6 +21,9 @@ class ChunkStore;
 // is next written while a snapshot holds it.
 std::vector<ExportPart> snapshotChunks(const ChunkList& chunks);
 
+// Which step of an export failed: making the file's text, or the save dialog and the write.
+enum class ExportFailure { Export, Save };
+
 // Runs one export per exportTerrain(): the snapshot on the UI thread, merge and checks on a
 // worker, then the save dialog, then the file write, into which the text streams chunk by
 // chunk from the snapshot on the worker. The window stays responsive throughout and the file
@@ -57,15 +60,15 @@ class Exporter : public QObject {
     void started();
     // Bytes of the file written so far and the file's size, while it is being written.
     void progress(qint64 done, qint64 total);
-    // A short text for the user when an export fails (a cancelled dialog is no failure).
-    void notice(const QString& text);
+    // An export failed (a cancelled dialog is no failure); the cause is in the log.
+    void failed(ridgemere::ExportFailure step);
     // Once per started export: whether a file was written.
     void finished(bool written);
 
   private:
     void encoded(std::shared_ptr<const GltfTerrainFile> file);
     void writeTo(const QString& path, std::shared_ptr<const GltfTerrainFile> file);
-    void fail(const char* prefix, const QString& cause);
+    void fail(ExportFailure step, const QString& cause);
     void finish(bool written);
 
     Snapshot snapshot_;

@@ -99,7 +99,7 @@ TEST_F(ExporterTest, WritesTheEncodedTerrainToTheChosenPath) {
     LogCapture log;
     Exporter exporter([this] { return parts; }, *files, *files);
     QSignalSpy progress(&exporter, &Exporter::progress);
-    QSignalSpy notices(&exporter, &Exporter::notice);
+    QSignalSpy failures(&exporter, &Exporter::failed);
     runExport(exporter);
 
     EXPECT_TRUE(written);
@@ -113,7 +113,7 @@ TEST_F(ExporterTest, WritesTheEncodedTerrainToTheChosenPath) {
     ASSERT_GT(progress.count(), 0);
     EXPECT_EQ(progress.last().at(0), progress.last().at(1));
     EXPECT_EQ(progress.last().at(1).toLongLong(), QFileInfo(target).size());
-    EXPECT_EQ(notices.count(), 0);
+    EXPECT_EQ(failures.count(), 0);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(exporter.running(), 0);
 }
@@ -175,13 +175,13 @@ TEST_F(ExporterTest, WithoutChunksNothingHappens) {
     Exporter exporter([] { return std::vector<ExportPart>{}; }, *files, *files);
     QSignalSpy started(&exporter, &Exporter::started);
     QSignalSpy finished(&exporter, &Exporter::finished);
-    QSignalSpy notices(&exporter, &Exporter::notice);
+    QSignalSpy failures(&exporter, &Exporter::failed);
     exporter.exportTerrain();
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialog->shown.empty());
     EXPECT_EQ(started.count(), 0);
     EXPECT_EQ(finished.count(), 0);
-    EXPECT_EQ(notices.count(), 0);
+    EXPECT_EQ(failures.count(), 0);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -189,12 +189,12 @@ TEST_F(ExporterTest, CancelledDialogWritesNothingAndReportsNothing) {
     dialog->answer = std::nullopt;
     LogCapture log;
     Exporter exporter([this] { return parts; }, *files, *files);
-    QSignalSpy notices(&exporter, &Exporter::notice);
+    QSignalSpy failures(&exporter, &Exporter::failed);
     runExport(exporter);
     EXPECT_FALSE(written);
     EXPECT_EQ(dialog->shown.size(), 1u);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
-    EXPECT_EQ(notices.count(), 0);
+    EXPECT_EQ(failures.count(), 0);
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -202,6 +202,7 @@ struct FailureCase {
     const char* name;
     std::function<std::vector<ExportPart>()> parts;
     std::string logLine;
+    ExportFailure step;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -215,13 +216,13 @@ TEST_P(ExporterFailureTest, FailureIsLoggedAndNoticedWithoutADialog) {
     dialog->answer = dir.filePath("never.gltf");
     LogCapture log;
     Exporter exporter(GetParam().parts, *files, *files);
-    QSignalSpy notices(&exporter, &Exporter::notice);
+    QSignalSpy failures(&exporter, &Exporter::failed);
     runExport(exporter);
     EXPECT_FALSE(written);
     EXPECT_TRUE(dialog->shown.empty());
     EXPECT_EQ(log.lines(), std::vector<std::string>{GetParam().logLine});
-    ASSERT_EQ(notices.count(), 1);
-    EXPECT_FALSE(notices.at(0).at(0).toString().isEmpty());
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.at(0).at(0).value<ExportFailure>(), GetParam().step);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,12 +235,14 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<ExportPart>{{stripGeometry(3, {0, 1, 2}), {}}, {b, {}}};
                     },
                     "error: Failed to export the scene: geometry 1: attribute \"uv\" has 3 "
-                    "components per vertex, geometry 0's has 2"},
+                    "components per vertex, geometry 0's has 2",
+                    ExportFailure::Export},
         FailureCase{"encoding",
                     [] {
                         return std::vector<ExportPart>{{stripGeometry(3, {}), {}}};
                     },
-                    "error: Failed to save the file: the terrain has no triangles"}),
+                    "error: Failed to save the file: the terrain has no triangles",
+                    ExportFailure::Save}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExporterTest, FailedWriteIsLoggedAndNoticedAndKeepsThePreviousFile) {
@@ -250,13 +253,14 @@ TEST_F(ExporterTest, FailedWriteIsLoggedAndNoticedAndKeepsThePreviousFile) {
     dialog->answer = target;
     LogCapture log;
     Exporter exporter([this] { return parts; }, *files, *files);
-    QSignalSpy notices(&exporter, &Exporter::notice);
+    QSignalSpy failures(&exporter, &Exporter::failed);
     runExport(exporter);
     EXPECT_FALSE(written);
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.lines()[0].starts_with("error: Failed to save the file: "));
     EXPECT_TRUE(log.lines()[0].ends_with(", path: " + target.toStdString())) << log.lines()[0];
-    EXPECT_EQ(notices.count(), 1);
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.at(0).at(0).value<ExportFailure>(), ExportFailure::Save);
     EXPECT_TRUE(QFileInfo(target).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
 }
@@ -278,7 +282,7 @@ TEST_P(ExporterCancelTest, DiscardsTheFileBeingWrittenAndKeepsTheEarlierOne) {
     LogCapture log;
     auto exporter = std::make_unique<Exporter>([this] { return parts; }, *files, gated);
     QSignalSpy finished(exporter.get(), &Exporter::finished);
-    QSignalSpy notices(exporter.get(), &Exporter::notice);
+    QSignalSpy failures(exporter.get(), &Exporter::failed);
     exporter->exportTerrain();
     ASSERT_TRUE(waitUntil([&] { return gated.held.load(); }));
 
@@ -302,7 +306,7 @@ TEST_P(ExporterCancelTest, DiscardsTheFileBeingWrittenAndKeepsTheEarlierOne) {
     })) << "the temporary file is left";
     QCoreApplication::processEvents();
     EXPECT_EQ(readFile(target), "earlier export");
-    EXPECT_EQ(notices.count(), 0);
+    EXPECT_EQ(failures.count(), 0);
     EXPECT_TRUE(log.lines().empty());
 }
 

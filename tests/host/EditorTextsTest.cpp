@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#include "editor/ui/EditorLayout.h"
+#include "editor/ui/SidePanel.h"
+#include "host/Editor.h"
+#include "host/MainWindow.h"
+#include "host/NoticeOverlay.h"
+
+namespace ridgemere {
+namespace {
+
+// The whole editor in its window, speaking Finnish, with its settings in memory.
+class EditorTexts : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display || app_) {
+            return;
+        }
+        home_ = new QTemporaryDir;
+        qputenv("HOME", home_->path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home_->path().toUtf8() + "/config");
+        static int argc = 1;
+        static char arg0[] = "host_editor_test";
+        static char* argv[] = {arg0, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+        delete home_;
+    }
+
+    void SetUp() override {
+        if (!app_) {
+            GTEST_SKIP() << "DISPLAY is not set; the editor tests run under xvfb-run";
+        }
+        window = std::make_unique<MainWindow>();
+        editor = std::make_unique<Editor>(*window, nullptr);
+        editor->stores().settings.setLanguage("fi");
+        window->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override {
+        editor.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Waits for a line of the notices to read `expected` (progress may show beside it).
+    void expectNotice(const QString& expected) {
+        auto* notices = window->findChild<NoticeOverlay*>();
+        ASSERT_NE(notices, nullptr);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return notices->text().split('\n').contains(expected); }, 10000))
+            << "shown: \"" << notices->text().toStdString() << "\"";
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Editor> editor;
+    static inline QApplication* app_ = nullptr;
+    static inline QTemporaryDir* home_ = nullptr;
+};
+
+// The notice says in the user's words what failed; the reader's cause goes to the log only.
+TEST_F(EditorTexts, ImportFailuresAreNoticedInTheUsersLanguage) {
+    struct Case {
+        const char* file;
+        const char* contents;  // nullptr: no such file
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"puuttuva.gltf", nullptr, "Tiedostoa \u201dpuuttuva.gltf\u201d ei voitu lukea."},
+        {"outo.gltf", "{\"asset\":{\"version\":\"1.0\"}}",
+         "\u201douto.gltf\u201d ei ole glTF 2.0 -näkymä, jonka voisi näyttää."},
+        {"tyhja.gltf", "{\"asset\":{\"version\":\"2.0\"}}",
+         "Tiedostossa \u201dtyhja.gltf\u201d ei ole näkymää, joten näytettävää ei ole."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(c.file);
+        if (c.contents) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.contents);
+        }
+        emit editor->layout().sidePanel()->importRequested(path);
+        expectNotice(QString::fromUtf8(c.notice));
+    }
+}
+
+TEST_F(EditorTexts, FailedSaveIsNoticedInTheUsersLanguage) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& chunks = editor->stores().chunks.state().chunks;
+            return chunks && !chunks->empty();
+        },
+        60000));
+    emit editor->layout().sidePanel()->exportRequested();
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (dialog = window->findChild<QFileDialog*>()) != nullptr; }, 10000));
+    // No file can be made there, not even by an administrator: the write fails.
+    dialog->selectFile("/proc/maasto.gltf");
+    static_cast<QDialog*>(dialog)->accept();
+    expectNotice(QString::fromUtf8("Tiedostoa ei voitu tallentaa."));
+}
+
+}  // namespace
+}  // namespace ridgemere

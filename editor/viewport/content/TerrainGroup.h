@@ -10,7 +10,7 @@
 #include "editor/sculpt/Chisel.h"
 #include "editor/sculpt/ChiselUpdate.h"
 #include "editor/viewport/camera/InputTracker.h"
-#include "editor/viewport/content/BackgroundWork.h"
+#include "editor/base/JobRunner.h"
 #include "editor/viewport/content/TerrainChunks.h"
 #include "editor/viewport/label/SdfFont.h"
 #include "editor/viewport/label/SizeLabel.h"
@@ -53,7 +53,7 @@ class TerrainGroup {
     // (StrokeEvent): one stroke is one user action. One listener; a new one replaces the old.
     void setStrokeListener(StrokeListener listener) { strokeListener_ = std::move(listener); }
     // Delivers finished hierarchy rebuilds now (the event loop does this by itself).
-    void deliverRebuilds() { rebuilds_.deliver(); }
+    void deliverRebuilds() { rebuilds_.deliverNow(); }
 
     // The records the input tracker writes and the chisel update reads.
     InputTracker& input() { return tracker_; }
@@ -89,7 +89,7 @@ class TerrainGroup {
     StrokeListener strokeListener_;
     std::shared_ptr<std::atomic<bool>> cancelRebuilds_ = std::make_shared<std::atomic<bool>>(false);
     // Last: its follow-ups may still be queued while the members above go away.
-    BackgroundWork rebuilds_;
+    JobRunner rebuilds_;
 };
 
 }  // namespace ridgemere

@@ -19,7 +19,7 @@ TEST(Texts, BothTablesHaveTheSameKeysInTheSameOrder) {
     EXPECT_EQ(english, textKeys(*tables[1]));
     // 67 keys, the name of the browse button, the file chooser's two texts, and the progress
     // and failure notices of the terrain build, export and import.
-    EXPECT_EQ(english.size(), 78u);
+    EXPECT_EQ(english.size(), 80u);
     EXPECT_EQ(std::set<std::string_view>(english.begin(), english.end()).size(), english.size());
     EXPECT_EQ(std::vector<std::string_view>(english.begin(), english.begin() + 5),
               (std::vector<std::string_view>{"_id", "_name", "true", "false", "hotkey"}));

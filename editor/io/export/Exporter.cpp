@@ -123,7 +123,9 @@ void Exporter::writeTo(const QString& path, std::shared_ptr<const GltfTerrainFil
             }
             job.deliver([this] { finish(true); });
         },
-        [this](const std::string& error) { fail(ExportFailure::Save, QString::fromStdString(error)); });
+        [this](const std::string& error) {
+            fail(ExportFailure::Save, QString::fromStdString(error));
+        });
 }
 
 void Exporter::cancel() {

@@ -114,26 +114,25 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
         }
     }
     auto cancel = cancelRebuilds_;
-    rebuilds_.start("Rebuilding the sculpted chunks' hierarchies",
-                    [rebuilds, snapshots, cancel](JobContext& job) {
-                        parallelFor(rebuilds->size(), [&](std::size_t i, int) {
-                            if (!cancel->load()) {
-                                (*rebuilds)[i].result =
-                                    TerrainChunk::buildHierarchyFor(std::move((*snapshots)[i]));
-                            }
-                        });
-                        job.deliver([rebuilds, cancel] {
-                            if (cancel->load()) {
-                                return;
-                            }
-                            for (Rebuild& rebuild : *rebuilds) {
-                                const auto chunk = rebuild.chunk.lock();
-                                if (chunk && rebuild.result.hierarchy) {
-                                    chunk->adoptHierarchy(std::move(rebuild.result));
-                                }
-                            }
-                        });
-                    });
+    rebuilds_.start("Rebuilding the sculpted chunks' hierarchies", [rebuilds, snapshots,
+                                                                    cancel](JobContext& job) {
+        parallelFor(rebuilds->size(), [&](std::size_t i, int) {
+            if (!cancel->load()) {
+                (*rebuilds)[i].result = TerrainChunk::buildHierarchyFor(std::move((*snapshots)[i]));
+            }
+        });
+        job.deliver([rebuilds, cancel] {
+            if (cancel->load()) {
+                return;
+            }
+            for (Rebuild& rebuild : *rebuilds) {
+                const auto chunk = rebuild.chunk.lock();
+                if (chunk && rebuild.result.hierarchy) {
+                    chunk->adoptHierarchy(std::move(rebuild.result));
+                }
+            }
+        });
+    });
 }
 
 void TerrainGroup::updateChisel() {

@@ -6,11 +6,11 @@
 
 #include <glm/glm.hpp>
 
+#include "editor/base/JobRunner.h"
 #include "editor/document/EditorStores.h"
 #include "editor/sculpt/Chisel.h"
 #include "editor/sculpt/ChiselUpdate.h"
 #include "editor/viewport/camera/InputTracker.h"
-#include "editor/base/JobRunner.h"
 #include "editor/viewport/content/TerrainChunks.h"
 #include "editor/viewport/label/SdfFont.h"
 #include "editor/viewport/label/SizeLabel.h"

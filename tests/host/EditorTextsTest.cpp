@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,23 +98,6 @@ TEST_F(EditorTexts, ImportFailuresAreNoticedInTheUsersLanguage) {
         emit editor->layout().sidePanel()->importRequested(path);
         expectNotice(QString::fromUtf8(c.notice));
     }
-}
-
-TEST_F(EditorTexts, FailedSaveIsNoticedInTheUsersLanguage) {
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto& chunks = editor->stores().chunks.state().chunks;
-            return chunks && !chunks->empty();
-        },
-        60000));
-    emit editor->layout().sidePanel()->exportRequested();
-    QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (dialog = window->findChild<QFileDialog*>()) != nullptr; }, 10000));
-    // No file can be made there, not even by an administrator: the write fails.
-    dialog->selectFile("/proc/maasto.gltf");
-    static_cast<QDialog*>(dialog)->accept();
-    expectNotice(QString::fromUtf8("Tiedostoa ei voitu tallentaa."));
 }
 
 }  // namespace

@@ -39,10 +39,15 @@ function(ridgemere_test name)
     target_compile_definitions(${name} PRIVATE
         RIDGEMERE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         RIDGEMERE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    # Tests on the real display share its pointer and stacking order, so they take turns.
+    set(display_lock "")
+    if("QT_QPA_PLATFORM=xcb" IN_LIST ARG_ENV)
+        set(display_lock RESOURCE_LOCK x-display)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT 300)
+        PROPERTIES ENVIRONMENT "${ARG_ENV}" TIMEOUT 300 ${display_lock})
 endfunction()
 
 # ridgemere_benchmark(<name> SOURCES ... [LIBS ...])

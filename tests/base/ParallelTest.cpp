@@ -1,6 +1,7 @@
 #include "editor/base/Parallel.h"
 
 #include <atomic>
+#include <chrono>
 #include <numeric>
 #include <set>
 #include <stdexcept>
@@ -51,6 +52,9 @@ TEST(ParallelTest, RethrowsTheFirstErrorAfterEveryThreadStopped) {
                              [&](std::size_t i, int) {
                                  if (thrown) {
                                      ++startedAfterThrow;
+                                     // The throw is still unwinding towards parallelFor; an
+                                     // item that merely races through would count many times.
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                  }
                                  ++active;
                                  if (i == 3) {

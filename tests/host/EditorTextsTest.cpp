@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdlib>
 #include <memory>
 
 #include "editor/ui/EditorLayout.h"
@@ -20,28 +19,8 @@ namespace {
 // The whole editor in its window, speaking Finnish, with its settings in memory.
 class EditorTexts : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display || app_) {
-            return;
-        }
-        home_ = new QTemporaryDir;
-        qputenv("HOME", home_->path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home_->path().toUtf8() + "/config");
-        static int argc = 1;
-        static char arg0[] = "host_editor_test";
-        static char* argv[] = {arg0, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-        delete home_;
-    }
-
     void SetUp() override {
-        if (!app_) {
+        if (QApplication::instance() == nullptr) {
             GTEST_SKIP() << "DISPLAY is not set; the editor tests run under xvfb-run";
         }
         window = std::make_unique<MainWindow>();
@@ -69,8 +48,6 @@ class EditorTexts : public ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Editor> editor;
-    static inline QApplication* app_ = nullptr;
-    static inline QTemporaryDir* home_ = nullptr;
 };
 
 // The notice says in the user's words what failed; the reader's cause goes to the log only.

@@ -10,36 +10,10 @@
 
 #include <sqlite3.h>
 
-#include "editor/base/Log.h"
 #include "editor/state/KeyValueStorage.h"
+#include "tests/support/LogCapture.h"
 
 namespace ridgemere::testing {
-
-// Collects log lines ("warning: ..." / "error: ...") while it lives.
-class LogCapture {
-  public:
-    LogCapture() {
-        previous_ = setLogSink([this](LogLevel level, const std::string& message) {
-            lines.push_back((level == LogLevel::Warning ? "warning: " : "error: ") + message);
-        });
-    }
-    ~LogCapture() { setLogSink(std::move(previous_)); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::string joined() const {
-        std::string all;
-        for (const auto& line : lines) {
-            all += line + "\n";
-        }
-        return all;
-    }
-
-    std::vector<std::string> lines;
-
-  private:
-    LogSink previous_;
-};
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TemporaryFolder {

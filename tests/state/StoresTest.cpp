@@ -77,7 +77,7 @@ TEST_F(StorageFixture, FirstStartWritesTheDefaultRecordsInOrder) {
     EXPECT_EQ(stored("brush"), defaultBrush);
     EXPECT_EQ(recorder->writes,
               (std::vector<std::string>{"settings", "sculpting", "scene", "brush"}));
-    EXPECT_EQ(log.lines, std::vector<std::string>{});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
 
     EXPECT_EQ(stores->panel.state().property, "geometry");
     ASSERT_NE(stores->chunks.state().chunks, nullptr);
@@ -265,12 +265,12 @@ TEST_F(StorageFixture, RehydrationMergesCorrectsAndWritesBack) {
         LogCapture log;
         start();
         EXPECT_EQ(stored(c.key), c.expectedRecord);
-        EXPECT_EQ(log.lines, c.expectedLog);
+        EXPECT_EQ(log.lines(), c.expectedLog);
         // The corrected record is what the store holds, and it reads back without complaint.
         LogCapture again;
         start();
         EXPECT_EQ(stored(c.key), c.expectedRecord);
-        EXPECT_EQ(again.lines, std::vector<std::string>{});
+        EXPECT_EQ(again.lines(), std::vector<std::string>{});
     }
 }
 
@@ -355,11 +355,11 @@ TEST_F(StorageFixture, InvalidRecordStaysUntilTheFirstSet) {
         EXPECT_EQ(stored("settings"), c.text);
         EXPECT_EQ(recordText(stores->settings.state()), defaultSettings);
         EXPECT_EQ(recorder->writes, (std::vector<std::string>{"sculpting", "scene", "brush"}));
-        ASSERT_EQ(log.lines.size(), 1u) << log.joined();
-        EXPECT_EQ(log.lines[0].rfind(R"(warning: Stored "settings" record is not valid JSON ()", 0),
-                  0u)
-            << log.lines[0];
-        EXPECT_NE(log.lines[0].find(c.why), std::string::npos) << log.lines[0];
+        ASSERT_EQ(log.lines().size(), 1u) << log.joined();
+        EXPECT_EQ(
+            log.lines()[0].rfind(R"(warning: Stored "settings" record is not valid JSON ()", 0), 0u)
+            << log.lines()[0];
+        EXPECT_NE(log.lines()[0].find(c.why), std::string::npos) << log.lines()[0];
 
         stores->settings.setWireframe(true);
         EXPECT_EQ(stored("settings"), withSetting(R"("wireframe":false)", R"("wireframe":true)"));
@@ -456,7 +456,7 @@ TEST_F(StorageFixture, RestartKeepsEveryPersistedValueAndResetsTheTransientOnes)
     EXPECT_EQ(stored("brush"), R"({"state":{"softEdge":true},"version":0})");
     EXPECT_EQ(stores->settings.state().toneMappingExposure, 0.1 + 0.2);
     EXPECT_EQ(stores->panel.state().property, "geometry");
-    EXPECT_EQ(log.lines, std::vector<std::string>{});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
 // ---- Storage that cannot be used ----
@@ -489,7 +489,7 @@ TEST(UnavailableStorage, OpeningFailsWithTheCause) {
 TEST(UnavailableStorage, StoresWorkInMemoryAndWarnOnEverySet) {
     LogCapture log;
     Stores stores(nullptr);
-    EXPECT_EQ(log.lines, std::vector<std::string>{});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
 
     std::vector<double> told;
     const auto subscription = stores.settings.subscribe(
@@ -503,7 +503,7 @@ TEST(UnavailableStorage, StoresWorkInMemoryAndWarnOnEverySet) {
     EXPECT_EQ(stores.settings.state().sunHeight, 200);
     EXPECT_EQ(told, (std::vector<double>{200, 200}));
     EXPECT_TRUE(stores.sculpting.state().xAxis);
-    EXPECT_EQ(log.lines,
+    EXPECT_EQ(log.lines(),
               (std::vector<std::string>{
                   R"(warning: Unable to update item "settings": the storage is currently )"
                   "unavailable",
@@ -528,8 +528,8 @@ TEST_F(StorageFixture, UnreadableRecordIsNeverOverwritten) {
     EXPECT_EQ(recorder->writes, std::vector<std::string>{});
     EXPECT_EQ(stored("settings"), withSetting(R"("language":"en")", R"("language":"fi")"));
     EXPECT_FALSE(stores->settings.state().skybox);
-    ASSERT_GE(log.lines.size(), 3u);
-    EXPECT_NE(log.lines[0].find("error: disk I/O error; \"settings\" is kept in memory"),
+    ASSERT_GE(log.lines().size(), 3u);
+    EXPECT_NE(log.lines()[0].find("error: disk I/O error; \"settings\" is kept in memory"),
               std::string::npos)
         << log.joined();
 }
@@ -548,10 +548,10 @@ TEST_F(StorageFixture, FailedWriteKeepsTheChangeAndIsNotRetried) {
         other.exec("BEGIN EXCLUSIVE");
         stores->sculpting.setChiselSize(64);
         EXPECT_EQ(stores->sculpting.state().chiselSize, 64);
-        ASSERT_EQ(log.lines.size(), 1u) << log.joined();
-        EXPECT_EQ(log.lines[0].rfind(R"(error: Failed to store "sculpting": Storage )", 0), 0u)
-            << log.lines[0];
-        EXPECT_NE(log.lines[0].find("locked"), std::string::npos) << log.lines[0];
+        ASSERT_EQ(log.lines().size(), 1u) << log.joined();
+        EXPECT_EQ(log.lines()[0].rfind(R"(error: Failed to store "sculpting": Storage )", 0), 0u)
+            << log.lines()[0];
+        EXPECT_NE(log.lines()[0].find("locked"), std::string::npos) << log.lines()[0];
         other.exec("COMMIT");
     }
     EXPECT_EQ(recorder->writes, std::vector<std::string>{"sculpting"});

@@ -118,8 +118,8 @@ TEST(Texts, UnknownLanguageAndKeyStillGiveText) {
     for (const char* key : {"toolbar", "toolbar.settings.x", "geometry.options", "nothing"}) {
         EXPECT_EQ(text(textTable("fi"), key), key);
     }
-    ASSERT_EQ(log.lines.size(), 4u);
-    EXPECT_EQ(log.lines[0], R"(warning: The "fi" texts have no key "toolbar")");
+    ASSERT_EQ(log.lines().size(), 4u);
+    EXPECT_EQ(log.lines()[0], R"(warning: The "fi" texts have no key "toolbar")");
 }
 
 TEST(Texts, LanguageNamesStayInTheirOwnLanguage) {

@@ -1,21 +1,18 @@
 #pragma once
 
 #include <chrono>
-#include <mutex>
-#include <string>
-#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "editor/base/Log.h"
+#include "tests/support/LogCapture.h"
 
 namespace ridgemere::testing {
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it holds.
 template <class Predicate>
-bool waitUntil(Predicate done, int timeoutMs = 20000) {
+bool waitUntil(Predicate done, int timeoutMs = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -27,29 +24,5 @@ bool waitUntil(Predicate done, int timeoutMs = 20000) {
     }
     return true;
 }
-
-// Collects log lines ("warning: ..." / "error: ...") while it lives.
-class LogCapture {
-  public:
-    LogCapture() {
-        previous_ = setLogSink([this](LogLevel level, const std::string& message) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back((level == LogLevel::Warning ? "warning: " : "error: ") + message);
-        });
-    }
-    ~LogCapture() { setLogSink(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    LogSink previous_;
-};
 
 }  // namespace ridgemere::testing

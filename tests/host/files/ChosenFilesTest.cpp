@@ -12,21 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "host/files/AtomicFileWrite.h"
+#include "tests/io/export/FakeSaveDialog.h"
 
 namespace ridgemere {
 namespace {
 
-// Answers like a user would: picks `answer` (nothing means cancel).
-class FakeSaveDialog : public SaveDialog {
-  public:
-    void showSaveDialog(const SaveDialogOptions& options, Done done) override {
-        shown.push_back(options);
-        done(answer);
-    }
-
-    std::vector<SaveDialogOptions> shown;
-    std::optional<QString> answer;
-};
+using testing::FakeSaveDialog;
 
 QByteArray readFile(const QString& path) {
     QFile f(path);

@@ -14,22 +14,13 @@
 #include "editor/terrain/TerrainChunk.h"
 #include "host/files/ChosenFiles.h"
 #include "tests/io/export/ExportFixtures.h"
+#include "tests/io/export/FakeSaveDialog.h"
 #include "tests/support/QtTestSupport.h"
 
 using namespace ridgemere;
 using namespace ridgemere::testing;
 
 namespace {
-
-class FakeSaveDialog : public SaveDialog {
-  public:
-    void showSaveDialog(const SaveDialogOptions& options, Done done) override {
-        shown.push_back(options);
-        done(answer);
-    }
-    std::vector<SaveDialogOptions> shown;
-    std::optional<QString> answer;
-};
 
 std::string readFile(const QString& path) {
     QFile f(path);

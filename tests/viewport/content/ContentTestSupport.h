@@ -19,47 +19,9 @@
 #include "editor/document/EditorStores.h"
 #include "editor/viewport/widget/ContentSlot.h"
 #include "editor/viewport/widget/RenderContext.h"
+#include "tests/support/QtTestSupport.h"
 
 namespace ridgemere::testing {
-
-// Runs the event loop until the condition holds; false when it did not within the time.
-inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// Collects log lines instead of printing them, while it lives.
-class LogCapture {
-  public:
-    LogCapture() {
-        previous_ = setLogSink([this](LogLevel level, const std::string& message) {
-            (level == LogLevel::Warning ? warnings : errors).push_back(message);
-        });
-    }
-    ~LogCapture() { setLogSink(previous_); }
-    // The warnings that mention `text` (memory-only stores warn on every change).
-    std::vector<std::string> warningsAbout(const std::string& text) const {
-        std::vector<std::string> result;
-        for (const auto& w : warnings) {
-            if (w.find(text) != std::string::npos) {
-                result.push_back(w);
-            }
-        }
-        return result;
-    }
-    std::vector<std::string> warnings;
-    std::vector<std::string> errors;
-
-  private:
-    LogSink previous_;
-};
 
 // The asset table, counting what is asked of it (from any thread).
 struct CountingAssets {

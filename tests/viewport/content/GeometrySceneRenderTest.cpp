@@ -27,7 +27,7 @@
 namespace ridgemere {
 namespace {
 
-using testing::pumpUntil;
+using testing::waitUntil;
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 270;
@@ -56,7 +56,7 @@ class GeometrySceneRenderTest : public ::testing::Test {
     }
 
     void settle() {
-        ASSERT_TRUE(pumpUntil([this] {
+        ASSERT_TRUE(waitUntil([this] {
             return scene->mounted() && !host.slot.waiting() &&
                    !scene->terrain()->chunks().building();
         }));

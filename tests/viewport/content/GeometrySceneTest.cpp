@@ -22,7 +22,7 @@ namespace ridgemere {
 namespace {
 
 using testing::kCream;
-using testing::pumpUntil;
+using testing::waitUntil;
 
 class GeometrySceneTest : public ::testing::Test {
   protected:
@@ -37,7 +37,7 @@ class GeometrySceneTest : public ::testing::Test {
 
     // Mounted, shown and with every chunk in.
     void settle() {
-        ASSERT_TRUE(pumpUntil([this] {
+        ASSERT_TRUE(waitUntil([this] {
             return scene->mounted() && !host->slot.waiting() &&
                    !scene->terrain()->chunks().building();
         }));
@@ -100,8 +100,8 @@ TEST_F(GeometrySceneTest, WithoutItsFontTheSceneComesUpWithoutTheLabel) {
     EXPECT_EQ(scene->terrain()->label(), nullptr);
     EXPECT_EQ(scene->terrain()->group()->children(),
               std::vector<std::shared_ptr<Object3D>>{scene->terrain()->chisel()});
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_NE(log.errors[0].find(std::string(kLabelFontPath)), std::string::npos);
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find(std::string(kLabelFontPath)), std::string::npos);
 }
 
 TEST_F(GeometrySceneTest, EveryChunkWearsTheOneCurrentMaterialThroughRebuilds) {

@@ -11,7 +11,7 @@
 namespace ridgemere {
 namespace {
 
-using testing::pumpUntil;
+using testing::waitUntil;
 
 class TerrainChunksTest : public ::testing::Test {
   protected:
@@ -33,7 +33,7 @@ class TerrainChunksTest : public ::testing::Test {
     }
 
     void finish() {
-        ASSERT_TRUE(pumpUntil([this] { return !chunks->building(); }));
+        ASSERT_TRUE(waitUntil([this] { return !chunks->building(); }));
     }
 
     Scene& root() { return *stores.sceneGraph.state().scene; }
@@ -172,7 +172,7 @@ TEST_F(TerrainChunksTest, ANewerChangeCancelsTheBuildsBeforeIt) {
         chunks.reset();
         mount(5120, 1);  // 1600 chunks
         if (takeSomeOver) {
-            ASSERT_TRUE(pumpUntil([this] { return chunks->progress().built >= 1; }));
+            ASSERT_TRUE(waitUntil([this] { return chunks->progress().built >= 1; }));
         }
         const auto early = *ref;
         built = 0;
@@ -201,7 +201,7 @@ TEST_F(TerrainChunksTest, TheMaterialStepReachesChunksInAndChunksToCome) {
     mount(768, 1);
     auto first = std::make_shared<BasicMaterial>();
     chunks->setMaterial(first);
-    ASSERT_TRUE(pumpUntil([this] { return chunks->progress().built >= 1; }));
+    ASSERT_TRUE(waitUntil([this] { return chunks->progress().built >= 1; }));
     auto second = std::make_shared<StandardMaterial>();
     chunks->setMaterial(second);
     finish();
@@ -219,8 +219,8 @@ TEST_F(TerrainChunksTest, ASizeTheLayoutRefusesLeavesAnEmptyTerrainAndSaysWhy) {
     EXPECT_TRUE(ref->empty());
     EXPECT_EQ(stores.chunks.state().chunks, ref);
     EXPECT_TRUE(chunksInRoot().empty());
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_NE(log.errors[0].find("Failed to build the terrain"), std::string::npos);
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find("Failed to build the terrain"), std::string::npos);
     // A usable size afterwards builds again.
     stores.settings.setGeometrySize(64);
     finish();

@@ -16,7 +16,7 @@ using testing::CountingAssets;
 using testing::kCream;
 using testing::kDeepGlossyBlue;
 using testing::kRust;
-using testing::pumpUntil;
+using testing::waitUntil;
 
 class TerrainMaterialSwitchTest : public ::testing::Test {
   protected:
@@ -36,7 +36,7 @@ class TerrainMaterialSwitchTest : public ::testing::Test {
     }
 
     void settle() {
-        ASSERT_TRUE(pumpUntil([this] { return !materials->waiting(); }));
+        ASSERT_TRUE(waitUntil([this] { return !materials->waiting(); }));
     }
 
     Stores stores{nullptr};
@@ -178,7 +178,7 @@ TEST_F(TerrainMaterialSwitchTest, UnknownStoredValuesFallBackWithAWarning) {
     EXPECT_EQ(materials->kind(), TerrainMaterialKind::Environment);
     EXPECT_EQ(std::get<std::shared_ptr<Texture>>(materials->matcap()->uniforms.at("matcap")),
               textures->find(kRust));
-    EXPECT_TRUE(log.errors.empty());
+    EXPECT_TRUE(log.errors().empty());
     auto warnings = log.warningsAbout("Unknown");
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[0].find("/assets/../secret.png"), std::string::npos);
@@ -202,8 +202,8 @@ TEST_F(TerrainMaterialSwitchTest, AnImageThatCannotBeReadStandsInGreyAndSaysWhy)
     const auto texture =
         std::get<std::shared_ptr<Texture>>(materials->matcap()->uniforms.at("matcap"));
     EXPECT_EQ(texture->width, 1);
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_NE(log.errors[0].find(kRust), std::string::npos);
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find(kRust), std::string::npos);
 }
 
 }  // namespace

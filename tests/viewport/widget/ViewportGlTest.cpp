@@ -131,11 +131,16 @@ TEST_F(ViewportGlTest, AtRestNothingIsDrawnUntilSomethingAsks) {
         QTest::qWait(300);
         return viewport->framesDrawn();
     };
+    // The display's pointer outlives each test program: put it elsewhere first, so that the
+    // move below is a move wherever an earlier program left it. The terrain's content tracks
+    // the pointer on the surface; so does this test.
+    QWidget* surface = viewport->drawingSurface();
+    surface->setMouseTracking(true);
+    QTest::mouseMove(surface, QPoint(10, 10));
     const std::uint64_t rest = framesAfterQuiet();
     const std::size_t callbacksAtRest = content->times.size();
     EXPECT_EQ(framesAfterQuiet(), rest);
 
-    QWidget* surface = viewport->drawingSurface();
     QTest::mouseMove(surface, QPoint(100, 100));
     EXPECT_EQ(framesAfterQuiet(), rest + 1);
 

@@ -33,6 +33,7 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     : stores_(stores),
       group_(std::make_shared<Group>()),
       chunksRef_(std::make_shared<ChunkList>()),
+      editing_(stores.settings, chunksRef_),
       chisel_(std::make_shared<Chisel>(chiselLook(stores.sculpting.state()))),
       tracker_(&pointer_, {&mainButton_}, {&ctrlKey_}) {
     group_->name = "terrain";
@@ -48,12 +49,17 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     auto released = std::move(chunkCallbacks.released);
     chunkCallbacks.released = [this, released = std::move(released)] {
         update_.terrainRebuilt();
+        editing_.terrainReleased();
         if (released) {
             released();
         }
     };
+    chunkCallbacks.replacing = [this](const ChunkList& old, double size, double grid) {
+        editing_.terrainReplacing(old, size, grid);
+    };
     chunks_ = std::make_unique<TerrainChunks>(stores_.settings, stores_.chunks, stores_.sceneGraph,
                                               chunksRef_, std::move(chunkCallbacks));
+    editing_.setChunks(chunks_.get());
 
     group_->add(chisel_);
     sculptingSubscription_ =
@@ -83,6 +89,7 @@ TerrainGroup::~TerrainGroup() {
         removeUpdate_();
     }
     trackerEvents_.reset();
+    editing_.setChunks(nullptr);
     chunks_.reset();
     group_->removeFromParent();
 }
@@ -102,7 +109,10 @@ void TerrainGroup::updateChisel() {
         controlsEnabled = rig_->controls().enabled();
         frame.controlsEnabled = &controlsEnabled;
     }
+    // Stroke boundaries for the undo history: a stroke runs from press to release.
+    editing_.beforeChiselUpdate(frame.mainButtonHeld);
     lastOutcome_ = update_.update(frame);
+    editing_.afterChiselUpdate(frame.mainButtonHeld);
     if (rig_ != nullptr) {
         rig_->controls().setEnabled(controlsEnabled);
     }

@@ -9,6 +9,7 @@
 #include "editor/sculpt/ChiselUpdate.h"
 #include "editor/viewport/camera/InputTracker.h"
 #include "editor/viewport/content/TerrainChunks.h"
+#include "editor/viewport/content/TerrainEditing.h"
 #include "editor/viewport/label/SdfFont.h"
 #include "editor/viewport/label/SizeLabel.h"
 #include "editor/viewport/widget/ContentSlot.h"
@@ -41,6 +42,7 @@ class TerrainGroup {
     const std::shared_ptr<Group>& group() const { return group_; }
     SizeLabel* label() const { return label_.get(); }
     TerrainChunks& chunks() { return *chunks_; }
+    TerrainEditing& editing() { return editing_; }
     const std::shared_ptr<ChunkList>& chunkList() const { return chunksRef_; }
     const std::shared_ptr<Chisel>& chisel() const { return chisel_; }
     ChiselUpdate& chiselUpdate() { return update_; }
@@ -59,6 +61,7 @@ class TerrainGroup {
     std::shared_ptr<Group> group_;
     std::unique_ptr<SizeLabel> label_;
     std::shared_ptr<ChunkList> chunksRef_;
+    TerrainEditing editing_;
     std::shared_ptr<Chisel> chisel_;
     ChiselUpdate update_;
     ChiselUpdate::Outcome lastOutcome_ = ChiselUpdate::Outcome::Idle;

@@ -16,6 +16,7 @@
 #include "editor/input/HotkeyBinding.h"
 #include "editor/sculpt/Round3.h"
 #include "editor/viewport/content/GeometryScene.h"
+#include "tests/document/DocumentTestSupport.h"
 #include "tests/viewport/content/ContentTestSupport.h"
 
 namespace ridgemere {
@@ -289,6 +290,62 @@ TEST_F(GeometrySceneTest, AsksForAFrameOnlyWhenThePictureChanges) {
     const glm::vec3 rested = scene->camera()->rig().camera()->position;
     host->frame();
     EXPECT_LT(glm::distance(scene->camera()->rig().camera()->position, rested), 0.05f);
+}
+
+// A press, a short drag to the right over the middle of the surface, and the release.
+void dragStroke(testing::SlotHarness& host, TerrainGroup& terrain) {
+    const SurfaceRect surface{0, 0, 480, 270};
+    terrain.input().pointerMove(240, 135, surface);
+    host.frame();
+    terrain.input().buttonDown(0);
+    host.frame();
+    for (int i = 1; i <= 8; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past the 1 ms throttle
+        terrain.input().pointerMove(240 + 3 * i, 135, surface);
+        host.frame();
+    }
+    terrain.input().buttonUp(0);
+    host.frame();
+}
+
+TEST_F(GeometrySceneTest, StrokesAndSizeChangesAreUndoneAndRedoneWithoutLosingWork) {
+    make();
+    settle();
+    TerrainGroup& terrain = *scene->terrain();
+    TerrainEditing& editing = terrain.editing();
+    const auto flat = testing::surfaces(chunks());
+    host->frame();
+
+    dragStroke(*host, terrain);
+    ASSERT_EQ(editing.history().size(), 1u);  // eight sculpt steps, one stroke
+    const auto sculpted = testing::surfaces(chunks());
+    ASSERT_NE(sculpted, flat);
+    EXPECT_TRUE(editing.undo());
+    EXPECT_EQ(testing::surfaces(chunks()), flat);
+    EXPECT_TRUE(editing.redo());
+    EXPECT_EQ(testing::surfaces(chunks()), sculpted);
+
+    // A new size builds a flat terrain; undoing it gives the sculpted one back.
+    stores.settings.setGeometrySize(768);
+    settle();
+    EXPECT_EQ(editing.history().size(), 2u);
+    EXPECT_EQ(chunks().size(), 4u);
+    EXPECT_TRUE(editing.undo());
+    EXPECT_EQ(stores.settings.state().geometrySize, 512);
+    EXPECT_EQ(testing::surfaces(chunks()), sculpted);
+    EXPECT_EQ(scene->terrain()->chunks().buildCount(), 3u);  // taken over, not built anew
+    for (const auto& chunk : chunks()) {
+        EXPECT_EQ(chunk->parent(), &root());
+    }
+    EXPECT_EQ(stores.chunks.state().chunks.get(), &chunks());
+
+    EXPECT_TRUE(editing.redo());
+    EXPECT_EQ(stores.settings.state().geometrySize, 768);
+    EXPECT_EQ(chunks().size(), 4u);
+    EXPECT_FALSE(editing.redo());
+    EXPECT_TRUE(editing.undo());
+    EXPECT_TRUE(editing.undo());
+    EXPECT_EQ(testing::surfaces(chunks()), flat);
 }
 
 class GeometrySceneInputTest : public GeometrySceneTest {

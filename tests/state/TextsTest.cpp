@@ -17,7 +17,7 @@ TEST(Texts, BothTablesHaveTheSameKeysInTheSameOrder) {
 
     const auto english = textKeys(*tables[0]);
     EXPECT_EQ(english, textKeys(*tables[1]));
-    EXPECT_EQ(english.size(), 68u);  // 67 keys, and the name of the browse button
+    EXPECT_EQ(english.size(), 95u);  // 67 keys, the browse button's name, 27 for projects
     EXPECT_EQ(std::set<std::string_view>(english.begin(), english.end()).size(), english.size());
     EXPECT_EQ(std::vector<std::string_view>(english.begin(), english.begin() + 5),
               (std::vector<std::string_view>{"_id", "_name", "true", "false", "hotkey"}));
@@ -43,7 +43,7 @@ TEST(Texts, GroupsFollowTheirFixedOrder) {
         }
     }
     EXPECT_EQ(groups, (std::vector<std::string>{"information", "toolbar", "geometry", "settings",
-                                                "scene", "importExport"}));
+                                                "scene", "importExport", "saveLoad", "project"}));
 }
 
 TEST(Texts, LookupByDottedKey) {

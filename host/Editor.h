@@ -15,6 +15,7 @@ class NoticeOverlay;
 class Exporter;
 class GeometryScene;
 class MainWindow;
+class ProjectSession;
 class Viewport;
 namespace bridge {
 class InProcessBridge;
@@ -34,6 +35,7 @@ class Editor : public QObject {
     Stores& stores() { return *stores_; }
     EditorLayout& layout() { return *layout_; }
     Viewport& viewport() { return *viewport_; }
+    ProjectSession& project() { return *project_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,6 +44,7 @@ class Editor : public QObject {
     void connectExport();
     void connectImport();
     void connectTerrainProgress();
+    void connectProject(MainWindow& window);
 
     std::unique_ptr<KeyValueStorage> storage_;
     std::unique_ptr<Stores> stores_;
@@ -52,6 +55,7 @@ class Editor : public QObject {
     EditorLayout* layout_ = nullptr;
     NoticeOverlay* notices_ = nullptr;
     std::unique_ptr<GeometryScene> content_;
+    std::unique_ptr<ProjectSession> project_;
 };
 
 }  // namespace ridgemere

@@ -60,6 +60,7 @@ class ProjectSession : public QObject {
 
     bool modified() const;
     bool busy() const { return saving_ || opening_; }
+    bool writingRecovery() const { return recoveryWriting_; }
     const QString& file() const { return file_; }
     QString title() const;
 

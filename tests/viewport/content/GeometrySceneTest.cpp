@@ -292,22 +292,6 @@ TEST_F(GeometrySceneTest, AsksForAFrameOnlyWhenThePictureChanges) {
     EXPECT_LT(glm::distance(scene->camera()->rig().camera()->position, rested), 0.05f);
 }
 
-// A press, a short drag to the right over the middle of the surface, and the release.
-void dragStroke(testing::SlotHarness& host, TerrainGroup& terrain) {
-    const SurfaceRect surface{0, 0, 480, 270};
-    terrain.input().pointerMove(240, 135, surface);
-    host.frame();
-    terrain.input().buttonDown(0);
-    host.frame();
-    for (int i = 1; i <= 8; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past the 1 ms throttle
-        terrain.input().pointerMove(240 + 3 * i, 135, surface);
-        host.frame();
-    }
-    terrain.input().buttonUp(0);
-    host.frame();
-}
-
 TEST_F(GeometrySceneTest, StrokesAndSizeChangesAreUndoneAndRedoneWithoutLosingWork) {
     make();
     settle();
@@ -316,7 +300,7 @@ TEST_F(GeometrySceneTest, StrokesAndSizeChangesAreUndoneAndRedoneWithoutLosingWo
     const auto flat = testing::surfaces(chunks());
     host->frame();
 
-    dragStroke(*host, terrain);
+    testing::dragStroke(*host, terrain);
     ASSERT_EQ(editing.history().size(), 1u);  // eight sculpt steps, one stroke
     const auto sculpted = testing::surfaces(chunks());
     ASSERT_NE(sculpted, flat);

@@ -199,24 +199,27 @@ TerrainLayout checkedLayout(const std::filesystem::path& file, TerrainShape shap
     }
 }
 
-// Unpacks one array whose length the layout gives; the frame must state exactly that size.
+// Unpacks one array whose length the layout gives into memory sized by the layout. A frame
+// may leave its size unstated (streamed); one that states another size is refused unread.
 template <typename T>
 void unpackArray(const std::filesystem::path& file, std::size_t chunk, const char* what,
                  const std::vector<std::byte>& packed, std::vector<T>& out) {
     const std::size_t expected = out.size() * sizeof(T);
+    const std::string name = "chunk " + std::to_string(chunk) + " " + what;
     const unsigned long long stated = ZSTD_getFrameContentSize(packed.data(), packed.size());
-    if (stated != expected) {
+    if (stated == ZSTD_CONTENTSIZE_ERROR) {
+        throw ProjectError(Problem::BadChunk, file, name + " is damaged");
+    }
+    if (stated != ZSTD_CONTENTSIZE_UNKNOWN && stated != expected) {
         throw ProjectError(Problem::BadChunk, file,
-                           "chunk " + std::to_string(chunk) + " " + what + " is " +
-                               (stated >= ZSTD_CONTENTSIZE_ERROR ? std::string("damaged")
-                                                                 : std::to_string(stated) +
-                                                                       " bytes, not " +
-                                                                       std::to_string(expected)));
+                           name + " is " + std::to_string(stated) + " bytes, not " +
+                               std::to_string(expected));
     }
     const std::size_t size = ZSTD_decompress(out.data(), expected, packed.data(), packed.size());
     if (ZSTD_isError(size) || size != expected) {
         throw ProjectError(Problem::BadChunk, file,
-                           "chunk " + std::to_string(chunk) + " " + what + " is truncated");
+                           name + " is not " + std::to_string(expected) + " bytes: " +
+                               (ZSTD_isError(size) ? ZSTD_getErrorName(size) : "cut short"));
     }
 }
 

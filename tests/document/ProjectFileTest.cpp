@@ -120,6 +120,15 @@ TEST(ProjectFile, AFailedSaveLeavesThePreviousFileWhole) {
     EXPECT_EQ(surfaces(loaded->chunks), surfaces(chunks));
 }
 
+TEST(ProjectFile, AFileWrittenByAnotherToolFromTheFormatAloneReads) {
+    // The fuzzer's seed, made by tests/document/tools/make_seed.py.
+    const auto loaded = readProject(std::filesystem::path(RIDGEMERE_TEST_DATA_DIR) /
+                                    "seed.ridgemere");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->shape, (TerrainShape{2.0, 1.0}));
+    EXPECT_EQ(surfaces(loaded->chunks), surfaces(flatTerrain(2.0, 1.0)));
+}
+
 struct BadFile {
     const char* name;
     std::function<void(const std::filesystem::path&)> spoil;  // applied to a valid project

@@ -85,14 +85,13 @@ void Editor::connectProject(MainWindow& window) {
         {EditorCommand::OpenProject, &ProjectSession::open},
     };
     for (const auto& [command, action] : commands) {
-        new HotkeyBinding(viewport_, command, [this, action = action] { (project_.get()->*action)(); });
+        new HotkeyBinding(viewport_, command,
+                          [this, action = action] { (project_.get()->*action)(); });
     }
     // Offered once the terrain it would replace is there, outside the mount.
     connect(
         content_.get(), &GeometryScene::mountedChanged, project_.get(),
-        [this] {
-            QTimer::singleShot(0, project_.get(), [this] { project_->offerRecovery(); });
-        },
+        [this] { QTimer::singleShot(0, project_.get(), [this] { project_->offerRecovery(); }); },
         Qt::SingleShotConnection);
 }
 

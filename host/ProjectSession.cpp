@@ -1,7 +1,7 @@
 #include "host/ProjectSession.h"
 
-#include <QFileDialog>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPushButton>
@@ -76,11 +76,11 @@ ProjectSession::ProjectSession(QWidget& window, SettingsStore& settings, Geometr
         return file;
     };
     dialogs_.askUnsaved = [this] {
-        QMessageBox box(QMessageBox::Warning, text("project.unsaved.title"),
-                        text("project.unsaved.question")
-                            .arg(file_.isEmpty() ? text("project.untitled")
-                                                 : QFileInfo(file_).fileName()),
-                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, &window_);
+        QMessageBox box(
+            QMessageBox::Warning, text("project.unsaved.title"),
+            text("project.unsaved.question")
+                .arg(file_.isEmpty() ? text("project.untitled") : QFileInfo(file_).fileName()),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, &window_);
         box.button(QMessageBox::Save)->setText(text("project.buttons.save"));
         box.button(QMessageBox::Discard)->setText(text("project.buttons.discard"));
         box.button(QMessageBox::Cancel)->setText(text("project.buttons.cancel"));
@@ -88,11 +88,11 @@ ProjectSession::ProjectSession(QWidget& window, SettingsStore& settings, Geometr
         return static_cast<QMessageBox::StandardButton>(box.exec());
     };
     dialogs_.askRecovery = [this] {
-        const QString when = QLocale(QString::fromStdString(settings_.state().language))
-                                 .toString(QFileInfo(QString::fromStdU16String(
-                                                         recoveryFile_.u16string()))
-                                               .lastModified(),
-                                           QLocale::ShortFormat);
+        const QString when =
+            QLocale(QString::fromStdString(settings_.state().language))
+                .toString(
+                    QFileInfo(QString::fromStdU16String(recoveryFile_.u16string())).lastModified(),
+                    QLocale::ShortFormat);
         QMessageBox box(QMessageBox::Question, text("project.recovery.title"),
                         text("project.recovery.question").arg(when),
                         QMessageBox::Yes | QMessageBox::Discard, &window_);

@@ -28,8 +28,8 @@ PackedSurface packSurface(const Geometry& geometry) {
         throw std::invalid_argument("not a terrain chunk geometry");
     }
     const auto& indices = geometry.index.u16;
-    const std::size_t rawSize = byteSize(positions->data) + byteSize(normals->data) +
-                                byteSize(indices);
+    const std::size_t rawSize =
+        byteSize(positions->data) + byteSize(normals->data) + byteSize(indices);
     std::vector<std::byte> raw(rawSize);
     std::byte* out = raw.data();
     auto append = [&out](const auto& values) {

@@ -173,8 +173,9 @@ int pragmaValue(Database& db, const char* sql) {
 }
 
 TerrainShape readShape(Database& db) {
-    if (pragmaValue(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = "
-                        "'terrain'") == 0) {
+    if (pragmaValue(db,
+                    "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = "
+                    "'terrain'") == 0) {
         throw ProjectError(Problem::BadTerrain, db.file(), "has no terrain table");
     }
     Statement statement(db, "SELECT size, grid FROM terrain WHERE id = 1", Problem::BadTerrain);
@@ -211,9 +212,9 @@ void unpackArray(const std::filesystem::path& file, std::size_t chunk, const cha
         throw ProjectError(Problem::BadChunk, file, name + " is damaged");
     }
     if (stated != ZSTD_CONTENTSIZE_UNKNOWN && stated != expected) {
-        throw ProjectError(Problem::BadChunk, file,
-                           name + " is " + std::to_string(stated) + " bytes, not " +
-                               std::to_string(expected));
+        throw ProjectError(
+            Problem::BadChunk, file,
+            name + " is " + std::to_string(stated) + " bytes, not " + std::to_string(expected));
     }
     const std::size_t size = ZSTD_decompress(out.data(), expected, packed.data(), packed.size());
     if (ZSTD_isError(size) || size != expected) {
@@ -240,7 +241,8 @@ std::vector<std::byte> columnBlob(Database& db, Statement& statement, int column
         throw ProjectError(Problem::BadChunk, db.file(),
                            "chunk " + std::to_string(chunk) + " holds no data");
     }
-    const auto* data = static_cast<const std::byte*>(sqlite3_column_blob(statement.handle(), column));
+    const auto* data =
+        static_cast<const std::byte*>(sqlite3_column_blob(statement.handle(), column));
     const int size = sqlite3_column_bytes(statement.handle(), column);
     return {data, data + size};
 }
@@ -369,9 +371,9 @@ std::optional<LoadedProject> readProject(const std::filesystem::path& file,
                       Problem::BadChunk);
     sqlite3_bind_int64(outside.handle(), 1, static_cast<sqlite3_int64>(layout.chunkCount));
     if (outside.step() && sqlite3_column_int64(outside.handle(), 0) != 0) {
-        throw ProjectError(Problem::BadChunk, file,
-                           "holds chunks outside its layout of " +
-                               std::to_string(layout.chunkCount));
+        throw ProjectError(
+            Problem::BadChunk, file,
+            "holds chunks outside its layout of " + std::to_string(layout.chunkCount));
     }
 
     std::vector<PackedChunk> packed(layout.chunkCount);
@@ -380,9 +382,9 @@ std::optional<LoadedProject> readProject(const std::filesystem::path& file,
     for (std::size_t i = 0; i < layout.chunkCount; ++i) {
         sqlite3_bind_int64(select.handle(), 1, static_cast<sqlite3_int64>(i));
         if (!select.step()) {
-            throw ProjectError(Problem::MissingChunk, file,
-                               "lacks chunk " + std::to_string(i) + " of " +
-                                   std::to_string(layout.chunkCount));
+            throw ProjectError(
+                Problem::MissingChunk, file,
+                "lacks chunk " + std::to_string(i) + " of " + std::to_string(layout.chunkCount));
         }
         packed[i] = {i, columnBlob(db, select, 0, i), columnBlob(db, select, 1, i),
                      columnBlob(db, select, 2, i)};

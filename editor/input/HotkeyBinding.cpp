@@ -135,8 +135,9 @@ QList<HotkeyBinding::Chord> commandChords(EditorCommand command) {
     QList<HotkeyBinding::Chord> chords;
     for (const Shortcut& shortcut : editorShortcuts) {
         if (shortcut.command == command) {
-            chords.push_back({QString::fromLatin1(shortcut.key.data(), qsizetype(shortcut.key.size())),
-                              shortcut.ctrl, shortcut.shift});
+            chords.push_back(
+                {QString::fromLatin1(shortcut.key.data(), qsizetype(shortcut.key.size())),
+                 shortcut.ctrl, shortcut.shift});
         }
     }
     return chords;

@@ -50,8 +50,8 @@ void execute(const std::filesystem::path& file, const std::string& sql) {
 template <typename T>
 void replaceArray(const std::filesystem::path& file, const char* column, std::vector<T> values) {
     std::vector<char> packed(ZSTD_compressBound(values.size() * sizeof(T)));
-    packed.resize(ZSTD_compress(packed.data(), packed.size(), values.data(),
-                                values.size() * sizeof(T), 1));
+    packed.resize(
+        ZSTD_compress(packed.data(), packed.size(), values.data(), values.size() * sizeof(T), 1));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
@@ -110,9 +110,9 @@ TEST(ProjectFile, AFailedSaveLeavesThePreviousFileWhole) {
     // A folder cannot be replaced by a file.
     std::filesystem::create_directory(folder / "taken.ridgemere");
     std::filesystem::create_directory(folder / "taken.ridgemere" / "inside");
-    EXPECT_THROW(writeProject(folder / "taken.ridgemere",
-                              snapshotChunks(kShape, chunks, allChunks(chunks))),
-                 ProjectError);
+    EXPECT_THROW(
+        writeProject(folder / "taken.ridgemere", snapshotChunks(kShape, chunks, allChunks(chunks))),
+        ProjectError);
     EXPECT_FALSE(std::filesystem::exists(folder / "taken.ridgemere.saving"));
 
     const auto loaded = readProject(file);
@@ -122,8 +122,8 @@ TEST(ProjectFile, AFailedSaveLeavesThePreviousFileWhole) {
 
 TEST(ProjectFile, AFileWrittenByAnotherToolFromTheFormatAloneReads) {
     // The fuzzer's seed, made by tests/document/tools/make_seed.py.
-    const auto loaded = readProject(std::filesystem::path(RIDGEMERE_TEST_DATA_DIR) /
-                                    "seed.ridgemere");
+    const auto loaded =
+        readProject(std::filesystem::path(RIDGEMERE_TEST_DATA_DIR) / "seed.ridgemere");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->shape, (TerrainShape{2.0, 1.0}));
     EXPECT_EQ(surfaces(loaded->chunks), surfaces(flatTerrain(2.0, 1.0)));
@@ -194,16 +194,18 @@ INSTANTIATE_TEST_SUITE_P(
                 Problem::MissingChunk},
         BadFile{"ChunkOutsideLayout",
                 [](auto& f) {
-                    execute(f, "INSERT INTO chunk SELECT 4, positions, normals, indices FROM "
-                               "chunk WHERE idx = 0;");
+                    execute(f,
+                            "INSERT INTO chunk SELECT 4, positions, normals, indices FROM "
+                            "chunk WHERE idx = 0;");
                 },
                 Problem::BadChunk},
         BadFile{"ChunksOfAnotherLayout",
                 [](auto& f) { execute(f, "UPDATE terrain SET grid = 8;"); }, Problem::BadChunk},
         BadFile{"TruncatedArray",
                 [](auto& f) {
-                    execute(f, "UPDATE chunk SET normals = substr(normals, 1, length(normals) - "
-                               "4) WHERE idx = 1;");
+                    execute(f,
+                            "UPDATE chunk SET normals = substr(normals, 1, length(normals) - "
+                            "4) WHERE idx = 1;");
                 },
                 Problem::BadChunk},
         BadFile{"ShortArray",
@@ -212,8 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"HugeStatedSize",
                 [](auto& f) {
                     // A frame header that claims 4 GiB: refused before anything is allocated.
-                    execute(f, "UPDATE chunk SET indices = x'28B52FFD8400000000010000' WHERE idx "
-                               "= 0;");
+                    execute(f,
+                            "UPDATE chunk SET indices = x'28B52FFD8400000000010000' WHERE idx "
+                            "= 0;");
                 },
                 Problem::BadChunk},
         BadFile{"ArrayAsText", [](auto& f) { execute(f, "UPDATE chunk SET indices = 'x';"); },

@@ -1,6 +1,6 @@
-#include <QSignalSpy>
-
 #include <fstream>
+
+#include <QSignalSpy>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -135,9 +135,7 @@ TEST_F(ProjectSessionTest, SaveInTheQuestionSavesAndSavingAgainWritesTheChanges)
 TEST_F(ProjectSessionTest, ABadFileGivesANoticeInTheUsersLanguageAndChangesNothing) {
     stroke();
     const auto before = surfaces(chunks());
-    {
-        std::ofstream(folder / "notes.ridgemere") << "not a project";
-    }
+    { std::ofstream(folder / "notes.ridgemere") << "not a project"; }
     stores.settings.setLanguage("fi");
     answer = QMessageBox::Discard;
     session->openFile(file("notes.ridgemere"));

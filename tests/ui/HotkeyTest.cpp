@@ -216,14 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChordCase{"ctrlZUndoes", Qt::Key_Z, "\x1a", Qt::ControlModifier, "U"},
         ChordCase{"ctrlZWithoutText", Qt::Key_Z, "", Qt::ControlModifier, "U"},
-        ChordCase{"ctrlShiftZRedoes", Qt::Key_Z, "", Qt::ControlModifier | Qt::ShiftModifier,
-                  "R"},
+        ChordCase{"ctrlShiftZRedoes", Qt::Key_Z, "", Qt::ControlModifier | Qt::ShiftModifier, "R"},
         ChordCase{"ctrlYRedoes", Qt::Key_Y, "\x19", Qt::ControlModifier, "R"},
         ChordCase{"plainZ", Qt::Key_Z, "z", Qt::NoModifier, "z"},
         ChordCase{"plainY", Qt::Key_Y, "y", Qt::NoModifier, ""},
         ChordCase{"shiftZIsAnotherKey", Qt::Key_Z, "Z", Qt::ShiftModifier, ""},
-        ChordCase{"ctrlAltZIsNoChord", Qt::Key_Z, "", Qt::ControlModifier | Qt::AltModifier,
-                  "z"},
+        ChordCase{"ctrlAltZIsNoChord", Qt::Key_Z, "", Qt::ControlModifier | Qt::AltModifier, "z"},
         ChordCase{"ctrlEIsStillE", Qt::Key_E, "", Qt::ControlModifier, "e"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -517,9 +517,8 @@ TEST_F(EditorFixture, KeySixShowsTheSaveLoadPanelWhoseButtonsReportThroughTheSid
     EXPECT_EQ(opens.count(), 1);
 
     stores->settings.setLanguage("fi");
-    EXPECT_EQ(screenTexts(saveLoad),
-              QStringList({"Tallenna/Lataa", "Projekti", "Tallenna projekti",
-                           "Tallenna projekti nimellä", "Avaa projekti"}));
+    EXPECT_EQ(screenTexts(saveLoad), QStringList({"Tallenna/Lataa", "Projekti", "Tallenna projekti",
+                                                  "Tallenna projekti nimellä", "Avaa projekti"}));
 }
 
 }  // namespace

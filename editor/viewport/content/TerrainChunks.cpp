@@ -30,8 +30,7 @@ TerrainChunks::TerrainChunks(SettingsStore& settings, ChunkStore& chunkStore,
                 return;
             }
             if (callbacks_.replacing && chunksRef_) {
-                callbacks_.replacing(*chunksRef_, previous.geometrySize,
-                                     previous.geometryGridSize);
+                callbacks_.replacing(*chunksRef_, previous.geometrySize, previous.geometryGridSize);
             }
             rebuild();
         });

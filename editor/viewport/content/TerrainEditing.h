@@ -15,7 +15,7 @@ namespace ridgemere {
 
 // What an edit, an undo or a redo changed.
 struct TerrainChange {
-    bool wholeTerrain = false;         // a new terrain: every chunk
+    bool wholeTerrain = false;        // a new terrain: every chunk
     std::vector<std::size_t> chunks;  // otherwise the chunks touched
 };
 

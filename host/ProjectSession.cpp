@@ -180,14 +180,15 @@ void ProjectSession::updateTitle() {
     emit titleChanged(title());
 }
 
+// A save or a recovery write under way holds its own snapshot, so undo need not wait.
 void ProjectSession::undo() {
-    if (TerrainEditing* edits = editing(); edits != nullptr && !busy()) {
+    if (TerrainEditing* edits = editing()) {
         edits->undo();
     }
 }
 
 void ProjectSession::redo() {
-    if (TerrainEditing* edits = editing(); edits != nullptr && !busy()) {
+    if (TerrainEditing* edits = editing()) {
         edits->redo();
     }
 }

@@ -18,9 +18,9 @@ namespace ridgemere {
 //   PRAGMA application_id = kProjectApplicationId, PRAGMA user_version = kProjectFormatVersion
 //   terrain(id = 1, size REAL, grid REAL)
 //   chunk(idx INTEGER PRIMARY KEY, positions BLOB, normals BLOB, indices BLOB)
-// with one row per chunk of the layout, each array as one zstd frame of little-endian values
+// with one row per chunk of the layout, each array as zstd-compressed little-endian values
 // (32-bit floats, 16-bit indices). The layout follows from size and grid, so every array's
-// length is known before a frame is unpacked.
+// length is known before it is unpacked; a frame that states another length is refused.
 inline constexpr int kProjectApplicationId = 0x52646D72;  // "Rdmr"
 inline constexpr int kProjectFormatVersion = 1;
 

@@ -68,6 +68,9 @@ bool TerrainEditing::undo() {
     if (busy() || !history_.undo([&](EditStep& step) { change = exchange(step); })) {
         return false;
     }
+    if (redraw_) {
+        redraw_();
+    }
     notify(std::move(change));
     return true;
 }
@@ -76,6 +79,9 @@ bool TerrainEditing::redo() {
     TerrainChange change;
     if (busy() || !history_.redo([&](EditStep& step) { change = exchange(step); })) {
         return false;
+    }
+    if (redraw_) {
+        redraw_();
     }
     notify(std::move(change));
     return true;

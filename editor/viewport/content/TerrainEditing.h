@@ -33,6 +33,8 @@ class TerrainEditing {
     // Set once the chunk owner exists; whole-terrain steps need it.
     void setChunks(TerrainChunks* chunks) { chunks_ = chunks; }
     void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
+    // Asked after an undo or redo changed surfaces in place, so that a frame shows them.
+    void setRedraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
 
     // The stroke boundaries, called around every chisel update with the main button's state.
     void beforeChiselUpdate(bool mainButtonHeld);
@@ -60,6 +62,7 @@ class TerrainEditing {
     EditHistory history_;
     StrokeRecorder stroke_;
     ChangeListener listener_;
+    std::function<void()> redraw_;
 };
 
 }  // namespace ridgemere

@@ -60,6 +60,7 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     chunks_ = std::make_unique<TerrainChunks>(stores_.settings, stores_.chunks, stores_.sceneGraph,
                                               chunksRef_, std::move(chunkCallbacks));
     editing_.setChunks(chunks_.get());
+    editing_.setRedraw([render = &content.render()] { render->requestFrame(); });
 
     group_->add(chisel_);
     sculptingSubscription_ =

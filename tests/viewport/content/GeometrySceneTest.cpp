@@ -304,7 +304,12 @@ TEST_F(GeometrySceneTest, StrokesAndSizeChangesAreUndoneAndRedoneWithoutLosingWo
     ASSERT_EQ(editing.history().size(), 1u);  // eight sculpt steps, one stroke
     const auto sculpted = testing::surfaces(chunks());
     ASSERT_NE(sculpted, flat);
+    for (int i = 0; i < 1000 && host->render.frameRequested(); ++i) {
+        host->frame();
+    }
+    ASSERT_FALSE(host->render.frameRequested());
     EXPECT_TRUE(editing.undo());
+    EXPECT_TRUE(host->render.frameRequested());  // the undone stroke shows
     EXPECT_EQ(testing::surfaces(chunks()), flat);
     EXPECT_TRUE(editing.redo());
     EXPECT_EQ(testing::surfaces(chunks()), sculpted);

@@ -4,8 +4,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 
 #include "assets/AssetTable.h"
+#include "editor/base/Log.h"
+#include "editor/document/RecoveryFile.h"
 #include "editor/input/HotkeyBinding.h"
 #include "editor/io/export/Exporter.h"
 #include "editor/io/import/Importer.h"
@@ -17,6 +20,7 @@
 #include "editor/viewport/widget/Viewport.h"
 #include "host/MainWindow.h"
 #include "host/NoticeOverlay.h"
+#include "host/ProjectSession.h"
 #include "host/files/ChosenFiles.h"
 #include "host/files/QtSaveDialog.h"
 
@@ -70,9 +74,46 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
             camera->reset();
         }
     });
+    connectProject(window);
 }
 
-Editor::~Editor() = default;
+Editor::~Editor() {
+    project_.reset();  // before the content whose terrain it watches
+}
+
+void Editor::connectProject(MainWindow& window) {
+    std::filesystem::path recovery;
+    if (storage_) {  // without user storage there is no data folder to recover from either
+        try {
+            recovery = defaultRecoveryPath();
+        } catch (const StorageError& error) {
+            logWarning(std::string("No crash recovery: ") + error.what());
+        }
+    }
+    project_ = std::make_unique<ProjectSession>(window, stores_->settings, *content_, recovery);
+    window.setCloseGuard([this] { return project_->confirmClose(); });
+    connect(project_.get(), &ProjectSession::notice, notices_, &NoticeOverlay::showNotice);
+    SidePanel* panel = layout_->sidePanel();
+    connect(panel, &SidePanel::saveRequested, project_.get(), &ProjectSession::save);
+    connect(panel, &SidePanel::saveAsRequested, project_.get(), &ProjectSession::saveAs);
+    connect(panel, &SidePanel::openRequested, project_.get(), &ProjectSession::open);
+    const std::pair<EditorCommand, void (ProjectSession::*)()> commands[] = {
+        {EditorCommand::Undo, &ProjectSession::undo},
+        {EditorCommand::Redo, &ProjectSession::redo},
+        {EditorCommand::SaveProject, &ProjectSession::save},
+        {EditorCommand::SaveProjectAs, &ProjectSession::saveAs},
+        {EditorCommand::OpenProject, &ProjectSession::open},
+    };
+    for (const auto& [command, action] : commands) {
+        new HotkeyBinding(viewport_, command,
+                          [this, action = action] { (project_.get()->*action)(); });
+    }
+    // Offered once the terrain it would replace is there, outside the mount.
+    connect(
+        content_.get(), &GeometryScene::mountedChanged, project_.get(),
+        [this] { QTimer::singleShot(0, project_.get(), [this] { project_->offerRecovery(); }); },
+        Qt::SingleShotConnection);
+}
 
 void Editor::connectExport() {
     connect(layout_->sidePanel(), &SidePanel::exportRequested, exporter_.get(),

@@ -18,6 +18,7 @@ class ChosenFiles;
 class Exporter;
 class GeometryScene;
 class MainWindow;
+class ProjectSession;
 class Viewport;
 
 // Everything the user works with, put together in the main window: the stores (restored from
@@ -34,6 +35,7 @@ class Editor : public QObject {
     Stores& stores() { return *stores_; }
     EditorLayout& layout() { return *layout_; }
     Viewport& viewport() { return *viewport_; }
+    ProjectSession& project() { return *project_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +46,7 @@ class Editor : public QObject {
     void connectTerrainProgress();
     // Progress of the task named by a text key, in the current language.
     void showProgress(const std::string& key, double fraction);
+    void connectProject(MainWindow& window);
 
     std::unique_ptr<KeyValueStorage> storage_;
     std::unique_ptr<Stores> stores_;
@@ -55,6 +58,7 @@ class Editor : public QObject {
     NoticeOverlay* notices_ = nullptr;
     std::unique_ptr<GeometryScene> content_;
     std::map<std::string, QString> progressTexts_;  // task key → the text its line shows
+    std::unique_ptr<ProjectSession> project_;
 };
 
 }  // namespace ridgemere

@@ -1,5 +1,6 @@
 #include "host/MainWindow.h"
 
+#include <QCloseEvent>
 #include <QImageReader>
 #include <QVBoxLayout>
 
@@ -46,6 +47,14 @@ void MainWindow::setContent(QWidget* content) {
     if (content) {
         layout()->addWidget(content);
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeGuard_ && !closeGuard_()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void MainWindow::open() {

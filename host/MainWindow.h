@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace ridgemere {
 
 // The one top-level window: identity, icon and a single content slot that fills the client
@@ -22,12 +24,19 @@ class MainWindow : public QWidget {
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
 
+    // Asked before the window closes; false keeps it open. Null closes without asking.
+    void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
+
     // Resizes the client area to kInitialSize, shows the window where the system places it and
     // asks for the keyboard focus.
     void open();
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     QPointer<QWidget> content_;
+    std::function<bool()> closeGuard_;
 };
 
 // The 16 x 16 image of the application's Windows icon file, as an icon; null if unreadable.

@@ -79,15 +79,31 @@ class HotkeyDispatcher : public QObject {
 
     void dispatch(const QWidget* target, const QKeyEvent& event) {
         const QString key = keyValue(event);
+        const Qt::KeyboardModifiers modifiers = event.modifiers();
+        // A chord that some binding takes outranks the plain key (Ctrl+Z is not "z").
+        std::vector<std::pair<HotkeyBinding*, HotkeyBinding::Match>> matched;
+        bool chord = false;
+        for (HotkeyBinding* binding : bindings_) {
+            if (!binding->listensTo(target)) {
+                continue;
+            }
+            if (const auto match = binding->match(key, modifiers);
+                match != HotkeyBinding::Match::None) {
+                matched.emplace_back(binding, match);
+                chord = chord || match == HotkeyBinding::Match::Chord;
+            }
+        }
         QPointer<const QWidget> guardedTarget(target);
-        // An action may create or destroy bindings (switching panels does both).
-        const std::vector<HotkeyBinding*> snapshot = bindings_;
-        for (HotkeyBinding* binding : snapshot) {
+        for (const auto& [binding, match] : matched) {
+            // An action may create or destroy bindings (switching panels does both).
             if (!guardedTarget) {
                 return;
             }
-            if (std::find(bindings_.begin(), bindings_.end(), binding) != bindings_.end()) {
-                binding->handleKey(guardedTarget, key);
+            const bool alive =
+                std::find(bindings_.begin(), bindings_.end(), binding) != bindings_.end();
+            if (alive && (match == HotkeyBinding::Match::Chord || !chord) &&
+                binding->listensTo(guardedTarget)) {
+                binding->trigger();
             }
         }
     }
@@ -107,35 +123,70 @@ bool isFormControl(const QWidget* widget) {
            qobject_cast<const QAbstractItemView*>(widget);
 }
 
+QList<HotkeyBinding::Chord> plainChords(const QStringList& keys) {
+    QList<HotkeyBinding::Chord> chords;
+    for (const QString& key : keys) {
+        chords.push_back({key});
+    }
+    return chords;
+}
+
+QList<HotkeyBinding::Chord> commandChords(EditorCommand command) {
+    QList<HotkeyBinding::Chord> chords;
+    for (const Shortcut& shortcut : editorShortcuts) {
+        if (shortcut.command == command) {
+            chords.push_back(
+                {QString::fromLatin1(shortcut.key.data(), qsizetype(shortcut.key.size())),
+                 shortcut.ctrl, shortcut.shift});
+        }
+    }
+    return chords;
+}
+
 }  // namespace
 
-HotkeyBinding::HotkeyBinding(QWidget* owner, QStringList hotkeys, Action action)
-    : QObject(owner), owner_(owner), hotkeys_(std::move(hotkeys)), action_(std::move(action)) {
+HotkeyBinding::HotkeyBinding(QWidget* owner, QList<Chord> chords, Action action)
+    : QObject(owner), owner_(owner), chords_(std::move(chords)), action_(std::move(action)) {
     HotkeyDispatcher::instance().add(this);
 }
 
+HotkeyBinding::HotkeyBinding(QWidget* owner, QStringList hotkeys, Action action)
+    : HotkeyBinding(owner, plainChords(hotkeys), std::move(action)) {}
+
 HotkeyBinding::HotkeyBinding(QWidget* owner, EditorCommand command, Action action)
-    : HotkeyBinding(
-          owner,
-          QString::fromLatin1(shortcutKey(command).data(), qsizetype(shortcutKey(command).size())),
-          std::move(action)) {}
+    : HotkeyBinding(owner, commandChords(command), std::move(action)) {}
 
 HotkeyBinding::~HotkeyBinding() {
     HotkeyDispatcher::instance().remove(this);
 }
 
-void HotkeyBinding::handleKey(const QWidget* target, const QString& key) {
-    if (disabled_ || !owner_ || !owner_->isVisible() || !action_) {
-        return;
+bool HotkeyBinding::listensTo(const QWidget* target) const {
+    return !disabled_ && owner_ && owner_->isVisible() && action_ &&
+           target->window() == owner_->window() && !isHotkeyBlocking(target);
+}
+
+HotkeyBinding::Match HotkeyBinding::match(const QString& key,
+                                          Qt::KeyboardModifiers modifiers) const {
+    // Qt names the Command key Control on macOS, so this is Command there.
+    const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    const bool alt = modifiers.testFlag(Qt::AltModifier);
+    for (const Chord& chord : chords_) {
+        if (!chord.ctrl && chord.key == key) {
+            return Match::Plain;
+        }
+        if (chord.ctrl && ctrl && !alt && chord.shift == shift &&
+            chord.key.compare(key, Qt::CaseInsensitive) == 0) {
+            return Match::Chord;
+        }
     }
-    if (target->window() != owner_->window() || isHotkeyBlocking(target)) {
-        return;
-    }
-    if (hotkeys_.contains(key)) {
-        // The action may end this binding's owner, and with it the binding.
-        const Action action = action_;
-        action();
-    }
+    return Match::None;
+}
+
+void HotkeyBinding::trigger() {
+    // The action may end this binding's owner, and with it the binding.
+    const Action action = action_;
+    action();
 }
 
 bool HotkeyBinding::isHotkeyBlocking(const QWidget* target) {

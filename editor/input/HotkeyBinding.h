@@ -12,10 +12,12 @@
 namespace ridgemere {
 
 // Runs an action on a key-down of one of its exact W3C key values ("1", "e"; "E" and "!" are
-// other keys) anywhere in its owner's window, for as long as the owner exists and is shown.
-// Keys are left alone while a form control has the keyboard focus (see isHotkeyBlocking).
-// Modifiers are not examined, so Ctrl+1 matches "1"; every auto-repeat runs the action again;
-// bindings sharing a key all run.
+// other keys) or of one of its Ctrl chords (Ctrl+Z, Ctrl+Shift+Z) anywhere in its owner's
+// window, for as long as the owner exists and is shown. Keys are left alone while a form
+// control has the keyboard focus (see isHotkeyBlocking). Plain keys ignore the modifiers, so
+// Ctrl+1 matches "1", but a press that a chord binding of the window takes goes to the chord
+// bindings only: Ctrl+E still matches "e" while nothing claims Ctrl+E. Every auto-repeat runs
+// the action again; bindings sharing a key all run.
 class HotkeyBinding : public QObject {
     Q_OBJECT
 
@@ -26,17 +28,27 @@ class HotkeyBinding : public QObject {
     HotkeyBinding(QWidget* owner, QStringList hotkeys, Action action);
     HotkeyBinding(QWidget* owner, const QString& hotkey, Action action)
         : HotkeyBinding(owner, QStringList{hotkey}, std::move(action)) {}
-    // Bound to the command's key in the editor's shortcut table.
+    // Bound to every key and chord of the command in the editor's shortcut table.
     HotkeyBinding(QWidget* owner, EditorCommand command, Action action);
     ~HotkeyBinding() override;
 
-    QStringList hotkeys() const { return hotkeys_; }
+    struct Chord {
+        QString key;  // W3C key value; compared without case in a Ctrl chord
+        bool ctrl = false;
+        bool shift = false;
+    };
+
+    const QList<Chord>& chords() const { return chords_; }
     bool isDisabled() const { return disabled_; }
     // A disabled binding ignores every key.
     void setDisabled(bool disabled) { disabled_ = disabled; }
 
-    // Handles one key-down whose focus target is `target` and whose key value is `key`.
-    void handleKey(const QWidget* target, const QString& key);
+    // Whether a key-down with focus on `target` reaches this binding at all.
+    bool listensTo(const QWidget* target) const;
+    // The matching chord's kind: none, a plain key, or a Ctrl chord.
+    enum class Match { None, Plain, Chord };
+    Match match(const QString& key, Qt::KeyboardModifiers modifiers) const;
+    void trigger();
 
     // True when keys typed with focus on `target` belong to it: sliders, checkboxes, radio
     // buttons, drop-down lists, text entries, lists, spin boxes, and widgets marked with
@@ -47,8 +59,10 @@ class HotkeyBinding : public QObject {
     static void markAsInputControl(QWidget* widget);
 
   private:
+    HotkeyBinding(QWidget* owner, QList<Chord> chords, Action action);
+
     QPointer<QWidget> owner_;
-    QStringList hotkeys_;
+    QList<Chord> chords_;
     Action action_;
     bool disabled_ = false;
 };

@@ -181,8 +181,9 @@ State mergeStored(const Json& stored, std::span<const Field<State>> fields,
         return state;
     }
     for (const auto& [name, value] : stored.items()) {
+        // Clang before 16 cannot capture a structured binding, hence the named capture.
         const auto field = std::find_if(fields.begin(), fields.end(),
-                                        [&](const auto& f) { return f.name == name; });
+                                        [&key = name](const auto& f) { return f.name == key; });
         if (field != fields.end()) {
             takeStoredValue(state, *field, value, persistName);
         } else {

@@ -98,6 +98,7 @@ void TerrainChunk::rebuildHierarchy(int depthLimit) {
     hierarchy_->build(positions(), std::span<std::uint16_t>(index.data(), index.size()),
                       depthLimit);
     ++hierarchyVersion_;
+    ++hierarchyBuilds_;
 }
 
 void TerrainChunk::refitHierarchy() {
@@ -137,6 +138,7 @@ void TerrainChunk::adoptHierarchy(RebuiltHierarchy rebuilt) {
         hierarchy_->refit(positions(), indices());
     }
     ++hierarchyVersion_;
+    ++hierarchyBuilds_;
 }
 
 const Attribute& TerrainChunk::positionAttribute() const {

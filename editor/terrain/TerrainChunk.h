@@ -48,6 +48,9 @@ class TerrainChunk : public Mesh {
     const ChunkHierarchy& hierarchy() const { return *hierarchy_; }
     // Counts hierarchy builds, so that bounds derived from it can tell when they are stale.
     std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    // Counts full builds only (not refits): a hierarchy rebuilt away from the chunk is stale
+    // once a newer full build came, such as an undo restoring another surface.
+    std::uint64_t hierarchyBuilds() const { return hierarchyBuilds_; }
     // Rebuilds from scratch; this reorders the triangles of the index list.
     void rebuildHierarchy(int depthLimit = ChunkHierarchy::kRebuildDepthLimit);
     // Fits the hierarchy's boxes to moved vertices without reordering anything: what a step
@@ -95,6 +98,7 @@ class TerrainChunk : public Mesh {
     bool sharesSurface_ = false;
     std::uint64_t serial_;
     std::uint64_t hierarchyVersion_ = 0;
+    std::uint64_t hierarchyBuilds_ = 0;
 };
 
 using ChunkList = std::vector<std::shared_ptr<TerrainChunk>>;

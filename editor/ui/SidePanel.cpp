@@ -15,6 +15,7 @@
 #include "editor/ui/PanelPattern.h"
 #include "editor/ui/Panels.h"
 #include "editor/ui/PropertyPanels.h"
+#include "editor/ui/SaveLoadPanel.h"
 #include "editor/ui/WheelGuard.h"
 
 namespace ridgemere {
@@ -37,6 +38,7 @@ const std::map<std::string, PanelFactory, std::less<>>& panelTable() {
         {"importExport", make<ImportExportPanel>()},
         {"settings", make<SettingsPanel>()},
         {"scene", make<ScenePanel>()},
+        {"saveLoad", make<SaveLoadPanel>()},
     };
     return table;
 }
@@ -125,6 +127,11 @@ void SidePanel::showPanel(const std::string& property) {
                     &SidePanel::importRequested);
             connect(importExport, &ImportExportPanel::exportRequested, this,
                     &SidePanel::exportRequested);
+        }
+        if (auto* saveLoad = qobject_cast<SaveLoadPanel*>(panel)) {
+            connect(saveLoad, &SaveLoadPanel::saveRequested, this, &SidePanel::saveRequested);
+            connect(saveLoad, &SaveLoadPanel::saveAsRequested, this, &SidePanel::saveAsRequested);
+            connect(saveLoad, &SaveLoadPanel::openRequested, this, &SidePanel::openRequested);
         }
         panel->show();
     }

@@ -25,7 +25,7 @@ class SidePanel : public QWidget {
     explicit SidePanel(Stores& stores, QWidget* parent = nullptr);
     ~SidePanel() override;
 
-    // The panel on show; nullptr for properties without one ("saveLoad", "browse").
+    // The panel on show; nullptr for properties without one ("browse").
     QWidget* currentPanel() const { return panel_; }
     QScrollArea* scrollArea() const { return scrollArea_; }
 
@@ -41,6 +41,10 @@ class SidePanel : public QWidget {
     // pressed the export button.
     void importRequested(const QString& path);
     void exportRequested();
+    // From the Save/Load panel while it is shown.
+    void saveRequested();
+    void saveAsRequested();
+    void openRequested();
     // A new panel (or none) is on show.
     void panelChanged(QWidget* panel);
 

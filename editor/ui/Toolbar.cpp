@@ -87,7 +87,8 @@ constexpr std::array<ButtonEntry, 9> kButtons{{
     {"tree", "toolbar.modifyTerrainEntities", "entities", "4", false, std::nullopt, true},
     // Its tooltip promises "5", so the key selects it like the other enabled buttons.
     {"camera", "toolbar.scene", "scene", "5", true, EditorCommand::ShowScenePanel, false},
-    {"floppy-disk", "toolbar.saveLoad", "saveLoad", "6", false, std::nullopt, false},
+    {"floppy-disk", "toolbar.saveLoad", "saveLoad", "6", true, EditorCommand::ShowSaveLoadPanel,
+     false},
     {"folder-tree", "toolbar.browse", "browse", "7", false, std::nullopt, false},
     {"box", "toolbar.importExport", "importExport", "8", true, EditorCommand::ShowImportExportPanel,
      false},

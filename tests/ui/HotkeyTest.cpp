@@ -19,14 +19,14 @@ struct KeyCase {
     Qt::Key key;
     const char* text;
     Qt::KeyboardModifiers modifiers;
-    const char* property;  // after the key, starting from "saveLoad" (no panel)
+    const char* property;  // after the key, starting from "browse" (no panel)
 };
 
 class ToolbarKeys : public EditorFixture, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(ToolbarKeys, SelectThePropertyOfTheirExactKeyValue) {
     const KeyCase& c = GetParam();
-    select("saveLoad");
+    select("browse");
     pressKey(window.get(), c.key, QString::fromUtf8(c.text), c.modifiers);
     EXPECT_EQ(property(), c.property);
 }
@@ -37,13 +37,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"keypadOne", Qt::Key_1, "1", Qt::KeypadModifier, "information"},
                       KeyCase{"ctrlOne", Qt::Key_1, "", Qt::ControlModifier, "information"},
                       KeyCase{"shiftOneIsExclamation", Qt::Key_Exclam, "!", Qt::ShiftModifier,
-                              "saveLoad"},
+                              "browse"},
                       KeyCase{"two", Qt::Key_2, "2", Qt::NoModifier, "geometry"},
-                      KeyCase{"three", Qt::Key_3, "3", Qt::NoModifier, "saveLoad"},
-                      KeyCase{"four", Qt::Key_4, "4", Qt::NoModifier, "saveLoad"},
+                      KeyCase{"three", Qt::Key_3, "3", Qt::NoModifier, "browse"},
+                      KeyCase{"four", Qt::Key_4, "4", Qt::NoModifier, "browse"},
                       KeyCase{"five", Qt::Key_5, "5", Qt::NoModifier, "scene"},
                       KeyCase{"six", Qt::Key_6, "6", Qt::NoModifier, "saveLoad"},
-                      KeyCase{"seven", Qt::Key_7, "7", Qt::NoModifier, "saveLoad"},
+                      KeyCase{"seven", Qt::Key_7, "7", Qt::NoModifier, "browse"},
                       KeyCase{"eight", Qt::Key_8, "8", Qt::NoModifier, "importExport"},
                       KeyCase{"nine", Qt::Key_9, "9", Qt::NoModifier, "settings"},
                       KeyCase{"keypadNine", Qt::Key_9, "9", Qt::KeypadModifier, "settings"}),
@@ -243,6 +243,59 @@ TEST_F(EditorFixture, BindingsAreIndependentAndLastAsLongAsTheirOwnerIsShown) {
     delete owner;
     pressKey(window.get(), Qt::Key_X, "x");
     EXPECT_EQ(first, 2);
+}
+
+struct ChordCase {
+    const char* name;
+    Qt::Key key;
+    const char* text;  // what the platform reports with Ctrl held: often a control character
+    Qt::KeyboardModifiers modifiers;
+    const char* fired;  // the bindings that ran, in binding order
+};
+
+class Chords : public EditorFixture, public ::testing::WithParamInterface<ChordCase> {};
+
+// Undo and redo from the shortcut table beside plain "z" and "e" keys: a chord goes to its
+// own binding only; a plain key with Ctrl still works where no chord claims it.
+TEST_P(Chords, GoToTheirOwnBindingsOnly) {
+    const ChordCase& c = GetParam();
+    auto* owner = new QWidget(layout);
+    owner->show();
+    QString fired;
+    new HotkeyBinding(owner, EditorCommand::Undo, [&] { fired += "U"; });
+    new HotkeyBinding(owner, EditorCommand::Redo, [&] { fired += "R"; });
+    new HotkeyBinding(owner, "z", [&] { fired += "z"; });
+    new HotkeyBinding(owner, "e", [&] { fired += "e"; });
+    pressKey(window.get(), c.key, QString::fromUtf8(c.text), c.modifiers);
+    EXPECT_EQ(fired, QString::fromUtf8(c.fired));
+    delete owner;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Chords,
+    ::testing::Values(
+        ChordCase{"ctrlZUndoes", Qt::Key_Z, "\x1a", Qt::ControlModifier, "U"},
+        ChordCase{"ctrlZWithoutText", Qt::Key_Z, "", Qt::ControlModifier, "U"},
+        ChordCase{"ctrlShiftZRedoes", Qt::Key_Z, "", Qt::ControlModifier | Qt::ShiftModifier, "R"},
+        ChordCase{"ctrlYRedoes", Qt::Key_Y, "\x19", Qt::ControlModifier, "R"},
+        ChordCase{"plainZ", Qt::Key_Z, "z", Qt::NoModifier, "z"},
+        ChordCase{"plainY", Qt::Key_Y, "y", Qt::NoModifier, ""},
+        ChordCase{"shiftZIsAnotherKey", Qt::Key_Z, "Z", Qt::ShiftModifier, ""},
+        ChordCase{"ctrlAltZIsNoChord", Qt::Key_Z, "", Qt::ControlModifier | Qt::AltModifier, "z"},
+        ChordCase{"ctrlEIsStillE", Qt::Key_E, "", Qt::ControlModifier, "e"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorFixture, AChordIsLeftAloneWhileAFormControlHasTheFocus) {
+    auto* owner = new QWidget(layout);
+    auto* field = new QLineEdit(owner);
+    owner->show();
+    int undos = 0;
+    new HotkeyBinding(owner, EditorCommand::Undo, [&] { ++undos; });
+    field->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undos, 0);
+    delete owner;
 }
 
 TEST_F(EditorFixture, KeysInAnotherWindowDoNotReachTheEditorsBindings) {

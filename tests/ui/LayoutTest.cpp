@@ -82,7 +82,7 @@ TEST_F(EditorFixture, SwitchingPanelsKeepsOneAndDiscardsTheRest) {
         {"importExport", "ridgemere::ImportExportPanel"},
         {"settings", "ridgemere::SettingsPanel"},
         {"scene", "ridgemere::ScenePanel"},
-        {"saveLoad", nullptr},
+        {"saveLoad", "ridgemere::SaveLoadPanel"},
         {"browse", nullptr},
         {"geometry", "ridgemere::GeometryPanel"},
     };

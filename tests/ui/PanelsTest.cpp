@@ -10,6 +10,7 @@
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/Panels.h"
 #include "editor/ui/PropertyPanels.h"
+#include "editor/ui/SaveLoadPanel.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {
@@ -517,6 +518,27 @@ TEST_F(EditorFixture, ImportExportPanelReportsThroughTheSidePanel) {
     EXPECT_EQ(screenTexts(importExport),
               QStringList({"Tuo/Vie", "Tuo", "Tuo tiedosto", QFileInfo(file.fileName()).fileName(),
                            "Vie", "Vie tiedosto"}));
+}
+
+TEST_F(EditorFixture, KeySixShowsTheSaveLoadPanelWhoseButtonsReportThroughTheSidePanel) {
+    pressKey(window.get(), Qt::Key_6, "6");
+    auto* saveLoad = panel<SaveLoadPanel>();
+    ASSERT_NE(saveLoad, nullptr);
+    EXPECT_EQ(screenTexts(saveLoad), QStringList({"Save/Load", "Project", "Save project",
+                                                  "Save project as", "Open project"}));
+    QSignalSpy saves(sidePanel(), &SidePanel::saveRequested);
+    QSignalSpy savesAs(sidePanel(), &SidePanel::saveAsRequested);
+    QSignalSpy opens(sidePanel(), &SidePanel::openRequested);
+    QTest::mouseClick(saveLoad->saveButton()->button(), Qt::LeftButton);
+    QTest::mouseClick(saveLoad->saveAsButton()->button(), Qt::LeftButton);
+    QTest::mouseClick(saveLoad->openButton()->button(), Qt::LeftButton);
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_EQ(savesAs.count(), 1);
+    EXPECT_EQ(opens.count(), 1);
+
+    stores->settings.setLanguage("fi");
+    EXPECT_EQ(screenTexts(saveLoad), QStringList({"Tallenna/Lataa", "Projekti", "Tallenna projekti",
+                                                  "Tallenna projekti nimellä", "Avaa projekti"}));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(EditorFixture, ToolbarHoldsNineSquareButtonsInTwoGroupsAcrossTheTop) {
 TEST_F(EditorFixture, DisabledButtonsIgnoreClicksAndEnabledOnesAlwaysSet) {
     int sets = 0;
     auto counting = stores->panel.subscribe([&](const PanelState&, const PanelState&) { ++sets; });
-    for (const char* disabled : {"textures", "entities", "saveLoad", "browse"}) {
+    for (const char* disabled : {"textures", "entities", "browse"}) {
         ToolbarButton* button = toolbar()->button(disabled);
         EXPECT_FALSE(button->isEnabled()) << disabled;
         EXPECT_EQ(button->currentOpacity(), 0.25) << disabled;

@@ -24,10 +24,15 @@ TerrainChunks::TerrainChunks(SettingsStore& settings, ChunkStore& chunkStore,
     // One subscription for both fields, so that nothing but a real change rebuilds.
     sizeSubscription_ =
         settings_.subscribe([this](const SettingsState& now, const SettingsState& previous) {
-            if (now.geometrySize != previous.geometrySize ||
-                now.geometryGridSize != previous.geometryGridSize) {
-                rebuild();
+            const bool resized = now.geometrySize != previous.geometrySize ||
+                                 now.geometryGridSize != previous.geometryGridSize;
+            if (!resized || adopting_) {
+                return;
             }
+            if (callbacks_.replacing && chunksRef_) {
+                callbacks_.replacing(*chunksRef_, previous.geometrySize, previous.geometryGridSize);
+            }
+            rebuild();
         });
     rebuild();
 }
@@ -54,14 +59,16 @@ void TerrainChunks::setMaterial(std::shared_ptr<Material> material) {
     }
 }
 
-void TerrainChunks::rebuild() {
-    // The build still running stops at its next chunk; the new one waits for it on the worker,
-    // not here.
+void TerrainChunks::stopJob() {
+    // The build still running stops at its next chunk; a new one waits for it on the worker,
+    // not here, and nothing it built is taken over.
     if (job_) {
         job_->handle.cancel();
         job_.reset();
     }
+}
 
+void TerrainChunks::releaseChunks() {
     // The old chunks leave the scene now; their geometry goes with the last list holding them.
     if (chunksRef_) {
         for (const auto& chunk : *chunksRef_) {
@@ -77,6 +84,44 @@ void TerrainChunks::rebuild() {
     }
     // Published at once, so that nothing reads the released chunks while the new ones come.
     chunkStore_.setChunks(list);
+}
+
+void TerrainChunks::adopt(ChunkList chunks, double size, double grid) {
+    stopJob();
+    releaseChunks();
+    {
+        adopting_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{adopting_};
+        settings_.set([&](SettingsState& s) {
+            s.geometrySize = size;
+            s.geometryGridSize = grid;
+        });
+    }
+    const auto& root = sceneGraph_.state().scene;
+    for (const auto& chunk : chunks) {
+        if (material_) {
+            chunk->material = material_;
+        }
+        if (root) {
+            root->add(chunk);
+        }
+    }
+    *chunksRef_ = std::move(chunks);
+    chunkStore_.setChunks(chunksRef_);
+    ++buildCount_;
+    progress_ = {chunksRef_->size(), chunksRef_->size()};
+    if (callbacks_.progress) {
+        callbacks_.progress(progress_);
+    }
+    finish();
+}
+
+void TerrainChunks::rebuild() {
+    stopJob();
+    releaseChunks();
     ++buildCount_;
 
     const double size = settings_.state().geometrySize;

@@ -42,6 +42,9 @@ class TerrainChunks {
         std::function<void()> released;
         // Every chunk of a build is in the list.
         std::function<void()> built;
+        // A size or grid change is about to replace this terrain (of the previous size and
+        // grid, finished or still being built): the last moment to keep what it holds.
+        std::function<void(const ChunkList& old, double size, double grid)> replacing;
     };
 
     // chunksRef is the terrain group's reference to the current list; it must outlive this.
@@ -54,6 +57,10 @@ class TerrainChunks {
     // The material step: every chunk, and every chunk still to come, wears this one material.
     void setMaterial(std::shared_ptr<Material> material);
     const std::shared_ptr<Material>& material() const { return material_; }
+
+    // Takes over a terrain built elsewhere (an undone size change, an opened project) in place
+    // of the current one, and makes its size and grid the settings' without building anew.
+    void adopt(ChunkList chunks, double size, double grid);
 
     bool building() const { return job_ != nullptr; }
     const TerrainBuildProgress& progress() const { return progress_; }
@@ -74,6 +81,9 @@ class TerrainChunks {
     };
 
     void rebuild();
+    void stopJob();
+    // Takes the current chunks out of the scene and publishes an empty list.
+    void releaseChunks();
     void takeOver(const std::shared_ptr<Job>& job);
     void finish();
 
@@ -85,6 +95,7 @@ class TerrainChunks {
     std::shared_ptr<Material> material_;
     TerrainBuildProgress progress_;
     std::size_t buildCount_ = 0;
+    bool adopting_ = false;
 
     std::shared_ptr<Job> job_;
     Subscription sizeSubscription_;

@@ -36,6 +36,7 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     : stores_(stores),
       group_(std::make_shared<Group>()),
       chunksRef_(std::make_shared<ChunkList>()),
+      editing_(stores.settings, chunksRef_),
       chisel_(std::make_shared<Chisel>(chiselLook(stores.sculpting.state()))),
       tracker_(&pointer_, {&mainButton_}, {&ctrlKey_}) {
     group_->name = "terrain";
@@ -51,12 +52,18 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     auto released = std::move(chunkCallbacks.released);
     chunkCallbacks.released = [this, released = std::move(released)] {
         update_.terrainRebuilt();
+        editing_.terrainReleased();
         if (released) {
             released();
         }
     };
+    chunkCallbacks.replacing = [this](const ChunkList& old, double size, double grid) {
+        editing_.terrainReplacing(old, size, grid);
+    };
     chunks_ = std::make_unique<TerrainChunks>(stores_.settings, stores_.chunks, stores_.sceneGraph,
                                               chunksRef_, std::move(chunkCallbacks));
+    editing_.setChunks(chunks_.get());
+    editing_.setRedraw([render = &content.render()] { render->requestFrame(); });
 
     group_->add(chisel_);
     update_.setStrokeListener([this](const StrokeEvent& event) {
@@ -95,6 +102,7 @@ TerrainGroup::~TerrainGroup() {
         removeUpdate_();
     }
     trackerEvents_.reset();
+    editing_.setChunks(nullptr);
     chunks_.reset();
     group_->removeFromParent();
 }
@@ -102,13 +110,14 @@ TerrainGroup::~TerrainGroup() {
 void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
     struct Rebuild {
         std::weak_ptr<TerrainChunk> chunk;
+        std::uint64_t builds = 0;  // the chunk's full builds at the snapshot
         TerrainChunk::RebuiltHierarchy result;
     };
     auto rebuilds = std::make_shared<std::vector<Rebuild>>();
     auto snapshots = std::make_shared<std::vector<std::shared_ptr<const Geometry>>>();
     for (const std::size_t i : chunks) {
         if (i < chunksRef_->size() && (*chunksRef_)[i]) {
-            rebuilds->push_back({(*chunksRef_)[i], {}});
+            rebuilds->push_back({(*chunksRef_)[i], (*chunksRef_)[i]->hierarchyBuilds(), {}});
             // Costs nothing unless the chunk is written before the rebuild is taken over.
             snapshots->push_back((*chunksRef_)[i]->geometry);
         }
@@ -127,7 +136,8 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
             }
             for (Rebuild& rebuild : *rebuilds) {
                 const auto chunk = rebuild.chunk.lock();
-                if (chunk && rebuild.result.hierarchy) {
+                if (chunk && rebuild.result.hierarchy &&
+                    chunk->hierarchyBuilds() == rebuild.builds) {
                     chunk->adoptHierarchy(std::move(rebuild.result));
                 }
             }
@@ -150,7 +160,10 @@ void TerrainGroup::updateChisel() {
         controlsEnabled = rig_->controls().enabled();
         frame.controlsEnabled = &controlsEnabled;
     }
+    // Stroke boundaries for the undo history: a stroke runs from press to release.
+    editing_.beforeChiselUpdate(frame.mainButtonHeld);
     lastOutcome_ = update_.update(frame);
+    editing_.afterChiselUpdate(frame.mainButtonHeld);
     if (rig_ != nullptr) {
         rig_->controls().setEnabled(controlsEnabled);
     }

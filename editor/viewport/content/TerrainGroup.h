@@ -12,6 +12,7 @@
 #include "editor/sculpt/ChiselUpdate.h"
 #include "editor/viewport/camera/InputTracker.h"
 #include "editor/viewport/content/TerrainChunks.h"
+#include "editor/viewport/content/TerrainEditing.h"
 #include "editor/viewport/label/SdfFont.h"
 #include "editor/viewport/label/SizeLabel.h"
 #include "editor/viewport/widget/ContentSlot.h"
@@ -44,6 +45,7 @@ class TerrainGroup {
     const std::shared_ptr<Group>& group() const { return group_; }
     SizeLabel* label() const { return label_.get(); }
     TerrainChunks& chunks() { return *chunks_; }
+    TerrainEditing& editing() { return editing_; }
     const std::shared_ptr<ChunkList>& chunkList() const { return chunksRef_; }
     const std::shared_ptr<Chisel>& chisel() const { return chisel_; }
     ChiselUpdate& chiselUpdate() { return update_; }
@@ -52,8 +54,12 @@ class TerrainGroup {
     // Told on the UI thread when a stroke begins and when it ends, with the chunks it wrote
     // (StrokeEvent): one stroke is one user action. One listener; a new one replaces the old.
     void setStrokeListener(StrokeListener listener) { strokeListener_ = std::move(listener); }
-    // Delivers finished hierarchy rebuilds now (the event loop does this by itself).
-    void deliverRebuilds() { rebuilds_.deliverNow(); }
+    // Waits for the hierarchy rebuilds under way and takes them over now (tests; the event
+    // loop does this by itself).
+    void finishRebuilds() {
+        rebuilds_.waitUntilIdle();
+        rebuilds_.deliverNow();
+    }
 
     // The records the input tracker writes and the chisel update reads.
     InputTracker& input() { return tracker_; }
@@ -71,6 +77,7 @@ class TerrainGroup {
     std::shared_ptr<Group> group_;
     std::unique_ptr<SizeLabel> label_;
     std::shared_ptr<ChunkList> chunksRef_;
+    TerrainEditing editing_;
     std::shared_ptr<Chisel> chisel_;
     ChiselUpdate update_;
     ChiselUpdate::Outcome lastOutcome_ = ChiselUpdate::Outcome::Idle;

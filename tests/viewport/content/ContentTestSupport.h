@@ -17,6 +17,7 @@
 #include "assets/AssetTable.h"
 #include "editor/base/Log.h"
 #include "editor/document/EditorStores.h"
+#include "editor/viewport/content/TerrainGroup.h"
 #include "editor/viewport/widget/ContentSlot.h"
 #include "editor/viewport/widget/RenderContext.h"
 #include "tests/support/QtTestSupport.h"
@@ -61,5 +62,21 @@ struct ContextOnly : ViewportContent {
 inline const std::string kRust(matcapImagePaths[0]);
 inline const std::string kCream(matcapImagePaths[1]);
 inline const std::string kDeepGlossyBlue(matcapImagePaths[2]);
+
+// A press, a short drag to the right over the middle of the surface, and the release.
+inline void dragStroke(SlotHarness& host, TerrainGroup& terrain) {
+    const SurfaceRect surface{0, 0, 480, 270};
+    terrain.input().pointerMove(240, 135, surface);
+    host.frame();
+    terrain.input().buttonDown(0);
+    host.frame();
+    for (int i = 1; i <= 8; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past the 1 ms throttle
+        terrain.input().pointerMove(240 + 3 * i, 135, surface);
+        host.frame();
+    }
+    terrain.input().buttonUp(0);
+    host.frame();
+}
 
 }  // namespace ridgemere::testing

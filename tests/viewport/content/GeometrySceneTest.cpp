@@ -16,6 +16,7 @@
 #include "editor/input/HotkeyBinding.h"
 #include "editor/sculpt/Round3.h"
 #include "editor/viewport/content/GeometryScene.h"
+#include "tests/document/DocumentTestSupport.h"
 #include "tests/viewport/content/ContentTestSupport.h"
 
 namespace ridgemere {
@@ -289,6 +290,76 @@ TEST_F(GeometrySceneTest, AsksForAFrameOnlyWhenThePictureChanges) {
     const glm::vec3 rested = scene->camera()->rig().camera()->position;
     host->frame();
     EXPECT_LT(glm::distance(scene->camera()->rig().camera()->position, rested), 0.05f);
+}
+
+TEST_F(GeometrySceneTest, StrokesAndSizeChangesAreUndoneAndRedoneWithoutLosingWork) {
+    make();
+    settle();
+    TerrainGroup& terrain = *scene->terrain();
+    TerrainEditing& editing = terrain.editing();
+    const auto flat = testing::surfaces(chunks());
+    host->frame();
+
+    testing::dragStroke(*host, terrain);
+    ASSERT_EQ(editing.history().size(), 1u);  // eight sculpt steps, one stroke
+    const auto sculpted = testing::surfaces(chunks());
+    ASSERT_NE(sculpted, flat);
+    for (int i = 0; i < 1000 && host->render.frameRequested(); ++i) {
+        host->frame();
+    }
+    ASSERT_FALSE(host->render.frameRequested());
+    EXPECT_TRUE(editing.undo());
+    EXPECT_TRUE(host->render.frameRequested());  // the undone stroke shows
+    EXPECT_EQ(testing::surfaces(chunks()), flat);
+    EXPECT_TRUE(editing.redo());
+    EXPECT_EQ(testing::surfaces(chunks()), sculpted);
+
+    // A new size builds a flat terrain; undoing it gives the sculpted one back.
+    stores.settings.setGeometrySize(768);
+    settle();
+    EXPECT_EQ(editing.history().size(), 2u);
+    EXPECT_EQ(chunks().size(), 4u);
+    EXPECT_TRUE(editing.undo());
+    EXPECT_EQ(stores.settings.state().geometrySize, 512);
+    EXPECT_EQ(testing::surfaces(chunks()), sculpted);
+    EXPECT_EQ(scene->terrain()->chunks().buildCount(), 3u);  // taken over, not built anew
+    for (const auto& chunk : chunks()) {
+        EXPECT_EQ(chunk->parent(), &root());
+    }
+    EXPECT_EQ(stores.chunks.state().chunks.get(), &chunks());
+
+    EXPECT_TRUE(editing.redo());
+    EXPECT_EQ(stores.settings.state().geometrySize, 768);
+    EXPECT_EQ(chunks().size(), 4u);
+    EXPECT_FALSE(editing.redo());
+    EXPECT_TRUE(editing.undo());
+    EXPECT_TRUE(editing.undo());
+    EXPECT_EQ(testing::surfaces(chunks()), flat);
+}
+
+TEST_F(GeometrySceneTest, AnUndoBeforeTheStrokesHierarchiesAreRebuiltKeepsTheUndoneSurfaces) {
+    make();
+    settle();
+    TerrainGroup& terrain = *scene->terrain();
+    const auto flat = testing::surfaces(chunks());
+    host->frame();
+
+    // The rebuild after the stroke snapshots its surfaces; taking it over after the undo must
+    // not put the stroke's triangle order back. Sideways moves are what reorder triangles.
+    stores.sculpting.set([](SculptingState& s) {
+        s.xAxis = true;
+        s.yAxis = true;
+        s.chiselSize = 256;
+        s.chiselStrength = 1;
+    });
+    testing::dragStroke(*host, terrain);
+    ASSERT_TRUE(terrain.editing().undo());
+    terrain.finishRebuilds();
+    EXPECT_EQ(testing::surfaces(chunks()), flat);
+    ASSERT_TRUE(terrain.editing().redo());
+    terrain.finishRebuilds();
+    ASSERT_TRUE(terrain.editing().undo());
+    EXPECT_EQ(testing::surfaces(chunks()), flat);
 }
 
 class GeometrySceneInputTest : public GeometrySceneTest {

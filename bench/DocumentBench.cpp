@@ -1,0 +1,187 @@
+// Undo and redo of strokes, the history's memory, and saving and opening projects.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <numeric>
+
+#include "editor/document/EditHistory.h"
+#include "editor/document/ProjectFile.h"
+#include "editor/document/TerrainEdits.h"
+#include "editor/scene/Object3D.h"
+#include "editor/sculpt/Sculptor.h"
+
+namespace ridgemere {
+namespace {
+
+// A terrain, one recorded stroke and its history.
+struct StrokeFixture {
+    TerrainShape shape;
+    ChunkList chunks;
+    EditHistory history;
+    std::size_t touched = 0;
+
+    // steps sculpt steps of a chisel of `size` metres from x = from to x = to along z = 0.
+    StrokeFixture(TerrainShape terrain, double size, double from, double to, int steps,
+                  glm::dvec3 camera)
+        : shape(terrain), chunks(*buildTerrainChunks(terrain.size, terrain.grid)) {
+        Sculptor sculptor;
+        Group brush;
+        SculptSettings settings;
+        settings.chiselSize = size;
+        StrokeRecorder recorder;
+        recorder.begin(chunks);
+        for (int s = 0; s < steps; ++s) {
+            const double x = from + (to - from) * s / std::max(1, steps - 1);
+            sculptor.applyChisel({x, 0.0, 0.0}, settings, camera, &chunks, &brush);
+        }
+        auto step = recorder.finish(chunks, shape);
+        touched = step->chunks.size();
+        history.record(std::move(*step));
+    }
+
+    void undo() {
+        history.undo([this](EditStep& step) { exchangeSurfaces(chunks, step); });
+    }
+    void redo() {
+        history.redo([this](EditStep& step) { exchangeSurfaces(chunks, step); });
+    }
+};
+
+StrokeFixture& defaultStroke() {
+    // The default chisel dragged 40 m over the default terrain in 20 steps.
+    static StrokeFixture fixture({512, 4}, 32, -20, 20, 20, {313.5, 443.4, 313.5});
+    return fixture;
+}
+
+StrokeFixture& largestStroke() {
+    // The 2,560 m chisel dragged 256 m over the middle of the 5120 m / 1 m terrain.
+    static StrokeFixture fixture({5120, 1}, 2560, -128, 128, 3, {1828.6, 2586.0, 1828.6});
+    return fixture;
+}
+
+void runUndoRedo(benchmark::State& state, StrokeFixture& fixture) {
+    const bool undo = state.range(0) == 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!undo) {
+            fixture.undo();
+        }
+        state.ResumeTiming();
+        if (undo) {
+            fixture.undo();
+        } else {
+            fixture.redo();
+        }
+        state.PauseTiming();
+        if (undo) {
+            fixture.redo();
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel(undo ? "undo" : "redo");
+    state.counters["chunks"] = static_cast<double>(fixture.touched);
+    state.counters["historyMiB"] =
+        static_cast<double>(fixture.history.memoryBytes()) / (1024.0 * 1024.0);
+}
+
+void BM_UndoRedoDefaultStroke(benchmark::State& state) {
+    runUndoRedo(state, defaultStroke());
+}
+BENCHMARK(BM_UndoRedoDefaultStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_UndoRedoLargestStroke(benchmark::State& state) {
+    runUndoRedo(state, largestStroke());
+}
+BENCHMARK(BM_UndoRedoLargestStroke)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseRealTime();
+
+// What the end of the largest stroke costs: packing the touched chunks' surfaces at the press.
+void BM_RecordLargestStroke(benchmark::State& state) {
+    StrokeFixture& fixture = largestStroke();
+    StrokeRecorder recorder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        recorder.begin(fixture.chunks);
+        fixture.undo();  // writes every touched chunk, as the stroke did
+        state.ResumeTiming();
+        auto step = recorder.finish(fixture.chunks, fixture.shape);
+        benchmark::DoNotOptimize(step);
+        state.PauseTiming();
+        fixture.redo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecordLargestStroke)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+std::filesystem::path projectPath() {
+    return std::filesystem::temp_directory_path() /
+           ("ridgemere-bench-" + std::to_string(::getpid()) + ".ridgemere");
+}
+
+std::vector<std::size_t> allChunks(const ChunkList& chunks) {
+    std::vector<std::size_t> all(chunks.size());
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
+void setBytes(benchmark::State& state, const std::filesystem::path& file) {
+    state.counters["fileMiB"] =
+        static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
+}
+
+// The whole 5120 m / 1 m terrain, after the largest stroke, into a new file.
+void BM_SaveLargestInFull(benchmark::State& state) {
+    StrokeFixture& fixture = largestStroke();
+    const auto file = projectPath();
+    for (auto _ : state) {
+        writeProject(file,
+                     snapshotChunks(fixture.shape, fixture.chunks, allChunks(fixture.chunks)));
+    }
+    setBytes(state, file);
+}
+BENCHMARK(BM_SaveLargestInFull)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The same file after one more default stroke: only the chunks it touched.
+void BM_SaveLargestAfterOneStroke(benchmark::State& state) {
+    StrokeFixture& fixture = largestStroke();
+    const auto file = projectPath();
+    writeProject(file, snapshotChunks(fixture.shape, fixture.chunks, allChunks(fixture.chunks)));
+    Sculptor sculptor;
+    Group brush;
+    StrokeRecorder recorder;
+    recorder.begin(fixture.chunks);
+    sculptor.applyChisel({1000, 0, 1000}, {}, {1313.5, 443.4, 1313.5}, &fixture.chunks, &brush);
+    const auto step = recorder.finish(fixture.chunks, fixture.shape);
+    std::vector<std::size_t> touched;
+    for (const auto& record : step->chunks) {
+        touched.push_back(record.chunk);
+    }
+    for (auto _ : state) {
+        updateProject(file, snapshotChunks(fixture.shape, fixture.chunks, touched));
+    }
+    state.counters["chunks"] = static_cast<double>(touched.size());
+    setBytes(state, file);
+}
+BENCHMARK(BM_SaveLargestAfterOneStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenLargest(benchmark::State& state) {
+    StrokeFixture& fixture = largestStroke();
+    const auto file = projectPath();
+    writeProject(file, snapshotChunks(fixture.shape, fixture.chunks, allChunks(fixture.chunks)));
+    for (auto _ : state) {
+        auto loaded = readProject(file);
+        benchmark::DoNotOptimize(loaded);
+    }
+    setBytes(state, file);
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_OpenLargest)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+}  // namespace ridgemere

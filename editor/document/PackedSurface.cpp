@@ -1,0 +1,99 @@
+#include "editor/document/PackedSurface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <zstd.h>
+
+namespace ridgemere {
+
+namespace {
+
+// Fast enough to pack a large stroke between two frames; flat areas still shrink a hundredfold.
+constexpr int kCompressionLevel = 1;
+
+template <typename T>
+std::size_t byteSize(const std::vector<T>& values) {
+    return values.size() * sizeof(T);
+}
+
+}  // namespace
+
+PackedSurface packSurface(const Geometry& geometry) {
+    const Attribute* positions = geometry.attribute("position");
+    const Attribute* normals = geometry.attribute("normal");
+    if (positions == nullptr || normals == nullptr || geometry.index.type != IndexType::U16) {
+        throw std::invalid_argument("not a terrain chunk geometry");
+    }
+    const auto& indices = geometry.index.u16;
+    const std::size_t rawSize =
+        byteSize(positions->data) + byteSize(normals->data) + byteSize(indices);
+    std::vector<std::byte> raw(rawSize);
+    std::byte* out = raw.data();
+    auto append = [&out](const auto& values) {
+        std::memcpy(out, values.data(), byteSize(values));
+        out += byteSize(values);
+    };
+    append(positions->data);
+    append(normals->data);
+    append(indices);
+
+    PackedSurface packed(ZSTD_compressBound(rawSize));
+    const std::size_t size =
+        ZSTD_compress(packed.data(), packed.size(), raw.data(), rawSize, kCompressionLevel);
+    if (ZSTD_isError(size)) {
+        throw std::runtime_error(std::string("could not pack a chunk surface: ") +
+                                 ZSTD_getErrorName(size));
+    }
+    packed.resize(size);
+    packed.shrink_to_fit();
+    return packed;
+}
+
+void restoreSurface(TerrainChunk& chunk, std::span<const std::byte> packed) {
+    const std::size_t positionBytes = chunk.positionAttribute().data.size() * sizeof(float);
+    const std::size_t normalBytes = chunk.normalAttribute().data.size() * sizeof(float);
+    const std::size_t indexBytes = chunk.indices().size() * sizeof(std::uint16_t);
+    const std::size_t expected = positionBytes + normalBytes + indexBytes;
+    const unsigned long long stated = ZSTD_getFrameContentSize(packed.data(), packed.size());
+    if (stated != expected) {
+        throw std::invalid_argument("packed surface holds " + std::to_string(stated) +
+                                    " bytes, the chunk " + std::to_string(expected));
+    }
+    std::vector<std::byte> raw(expected);
+    const std::size_t size = ZSTD_decompress(raw.data(), raw.size(), packed.data(), packed.size());
+    if (ZSTD_isError(size) || size != expected) {
+        throw std::invalid_argument(std::string("packed surface does not unpack: ") +
+                                    (ZSTD_isError(size) ? ZSTD_getErrorName(size) : "short"));
+    }
+    const std::byte* in = raw.data();
+    const auto* positions = reinterpret_cast<const float*>(in);
+    const auto* normals = reinterpret_cast<const float*>(in + positionBytes);
+    const auto* indices = reinterpret_cast<const std::uint16_t*>(in + positionBytes + normalBytes);
+    setSurface(chunk, {positions, positionBytes / sizeof(float)},
+               {normals, normalBytes / sizeof(float)},
+               {indices, indexBytes / sizeof(std::uint16_t)});
+}
+
+void setSurface(TerrainChunk& chunk, std::span<const float> positions,
+                std::span<const float> normals, std::span<const std::uint16_t> indices) {
+    if (positions.size() != chunk.positionAttribute().data.size() ||
+        normals.size() != chunk.normalAttribute().data.size() ||
+        indices.size() != chunk.indices().size()) {
+        throw std::invalid_argument("surface of " + std::to_string(positions.size()) +
+                                    " position values and " + std::to_string(indices.size()) +
+                                    " indices does not fit the chunk");
+    }
+    std::copy(positions.begin(), positions.end(), chunk.positions().begin());
+    std::copy(normals.begin(), normals.end(), chunk.normals().begin());
+    // The writing accessors above gave the chunk its own geometry.
+    std::copy(indices.begin(), indices.end(), chunk.geometry->index.u16.begin());
+    chunk.rebuildHierarchy();
+    chunk.positionAttribute().markChanged();
+    chunk.normalAttribute().markChanged();
+    chunk.geometry->index.markChanged();
+}
+
+}  // namespace ridgemere

@@ -1,0 +1,117 @@
+#include "editor/viewport/content/TerrainEditing.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace ridgemere {
+
+TerrainEditing::TerrainEditing(SettingsStore& settings, std::shared_ptr<ChunkList>& chunksRef,
+                               std::size_t historyBudget)
+    : settings_(settings), chunksRef_(chunksRef), history_(historyBudget) {}
+
+TerrainShape TerrainEditing::shape() const {
+    return {settings_.state().geometrySize, settings_.state().geometryGridSize};
+}
+
+bool TerrainEditing::busy() const {
+    return stroke_.active() || chunks_ == nullptr || chunks_->building();
+}
+
+void TerrainEditing::beforeChiselUpdate(bool mainButtonHeld) {
+    if (mainButtonHeld && !stroke_.active() && chunks_ != nullptr && !chunks_->building()) {
+        stroke_.begin(*chunksRef_);
+    }
+}
+
+void TerrainEditing::afterChiselUpdate(bool mainButtonHeld) {
+    if (mainButtonHeld || !stroke_.active()) {
+        return;
+    }
+    auto step = stroke_.finish(*chunksRef_, shape());
+    if (!step) {
+        return;
+    }
+    TerrainChange change;
+    for (const ChunkRecord& record : step->chunks) {
+        change.chunks.push_back(record.chunk);
+    }
+    history_.record(std::move(*step));
+    notify(std::move(change));
+}
+
+void TerrainEditing::terrainReplacing(const ChunkList& old, double size, double grid) {
+    stroke_.cancel();
+    EditStep step;
+    step.wholeTerrain = true;
+    step.shape = {size, grid};
+    step.chunks = packSculptedChunks(old);
+    history_.record(std::move(step));
+    notify({true, {}});
+}
+
+void TerrainEditing::openProject(LoadedProject project) {
+    if (chunks_ == nullptr) {
+        throw std::logic_error("no terrain to open a project into");
+    }
+    stroke_.cancel();
+    EditStep step;
+    step.wholeTerrain = true;
+    step.shape = shape();
+    step.chunks = packSculptedChunks(*chunksRef_);
+    chunks_->adopt(std::move(project.chunks), project.shape.size, project.shape.grid);
+    history_.record(std::move(step));
+    notify({true, {}});
+}
+
+bool TerrainEditing::undo() {
+    TerrainChange change;
+    if (busy() || !history_.undo([&](EditStep& step) { change = exchange(step); })) {
+        return false;
+    }
+    if (redraw_) {
+        redraw_();
+    }
+    notify(std::move(change));
+    return true;
+}
+
+bool TerrainEditing::redo() {
+    TerrainChange change;
+    if (busy() || !history_.redo([&](EditStep& step) { change = exchange(step); })) {
+        return false;
+    }
+    if (redraw_) {
+        redraw_();
+    }
+    notify(std::move(change));
+    return true;
+}
+
+TerrainChange TerrainEditing::exchange(EditStep& step) {
+    if (!step.wholeTerrain) {
+        exchangeSurfaces(*chunksRef_, step);
+        TerrainChange change;
+        for (const ChunkRecord& record : step.chunks) {
+            change.chunks.push_back(record.chunk);
+        }
+        return change;
+    }
+    // Everything that can fail comes before the terrain is replaced.
+    auto fresh = buildTerrainChunks(step.shape.size, step.shape.grid);
+    restoreChunks(*fresh, step.chunks);
+    EditStep current;
+    current.wholeTerrain = true;
+    current.shape = shape();
+    current.chunks = packSculptedChunks(*chunksRef_);
+    chunks_->adopt(std::move(*fresh), step.shape.size, step.shape.grid);
+    step = std::move(current);
+    return {true, {}};
+}
+
+void TerrainEditing::notify(TerrainChange change) {
+    if (listener_) {
+        listener_(change);
+    }
+}
+
+}  // namespace ridgemere

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "editor/document/EditHistory.h"
+#include "editor/document/ProjectFile.h"
+#include "editor/document/TerrainEdits.h"
+#include "editor/state/Stores.h"
+#include "editor/viewport/content/TerrainChunks.h"
+
+namespace ridgemere {
+
+// What an edit, an undo or a redo changed.
+struct TerrainChange {
+    bool wholeTerrain = false;        // a new terrain: every chunk
+    std::vector<std::size_t> chunks;  // otherwise the chunks touched
+};
+
+// The terrain's undo history: one step per stroke (press of the main button to its release),
+// per size or grid change and per opened project. Undo and redo wait while a build is under
+// way or a stroke is held.
+class TerrainEditing {
+  public:
+    using ChangeListener = std::function<void(const TerrainChange&)>;
+
+    // chunksRef is the terrain group's reference to the current list; both must outlive this.
+    TerrainEditing(SettingsStore& settings, std::shared_ptr<ChunkList>& chunksRef,
+                   std::size_t historyBudget = EditHistory::kDefaultBudget);
+
+    // Set once the chunk owner exists; whole-terrain steps need it.
+    void setChunks(TerrainChunks* chunks) { chunks_ = chunks; }
+    void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
+    // Asked after an undo or redo changed surfaces in place, so that a frame shows them.
+    void setRedraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
+
+    // The stroke boundaries, called around every chisel update with the main button's state.
+    void beforeChiselUpdate(bool mainButtonHeld);
+    void afterChiselUpdate(bool mainButtonHeld);
+    // TerrainChunks' `replacing` and `released` callbacks.
+    void terrainReplacing(const ChunkList& old, double size, double grid);
+    void terrainReleased() { stroke_.cancel(); }
+
+    bool undo();
+    bool redo();
+    // Shows an opened project in place of the terrain, as one step.
+    void openProject(LoadedProject project);
+
+    TerrainShape shape() const;
+    const EditHistory& history() const { return history_; }
+    bool busy() const;
+
+  private:
+    TerrainChange exchange(EditStep& step);
+    void notify(TerrainChange change);
+
+    SettingsStore& settings_;
+    std::shared_ptr<ChunkList>& chunksRef_;
+    TerrainChunks* chunks_ = nullptr;
+    EditHistory history_;
+    StrokeRecorder stroke_;
+    ChangeListener listener_;
+    std::function<void()> redraw_;
+};
+
+}  // namespace ridgemere

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "editor/base/JobRunner.h"
+#include "editor/document/ProjectFile.h"
+#include "editor/document/SaveTracker.h"
+
+namespace ridgemere {
+
+class GeometryScene;
+class SettingsStore;
+class TerrainEditing;
+struct TerrainChange;
+
+// The project behind the terrain: its file, whether the terrain has unsaved changes, saving
+// (only the chunks that changed since the last save), opening, the question before unsaved
+// work goes, the window title, and the recovery file written while changes are unsaved.
+// Files are read and written off the UI thread.
+class ProjectSession : public QObject {
+    Q_OBJECT
+
+  public:
+    // Asks the user; replaceable so that tests need no modal dialogs.
+    struct Dialogs {
+        // A file to save to (forSaving) or to open; empty when cancelled.
+        std::function<QString(bool forSaving)> chooseFile;
+        // Save, Discard or Cancel before unsaved work goes.
+        std::function<QMessageBox::StandardButton()> askUnsaved;
+        // Restore (true) or Discard (false) the recovery file found at start.
+        std::function<bool()> askRecovery;
+    };
+
+    static constexpr int kRecoveryIntervalMs = 60'000;
+
+    // recoveryFile may be empty (no recovery). The content must outlive the session.
+    ProjectSession(QWidget& window, SettingsStore& settings, GeometryScene& content,
+                   std::filesystem::path recoveryFile, QObject* parent = nullptr);
+    ~ProjectSession() override;
+
+    void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+
+    void undo();
+    void redo();
+    void save();
+    void saveAs();
+    void open();
+    // Opens this file, after the unsaved-work question.
+    void openFile(const QString& file);
+    // Asks before unsaved work goes; true when the window may close now. A Save answer saves
+    // first and closes the window once the save has succeeded.
+    bool confirmClose();
+
+    bool modified() const;
+    bool busy() const { return saving_ || opening_; }
+    bool writingRecovery() const { return recoveryWriting_; }
+    const QString& file() const { return file_; }
+    QString title() const;
+
+    // Writes the recovery file now if there are unsaved changes it lacks (the timer's work).
+    void writeRecovery();
+    // Offers to restore a recovery file left by a run that did not end cleanly.
+    void offerRecovery();
+    // Runs what finished file work has delivered (tests pump these).
+    void deliver() { jobs_.deliverNow(); }
+
+  signals:
+    void titleChanged(const QString& title);
+    void notice(const QString& text);
+    // A save or an open ended, successfully or not.
+    void finished(bool ok);
+
+  private:
+    void attach();
+    void changed(const TerrainChange& change);
+    TerrainEditing* editing() const;
+    std::size_t chunkCount() const;
+    void startSave(const QString& file, bool asNewFile, std::function<void()> then);
+    void startOpen(const std::filesystem::path& file, bool fromRecovery);
+    // Runs `proceed` unless the user cancels; saves first when asked to.
+    void whenUnsavedWorkIsSettled(std::function<void()> proceed);
+    void removeRecovery();
+    void updateTitle();
+    QString text(std::string_view key) const;
+    QString problemText(const ProjectError& error) const;
+
+    QWidget& window_;
+    SettingsStore& settings_;
+    GeometryScene& content_;
+    std::filesystem::path recoveryFile_;
+    Dialogs dialogs_;
+    QString file_;
+    std::uint64_t savedState_ = 0;
+    SaveTracker project_;
+    SaveTracker recovery_;
+    bool saving_ = false;
+    bool opening_ = false;
+    bool recoveryWriting_ = false;
+    bool attached_ = false;
+    QTimer recoveryTimer_;
+    JobRunner jobs_;  // last: its deliveries use the members above
+};
+
+}  // namespace ridgemere

@@ -1,0 +1,186 @@
+#include <fstream>
+
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "editor/viewport/content/GeometryScene.h"
+#include "host/ProjectSession.h"
+#include "tests/document/DocumentTestSupport.h"
+#include "tests/support/QtTestSupport.h"
+#include "tests/viewport/content/ContentTestSupport.h"
+
+namespace ridgemere {
+namespace {
+
+using testing::surfaces;
+using testing::waitUntil;
+
+// The session over a mounted scene, with scripted answers instead of dialogs.
+class ProjectSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host = std::make_unique<testing::SlotHarness>(stores.sceneGraph.state().scene);
+        scene = std::make_unique<GeometryScene>(stores, host->slot, assetBytes);
+        session = std::make_unique<ProjectSession>(window, stores.settings, *scene,
+                                                   folder / "recovery.ridgemere");
+        ProjectSession::Dialogs dialogs;
+        dialogs.chooseFile = [this](bool forSaving) {
+            ++asked;
+            return forSaving ? chosenForSaving : chosenForOpening;
+        };
+        dialogs.askUnsaved = [this] {
+            ++questions;
+            return answer;
+        };
+        dialogs.askRecovery = [this] { return restore; };
+        session->setDialogs(std::move(dialogs));
+        notices = std::make_unique<QSignalSpy>(session.get(), &ProjectSession::notice);
+        settle();
+        host->frame();
+    }
+    void TearDown() override {
+        session.reset();
+        scene.reset();
+        host.reset();
+    }
+
+    void settle() {
+        ASSERT_TRUE(waitUntil([this] {
+            session->deliver();
+            return scene->mounted() && !host->slot.waiting() &&
+                   !scene->terrain()->chunks().building() && !session->busy() &&
+                   !session->writingRecovery();
+        }));
+    }
+    void stroke() { testing::dragStroke(*host, *scene->terrain()); }
+    ChunkList& chunks() { return *scene->terrain()->chunkList(); }
+    QString file(const char* name) { return QString::fromStdString((folder / name).string()); }
+
+    testing::TemporaryFolder folder;
+    Stores stores{nullptr};
+    QWidget window;
+    std::unique_ptr<testing::SlotHarness> host;
+    std::unique_ptr<GeometryScene> scene;
+    std::unique_ptr<ProjectSession> session;
+    std::unique_ptr<QSignalSpy> notices;
+    QString chosenForSaving;
+    QString chosenForOpening;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    bool restore = false;
+    int asked = 0;
+    int questions = 0;
+};
+
+TEST_F(ProjectSessionTest, SavesAsksBeforeUnsavedWorkGoesAndOpensTheTerrainExactly) {
+    EXPECT_EQ(window.windowTitle(), "Ridgemere");
+    EXPECT_TRUE(session->confirmClose());  // nothing to lose: no question
+    EXPECT_EQ(questions, 0);
+
+    stroke();
+    EXPECT_TRUE(session->modified());
+    chosenForSaving = file("hills.ridgemere");
+    session->save();  // the first save asks for a file
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(window.windowTitle(), "hills.ridgemere - Ridgemere");
+    const auto saved = surfaces(chunks());
+
+    stroke();
+    EXPECT_EQ(window.windowTitle(), "hills.ridgemere* - Ridgemere");
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(session->confirmClose());
+    EXPECT_EQ(questions, 1);
+    answer = QMessageBox::Discard;
+    EXPECT_TRUE(session->confirmClose());
+
+    // Opening asks first; Cancel keeps everything, Discard opens the file as saved.
+    const auto edited = surfaces(chunks());
+    chosenForOpening = file("hills.ridgemere");
+    answer = QMessageBox::Cancel;
+    session->open();
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(surfaces(chunks()), edited);
+    answer = QMessageBox::Discard;
+    session->open();
+    settle();
+    EXPECT_EQ(surfaces(chunks()), saved);
+    EXPECT_EQ(window.windowTitle(), "hills.ridgemere - Ridgemere");
+
+    // Opening is a step of its own: undo gives the edited terrain back.
+    session->undo();
+    EXPECT_EQ(surfaces(chunks()), edited);
+    EXPECT_EQ(window.windowTitle(), "hills.ridgemere* - Ridgemere");
+    EXPECT_EQ(notices->count(), 0);
+}
+
+TEST_F(ProjectSessionTest, SaveInTheQuestionSavesAndSavingAgainWritesTheChanges) {
+    stroke();
+    chosenForSaving = file("ridge.ridgemere");
+    answer = QMessageBox::Save;
+    EXPECT_FALSE(session->confirmClose());  // closes once saved
+    settle();
+    EXPECT_FALSE(session->modified());
+
+    stroke();
+    session->save();  // the changed chunks only, into the same file
+    settle();
+    EXPECT_EQ(asked, 1);
+    const auto loaded = readProject((folder / "ridge.ridgemere"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(surfaces(loaded->chunks), surfaces(chunks()));
+}
+
+TEST_F(ProjectSessionTest, ABadFileGivesANoticeInTheUsersLanguageAndChangesNothing) {
+    stroke();
+    const auto before = surfaces(chunks());
+    { std::ofstream(folder / "notes.ridgemere") << "not a project"; }
+    stores.settings.setLanguage("fi");
+    answer = QMessageBox::Discard;
+    session->openFile(file("notes.ridgemere"));
+    settle();
+    ASSERT_EQ(notices->count(), 1);
+    const QString text = (*notices)[0][0].toString();
+    EXPECT_TRUE(text.contains("notes.ridgemere")) << text.toStdString();
+    EXPECT_TRUE(text.contains("se ei ole projektitiedosto")) << text.toStdString();
+    EXPECT_EQ(surfaces(chunks()), before);
+    EXPECT_TRUE(session->modified());
+}
+
+TEST_F(ProjectSessionTest, TheRecoveryFileHoldsUnsavedWorkUntilASaveAndRestoresIt) {
+    const auto recovery = folder / "recovery.ridgemere";
+    session->writeRecovery();  // nothing unsaved: nothing written
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(recovery));
+
+    stroke();
+    session->writeRecovery();
+    settle();
+    ASSERT_TRUE(std::filesystem::exists(recovery));
+    stroke();
+    session->writeRecovery();  // the changed chunks only
+    settle();
+    const auto unsaved = surfaces(chunks());
+    auto loaded = readProject(recovery);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(surfaces(loaded->chunks), unsaved);
+
+    // As at the next start: Restore gives back the terrain of the last write.
+    session->undo();
+    session->undo();
+    restore = true;
+    session->offerRecovery();
+    settle();
+    EXPECT_EQ(surfaces(chunks()), unsaved);
+    EXPECT_TRUE(session->modified());
+
+    chosenForSaving = file("kept.ridgemere");
+    session->saveAs();
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(recovery));
+}
+
+}  // namespace
+}  // namespace ridgemere

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QImageReader>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "host/AppInfo.h"
@@ -58,7 +59,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::open() {
-    resize(kInitialSize);
+    QSize size = kInitialSize;
+    if (const QScreen* display = screen()) {
+        size = size.boundedTo(display->availableGeometry().size());
+    }
+    resize(size);
     show();
     raise();
     activateWindow();

@@ -27,7 +27,8 @@ class MainWindow : public QWidget {
     // Asked before the window closes; false keeps it open. Null closes without asking.
     void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
 
-    // Resizes the client area to kInitialSize, shows the window where the system places it and
+    // Resizes the client area to kInitialSize (no larger than the screen's free area, so that
+    // the side panel is never off screen), shows the window where the system places it and
     // asks for the keyboard focus.
     void open();
 

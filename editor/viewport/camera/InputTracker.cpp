@@ -78,4 +78,13 @@ void InputTracker::setButtons(int button, bool value) {
     }
 }
 
+void InputTracker::releaseAll() {
+    for (KeyRecord* record : keys_) {
+        record->value = false;
+    }
+    for (ButtonRecord* record : buttons_) {
+        record->value = false;
+    }
+}
+
 }  // namespace ridgemere

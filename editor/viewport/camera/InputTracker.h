@@ -70,6 +70,9 @@ class InputTracker {
     void keyUp(std::string_view keyValue) { setKeys(keyValue, false); }
     void buttonDown(int button) { setButtons(button, true); }
     void buttonUp(int button) { setButtons(button, false); }
+    // Every key and button up: the window lost the input focus (a dialog opened, another window
+    // was chosen) and will not see their releases.
+    void releaseAll();
 
   private:
     void setKeys(std::string_view keyValue, bool value);

@@ -97,6 +97,11 @@ bool InputTrackerEvents::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
+        case QEvent::WindowDeactivate:
+            if (watched == window_) {
+                tracker_.releaseAll();
+            }
+            break;
         default:
             break;
     }

@@ -171,6 +171,17 @@ TEST_F(CameraEventsTest, ButtonsAndKeysCountAnywhereInTheWindow) {
     EXPECT_FALSE(control.value);
 }
 
+TEST_F(CameraEventsTest, KeysAndButtonsHeldWhenTheWindowLosesTheFocusAreReleased) {
+    // Ctrl+O: the open dialog takes the focus and sees the releases, not this window.
+    QTest::mousePress(handle(), Qt::LeftButton, {}, QPoint(100, 50));
+    QTest::keyPress(side, Qt::Key_Control, Qt::ControlModifier);
+    ASSERT_TRUE(control.value && mainButton.value);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&window, &deactivate);
+    EXPECT_FALSE(control.value);
+    EXPECT_FALSE(mainButton.value);
+}
+
 TEST_F(CameraEventsTest, ListenersGoWithTheirOwners) {
     trackerEvents.reset();
     orbitEvents.reset();

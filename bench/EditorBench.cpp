@@ -167,6 +167,7 @@ void measureKeyToPanel(benchmark::State& state, EditorWindow& editor,
     PanelPaintWatch watch(*editor.layout->sidePanel());
     bool settings = false;
     double longest = 0;
+    const std::uint64_t framesBefore = editor.viewport->framesDrawn();
     for (auto _ : state) {
         settings = !settings;
         const std::string wanted = settings ? "settings" : "geometry";
@@ -188,6 +189,9 @@ void measureKeyToPanel(benchmark::State& state, EditorWindow& editor,
         state.SetIterationTime(seconds);
     }
     state.counters["longest_ms"] = longest * 1000.0;
+    state.counters["frames_per_switch"] =
+        static_cast<double>(editor.viewport->framesDrawn() - framesBefore) /
+        static_cast<double>(state.iterations());
 }
 
 void BM_EditorKeyToPanelAtRest(benchmark::State& state) {

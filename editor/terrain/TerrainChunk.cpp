@@ -3,11 +3,11 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "editor/base/Parallel.h"
 #include "editor/terrain/TerrainGrid.h"
 
 namespace ridgemere {
@@ -16,7 +16,7 @@ namespace {
 
 std::atomic<std::uint64_t> gNextSerial{1};
 
-// Below this many chunks a second thread costs more than it saves.
+// Below this many chunks, helper threads cost more than they save.
 constexpr std::size_t kHelperChunks = 64;
 
 const Attribute& requireAttribute(const Geometry& geometry, const char* name) {
@@ -199,46 +199,8 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
     for (std::size_t i = 0; i < total; ++i) {
         ready[i].store(false);
     }
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr helperError;
-
-    auto buildOne = [&]() -> bool {
-        if (stop.load() || cancelled()) {
-            return false;
-        }
-        const std::size_t i = next.fetch_add(1);
-        if (i >= total) {
-            return false;
-        }
-        chunks[i] = std::make_shared<TerrainChunk>(surface, material, layout.chunkOrigin(i));
-        ready[i].store(true, std::memory_order_release);
-        return true;
-    };
-
-    std::thread helper;
-    if (total >= kHelperChunks) {
-        helper = std::thread([&] {
-            try {
-                while (buildOne()) {
-                }
-            } catch (...) {
-                helperError = std::current_exception();
-                stop.store(true);
-            }
-        });
-    }
-    struct Joiner {
-        std::thread& thread;
-        std::atomic<bool>& stop;
-        ~Joiner() {
-            stop.store(true);
-            if (thread.joinable()) {
-                thread.join();
-            }
-        }
-    } joiner{helper, stop};
-
+    // Progress goes out in chunk order and only from the calling thread, which reports what
+    // the helpers finished whenever it finishes a chunk itself, and the rest at the end.
     std::size_t reported = 0;
     auto reportReady = [&] {
         while (reported < total && !cancelled() &&
@@ -249,24 +211,20 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
             }
         }
     };
+    parallelFor(
+        total,
+        [&](std::size_t i, int worker) {
+            if (cancelled()) {
+                return;
+            }
+            chunks[i] = std::make_shared<TerrainChunk>(surface, material, layout.chunkOrigin(i));
+            ready[i].store(true, std::memory_order_release);
+            if (worker == 0) {
+                reportReady();
+            }
+        },
+        total >= kHelperChunks);
     reportReady();
-    while (buildOne()) {
-        reportReady();
-    }
-    // The helper may still be finishing its last chunk.
-    while (reported < total && !stop.load() && !cancelled()) {
-        if (!ready[reported].load(std::memory_order_acquire)) {
-            std::this_thread::yield();
-        }
-        reportReady();
-    }
-    stop.store(true);
-    if (helper.joinable()) {
-        helper.join();
-    }
-    if (helperError) {
-        std::rethrow_exception(helperError);
-    }
     if (cancelled() || reported < total) {
         return std::nullopt;
     }

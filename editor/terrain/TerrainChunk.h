@@ -109,7 +109,7 @@ using ChunkBuildProgress =
     std::function<void(std::size_t built, std::size_t total, const std::shared_ptr<TerrainChunk>&)>;
 
 // Builds every chunk of a flat terrain in creation order (row by row from −Z, columns from
-// −X), all over one shared flat surface (see TerrainChunk), using a second core for large
+// −X), all over one shared flat surface (see TerrainChunk), using every core for large
 // terrains. The result does not depend on how the work was shared. Returns nothing when cancel
 // becomes true before the end. Throws std::invalid_argument for sizes the layout refuses. All
 // chunks share `material`, or one unlit white material when it is null.

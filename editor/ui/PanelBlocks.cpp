@@ -1,5 +1,6 @@
 #include "editor/ui/PanelBlocks.h"
 
+#include <QCache>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -124,6 +125,25 @@ QImage PageHeader::glowImage() const {
     if (!glow_.isNull() || width() <= 0 || height() <= 0 || text().isEmpty()) {
         return glow_;
     }
+    // Every panel switch makes a new header with the same look; blurring it again would cost
+    // the switch several milliseconds on a slow machine.
+    static QCache<QString, QImage> made(8 * 1024 * 1024);  // pixels
+    const QRect area = contentsRect();
+    const QString key = QStringLiteral("%1|%2,%3,%4,%5|%6x%7|%8|%9|%10")
+                            .arg(text())
+                            .arg(area.x())
+                            .arg(area.y())
+                            .arg(area.width())
+                            .arg(area.height())
+                            .arg(width())
+                            .arg(height())
+                            .arg(font().key())
+                            .arg(glowColor_.rgba())
+                            .arg(glowBlur_);
+    if (const QImage* known = made.object(key)) {
+        glow_ = *known;
+        return glow_;
+    }
     const int margin = -glowOffset().x();
     const int w = width() + 2 * margin;
     const int h = height() + 2 * margin;
@@ -157,6 +177,7 @@ QImage PageHeader::glowImage() const {
         }
     }
     glow_ = glow;
+    made.insert(key, new QImage(glow), glow.width() * glow.height());
     return glow_;
 }
 

@@ -11,6 +11,7 @@
 #include "editor/document/RecoveryFile.h"
 #include "editor/input/HotkeyBinding.h"
 #include "editor/io/export/Exporter.h"
+#include "editor/io/import/ImportLanding.h"
 #include "editor/io/import/Importer.h"
 #include "editor/state/Texts.h"
 #include "editor/ui/EditorLayout.h"
@@ -144,16 +145,18 @@ void Editor::connectImport() {
     callbacks.sceneReady = [this](std::shared_ptr<Group> scene) {
         replaceChildren(*stores_->sceneGraph.state().scene, std::move(scene));
     };
-    // The notice is worded here, in the user's language; the reader logs the cause.
+    callbacks.progress = [this](double fraction) {
+        showProgress("importExport.progress.importing", fraction);
+    };
     callbacks.finished = [this](const std::string& fileName, const ImportResult& result) {
+        SceneCamera* camera = content_ ? content_->camera() : nullptr;
+        landImportedScene(result, camera != nullptr ? &camera->rig() : nullptr);
+        // The notice is worded here, in the user's language; the reader logs the cause.
         if (const char* key = importNoticeKey(result.status)) {
             notices_->showNotice(
                 uiText(stores_->settings, key)
                     .replace(QStringLiteral("{file}"), QString::fromStdString(fileName)));
         }
-    };
-    callbacks.progress = [this](double fraction) {
-        showProgress("importExport.progress.importing", fraction);
     };
     importer_ = std::make_unique<Importer>(std::move(callbacks));
     connect(layout_->sidePanel(), &SidePanel::importRequested, viewport_,

@@ -1,7 +1,6 @@
 #include "editor/io/import/GltfImport.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <sstream>
@@ -11,7 +10,9 @@
 #include "editor/io/import/GltfContainer.h"
 #include "editor/io/import/GltfPrecheck.h"
 #include "editor/io/import/ImportError.h"
+#include "editor/io/import/RegularFile.h"
 #include "editor/io/import/ResourceAccess.h"
+#include "editor/io/import/SceneBounds.h"
 #include "editor/io/import/SceneBuild.h"
 
 namespace ridgemere {
@@ -70,8 +71,15 @@ ImportResult failed(ImportStatus status, std::string error) {
     return r;
 }
 
-ImportResult importChecked(std::span<const std::uint8_t> bytes, const fs::path& folder,
-                           const ImportOptions& options) {
+template <typename T>
+void release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+// owned, when given, holds bytes: it is freed once the parser has its own copy of what it needs,
+// so that the file does not stay in memory beside the scene built from it.
+ImportResult importChecked(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned,
+                           const fs::path& folder, const ImportOptions& options) {
     const ImportLimits& limits = options.limits;
     ImportResult result;
     const auto report = scaled(options.progress, 0.0, 1.0);
@@ -135,13 +143,22 @@ ImportResult importChecked(std::span<const std::uint8_t> bytes, const fs::path& 
     if (report) {
         report(0.3);
     }
+    if (owned != nullptr) {
+        release(*owned);
+    }
+    release(assembled);
+    std::string().swap(checked.json);
     checkCancel(options);
 
     SceneBuildContext context{limits, result.warnings, scaled(options.progress, 0.3, 1.0),
                               options.cancel, access.firstError()};
-    result.scene = buildScene(model, context);
+    BuiltScene built = buildScene(model, context);
+    result.scene = std::move(built.group);
+    result.punctualLights = built.punctualLights;
     result.status = result.scene ? ImportStatus::Imported : ImportStatus::NoScene;
-    if (!result.scene) {
+    if (result.scene) {
+        result.bounds = measureBounds(*result.scene);
+    } else {
         result.error = "the file has no scene, so there was no object to add";
     }
     if (report) {
@@ -150,12 +167,10 @@ ImportResult importChecked(std::span<const std::uint8_t> bytes, const fs::path& 
     return result;
 }
 
-}  // namespace
-
-ImportResult importGltf(std::span<const std::uint8_t> bytes, const fs::path& folder,
-                        const ImportOptions& options) {
+ImportResult importGuarded(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* owned,
+                           const fs::path& folder, const ImportOptions& options) {
     try {
-        return importChecked(bytes, folder, options);
+        return importChecked(bytes, owned, folder, options);
     } catch (const ImportError& e) {
         return failed(ImportStatus::Refused, e.what());
     } catch (const ImportCancelled&) {
@@ -165,55 +180,39 @@ ImportResult importGltf(std::span<const std::uint8_t> bytes, const fs::path& fol
     } catch (const std::exception& e) {
         return failed(ImportStatus::Refused,
                       std::string("the glTF data could not be parsed: ") + e.what());
+    } catch (...) {
+        return failed(ImportStatus::Refused, "the glTF data could not be parsed");
     }
 }
 
+}  // namespace
+
+ImportResult importGltf(std::span<const std::uint8_t> bytes, const fs::path& folder,
+                        const ImportOptions& options) {
+    return importGuarded(bytes, nullptr, folder, options);
+}
+
 ImportResult importGltfFile(const fs::path& file, const ImportOptions& options) {
-    const auto name = file.u8string();
-    const std::string quoted = "\"" + std::string(name.begin(), name.end()) + "\"";
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) {
-        return failed(ImportStatus::Unreadable, quoted + " is a folder, not a file");
-    }
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) {
-        return failed(ImportStatus::Unreadable, "cannot read " + quoted + ": " + ec.message());
-    }
-    if (size > options.limits.maxInputBytes) {
-        return failed(ImportStatus::Refused, "the file has " + std::to_string(size) +
-                                                 " bytes, more than the " +
-                                                 std::to_string(options.limits.maxInputBytes) +
-                                                 " bytes one import may read");
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return failed(ImportStatus::Unreadable, "cannot open " + quoted);
-    }
     std::vector<std::uint8_t> bytes;
     try {
-        bytes.resize(static_cast<std::size_t>(size));
+        bytes = readRegularFile(file, {.maxBytes = options.limits.maxInputBytes,
+                                       .followLink = true,
+                                       .cancel = options.cancel,
+                                       .progress = scaled(options.progress, 0.0, 0.25)});
+    } catch (const UnreadableFile& e) {
+        return failed(ImportStatus::Unreadable, e.what());
+    } catch (const ImportError& e) {
+        return failed(ImportStatus::Refused, e.what());
+    } catch (const ImportCancelled&) {
+        return failed(ImportStatus::Cancelled, "the import was cancelled");
     } catch (const std::bad_alloc&) {
         return failed(ImportStatus::Refused, "there is not enough memory to read the file");
     }
-    const auto reading = scaled(options.progress, 0.0, 0.25);
-    constexpr std::size_t chunk = std::size_t{8} << 20;
-    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
-        if (options.cancel != nullptr && options.cancel->load()) {
-            return failed(ImportStatus::Cancelled, "the import was cancelled");
-        }
-        const std::size_t n = std::min(chunk, bytes.size() - at);
-        if (!in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(n))) {
-            return failed(ImportStatus::Unreadable,
-                          "cannot read " + quoted + ": it ended early or a read failed");
-        }
-        if (reading) {
-            reading(static_cast<double>(at + n) / static_cast<double>(bytes.size()));
-        }
-    }
     ImportOptions rest = options;
     rest.progress = scaled(options.progress, 0.25, 1.0);
+    std::error_code ec;
     const fs::path folder = fs::absolute(file, ec).parent_path();
-    return importGltf(bytes, folder, rest);
+    return importGuarded(bytes, &bytes, folder, rest);
 }
 
 std::string importNotice(const std::string& fileName, const ImportResult& result) {

@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "editor/scene/Object3D.h"
 
 namespace ridgemere {
 
-// Bounds on what one import may read and build, so that no file can exhaust memory.
+// Bounds on what one import may read, build and ask the GPU to draw, so that no file can exhaust
+// memory or stall the viewport. Each is checked before the work it bounds is done, and a file
+// beyond one is refused with the bound named. Peak memory of an import stays near
+// maxInputBytes (the file's bytes and their parsed form: the file's own bytes are freed before
+// the scene is built) plus maxDecodedBytes plus 4 x maxImagePixels bytes.
 struct ImportLimits {
     std::uint64_t maxInputBytes = 2ull << 30;      // the file and every file it refers to
     std::uint64_t maxDecodedBytes = 3ull << 30;    // vertex, index and instance data built
@@ -23,7 +29,12 @@ struct ImportLimits {
     int maxJsonDepth = 128;                        // nesting of JSON arrays and objects
     int maxNodeDepth = 256;                        // nesting of nodes below a scene root
     int maxImageSide = 16384;
-    std::uint64_t maxImagePixels = 256ull << 20;  // all decoded images together
+    // Decoded RGBA pixels of all images and textures together, each texture counted as its
+    // own copy (it is one upload to the GPU): 1 GiB at most on either side.
+    std::uint64_t maxImagePixels = 256ull << 20;
+    // Points, lines and triangles that one frame draws: each mesh times its instances.
+    std::uint64_t maxDrawnPrimitives = 100'000'000;
+    std::uint64_t maxInstances = 1'000'000;  // EXT_mesh_gpu_instancing copies in all
 };
 
 enum class ImportStatus {
@@ -34,9 +45,18 @@ enum class ImportStatus {
     Cancelled,
 };
 
+// The axis-aligned box around every vertex of an imported scene, in its world space.
+struct SceneBounds {
+    glm::dvec3 min{0.0};
+    glm::dvec3 max{0.0};
+    bool empty = true;  // no finite vertex at all
+};
+
 struct ImportResult {
     ImportStatus status = ImportStatus::Refused;
     std::shared_ptr<Group> scene;
+    SceneBounds bounds;
+    std::size_t punctualLights = 0;  // lights of the file's own in the shown scene
     std::string error;
     std::vector<std::string> warnings;
 };

@@ -21,30 +21,13 @@ bool isWebp(std::span<const std::uint8_t> b) {
            std::memcmp(b.data() + 8, "WEBP", 4) == 0;
 }
 
-void claim(const std::string& what, std::int64_t width, std::int64_t height, PixelBudget& budget) {
-    if (width < 1 || height < 1) {
-        throw ImportError(what + " has no pixels");
-    }
-    if (width > budget.maxSide || height > budget.maxSide) {
-        throw ImportError(what + " is " + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels; at most " + std::to_string(budget.maxSide) +
-                          " pixels per side can be imported");
-    }
-    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (pixels > budget.remainingPixels) {
-        throw ImportError(what + " needs " + std::to_string(pixels) +
-                          " pixels, more than the images of one import may have together");
-    }
-    budget.remainingPixels -= pixels;
-}
-
 DecodedImage decodeWebp(std::span<const std::uint8_t> bytes, const std::string& what,
                         PixelBudget& budget) {
     int width = 0, height = 0;
     if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height)) {
         throw ImportError(what + " is not a readable WebP image");
     }
-    claim(what, width, height, budget);
+    claimPixels(what, width, height, budget);
     DecodedImage image;
     image.width = width;
     image.height = height;
@@ -77,7 +60,7 @@ DecodedImage decodeWithQt(std::span<const std::uint8_t> bytes, const std::string
     if (!size.isValid()) {
         throw ImportError(what + " does not state its size");
     }
-    claim(what, size.width(), size.height(), budget);
+    claimPixels(what, size.width(), size.height(), budget);
     const int limitMb = QImageReader::allocationLimit();
     if (limitMb > 0 &&
         static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) * 4 >
@@ -105,6 +88,24 @@ DecodedImage decodeWithQt(std::span<const std::uint8_t> bytes, const std::string
 }
 
 }  // namespace
+
+void claimPixels(const std::string& what, std::int64_t width, std::int64_t height,
+                 PixelBudget& budget) {
+    if (width < 1 || height < 1) {
+        throw ImportError(what + " has no pixels");
+    }
+    if (width > budget.maxSide || height > budget.maxSide) {
+        throw ImportError(what + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels; at most " + std::to_string(budget.maxSide) +
+                          " pixels per side can be imported");
+    }
+    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (pixels > budget.remainingPixels) {
+        throw ImportError(what + " needs " + std::to_string(pixels) +
+                          " pixels, more than the images of one import may have together");
+    }
+    budget.remainingPixels -= pixels;
+}
 
 void allowImageAllocations(int maxSide) {
     const std::uint64_t bytes =

@@ -13,11 +13,17 @@ struct DecodedImage {
     std::vector<std::uint8_t> rgba;  // row 0 is the image's top row
 };
 
-// Budget shared by the images of one import.
+// Budget shared by the images of one import. Every copy of decoded pixels counts: the decoded
+// image, and each texture made from it, since each texture is also one upload to the GPU.
 struct PixelBudget {
     int maxSide = 16384;
     std::uint64_t remainingPixels = 0;
 };
+
+// Takes width x height pixels from budget; throws ImportError naming what when the image has no
+// pixels, is wider or taller than budget.maxSide, or does not fit what is left.
+void claimPixels(const std::string& what, std::int64_t width, std::int64_t height,
+                 PixelBudget& budget);
 
 // The image formats glTF textures use: WebP through libwebp, PNG and JPEG (and AVIF where an
 // image plugin exists) through Qt's image readers. Other formats are refused so that a

@@ -12,6 +12,9 @@ class ImportError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Thrown when the import's cancel flag is raised.
+struct ImportCancelled {};
+
 // Text taken from a file, made safe to put into a message or a log line: control characters
 // (a line break could forge a log line) become "?", and it is cut to at most maxLength bytes.
 inline std::string printable(const std::string& text, std::size_t maxLength = 120) {

@@ -8,8 +8,10 @@
 
 namespace ridgemere {
 
-Importer::Importer(Callbacks callbacks, ImportLimits limits)
-    : callbacks_(std::move(callbacks)), limits_(limits) {
+Importer::Importer(Callbacks callbacks, ImportLimits limits, Reader reader)
+    : callbacks_(std::move(callbacks)),
+      limits_(limits),
+      reader_(reader ? std::move(reader) : Reader(&importGltfFile)) {
     allowImageAllocations(limits_.maxImageSide);
 }
 
@@ -20,12 +22,12 @@ void Importer::start(const QString& path) {
         return;
     }
     const int job = ++newest_;
-    ++running_;
     const std::filesystem::path file(path.toStdU16String());
     const std::string name = printable(QFileInfo(path).fileName().toStdString(), 200);
+    running_[job] = name;
     jobs_.start(
         "Failed to import the scene: " + name,
-        [this, job, file, name](JobContext& context) {
+        [this, job, file](JobContext& context) {
             ImportOptions options;
             options.limits = limits_;
             options.cancel = &context.cancelFlag();
@@ -38,17 +40,27 @@ void Importer::start(const QString& path) {
                 lastPercent = percent;
                 context.deliver([this, job, fraction] { progress(job, fraction); });
             };
-            auto result = std::make_shared<ImportResult>(importGltfFile(file, options));
-            context.deliver([this, job, name, result] { finish(job, name, *result); });
+            auto result = std::make_shared<ImportResult>(reader_(file, options));
+            context.deliver([this, job, result] { finish(job, *result); });
         },
-        [this, job, name](const std::string& error) {
+        [this, job](const std::string& error) {
             // The reader reports what it refuses in its result; anything thrown past it still
             // ends the import as unreadable rather than leaving it running.
             ImportResult result;
             result.status = ImportStatus::Unreadable;
             result.error = error;
-            finish(job, name, result);
+            finish(job, result);
         });
+}
+
+void Importer::cancel() {
+    // The runner drops whatever the cancelled jobs would still deliver, so they end here.
+    jobs_.cancelAll();
+    ImportResult cancelled;
+    cancelled.status = ImportStatus::Cancelled;
+    while (!running_.empty()) {
+        finish(running_.begin()->first, cancelled);
+    }
 }
 
 void Importer::progress(int job, double fraction) {
@@ -57,8 +69,9 @@ void Importer::progress(int job, double fraction) {
     }
 }
 
-void Importer::finish(int, const std::string& fileName, const ImportResult& result) {
-    --running_;
+void Importer::finish(int job, const ImportResult& result) {
+    const auto node = running_.extract(job);
+    const std::string& fileName = node.mapped();
     for (const auto& warning : result.warnings) {
         logWarning(fileName + ": " + warning);
     }
@@ -87,7 +100,7 @@ void Importer::finish(int, const std::string& fileName, const ImportResult& resu
         case ImportStatus::Cancelled:
             break;
     }
-    if (running_ == 0 && callbacks_.progress) {
+    if (running_.empty() && callbacks_.progress) {
         callbacks_.progress(1.0);
     }
     if (callbacks_.finished) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -33,7 +34,10 @@ class Importer {
         std::function<void(const std::string& fileName, const ImportResult&)> finished;
     };
 
-    explicit Importer(Callbacks callbacks, ImportLimits limits = {});
+    // Reads and builds one file on the worker; importGltfFile unless a test stands in for it.
+    using Reader = std::function<ImportResult(const std::filesystem::path&, const ImportOptions&)>;
+
+    explicit Importer(Callbacks callbacks, ImportLimits limits = {}, Reader reader = {});
     // Cancels the imports still running and waits for them; their results are dropped.
     ~Importer();
     Importer(const Importer&) = delete;
@@ -41,15 +45,19 @@ class Importer {
 
     // Returns at once. An empty path (a cleared choice) does nothing.
     void start(const QString& path);
-    int running() const { return running_; }
+    // Stops every import started so far (the user's Cancel): each finishes at once as cancelled
+    // and changes nothing, and the worker drops it at its next step. Later imports run as usual.
+    void cancel();
+    int running() const { return static_cast<int>(running_.size()); }
 
   private:
     void progress(int job, double fraction);
-    void finish(int job, const std::string& fileName, const ImportResult& result);
+    void finish(int job, const ImportResult& result);
 
     Callbacks callbacks_;
     const ImportLimits limits_;
-    int running_ = 0;
+    const Reader reader_;
+    std::map<int, std::string> running_;  // job → the file's printable name
     int newest_ = 0;
     // One import at a time: they finish in the order they were started, so the file chosen last
     // is the one that remains, and two large files never need their memory at once.

@@ -2,9 +2,9 @@
 
 #include <tiny_gltf.h>
 #include <cstdlib>
-#include <fstream>
 
 #include "editor/io/import/ImportError.h"
+#include "editor/io/import/RegularFile.h"
 
 namespace ridgemere {
 
@@ -286,24 +286,17 @@ bool ResourceAccess::readWholeFile(std::vector<unsigned char>* out, std::string*
     if (access->approved_.count(path) == 0) {
         return fail("the file \"" + printable(path, 200) + "\" is not beside the imported file");
     }
-    const fs::path file = fromUtf8(path);
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) {
-        return fail("the file \"" + printable(path, 200) + "\" cannot be read: " + ec.message());
-    }
-    if (size > access->remaining_) {
-        return fail("the file \"" + printable(path, 200) + "\" has " + std::to_string(size) +
-                    " bytes, more than the " + std::to_string(access->remaining_) +
-                    " bytes left for this import");
-    }
-    std::ifstream in(file, std::ios::binary);
-    out->resize(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(size))) {
+    RegularFileRead how;
+    how.maxBytes = access->remaining_;
+    how.followLink = false;  // the path was resolved inside the folder; a link put there since
+                             // could lead anywhere
+    try {
+        *out = readRegularFile(fromUtf8(path), how);
+    } catch (const ImportError& e) {
         out->clear();
-        return fail("the file \"" + printable(path, 200) + "\" cannot be read");
+        return fail(e.what());
     }
-    access->remaining_ -= size;
+    access->remaining_ -= out->size();
     return true;
 }
 

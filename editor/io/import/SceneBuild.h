@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "editor/io/import/GltfImport.h"
+#include "editor/io/import/ImportError.h"
 
 namespace tinygltf {
 class Model;
 }
 
 namespace ridgemere {
-
-// Thrown when the import's cancel flag is raised while building.
-struct ImportCancelled {};
 
 struct SceneBuildContext {
     const ImportLimits& limits;
@@ -25,10 +23,15 @@ struct SceneBuildContext {
     std::string resourceError;  // why the parser could not read a resource, if it could not
 };
 
+struct BuiltScene {
+    std::shared_ptr<Group> group;  // null when the file has no scene
+    std::size_t punctualLights = 0;
+};
+
 // Builds the file's chosen scene ("scene", else the first) as a group of scene-graph objects:
 // nodes with their transforms, meshes, materials, textures, cameras and punctual lights.
-// Returns null when the file has no scene. Throws ImportError for data that is out of range or
-// malformed (accessors, indices, node graphs with cycles or shared children, images).
-std::shared_ptr<Group> buildScene(const tinygltf::Model& model, SceneBuildContext& context);
+// Throws ImportError for data that is out of range or malformed (accessors, indices, node
+// graphs with cycles or shared children, images) or beyond context.limits.
+BuiltScene buildScene(const tinygltf::Model& model, SceneBuildContext& context);
 
 }  // namespace ridgemere

@@ -1,5 +1,7 @@
 #include "editor/viewport/camera/CameraRig.h"
 
+#include "editor/viewport/camera/Framing.h"
+
 namespace ridgemere {
 
 CameraRig::CameraRig(double geometrySize)
@@ -30,8 +32,31 @@ void CameraRig::onGeometrySizeChanged(double geometrySize) {
         return;
     }
     geometrySize_ = geometrySize;
+    if (framed_) {
+        framed_ = false;
+        controls_.setTarget(glm::dvec3(0.0));
+        setDepthAndDolly(kNear, kFar, OrbitControls::kMinDistance, OrbitControls::kMaxDistance);
+    }
     camera_->position = creationPosition(geometrySize);
     saveView();
+}
+
+void CameraRig::frame(const glm::dvec3& min, const glm::dvec3& max) {
+    const glm::dvec3 looking = glm::dvec3(controls_.target()) - glm::dvec3(camera_->position);
+    const Framing f = frameBox(min, max, looking, camera_->fov, camera_->aspect);
+    framed_ = true;
+    controls_.setTarget(f.target);
+    camera_->position = glm::vec3(f.position);
+    camera_->lookAt(glm::vec3(f.target));
+    setDepthAndDolly(static_cast<float>(f.near), static_cast<float>(f.far), f.minDistance,
+                     f.maxDistance);
+    saveView();
+}
+
+void CameraRig::setDepthAndDolly(float near, float far, double minDistance, double maxDistance) {
+    camera_->near = near;
+    camera_->far = far;
+    controls_.setDistanceLimits(minDistance, maxDistance);
 }
 
 void CameraRig::reset() {
@@ -39,6 +64,7 @@ void CameraRig::reset() {
     camera_->position = saved_.position;
     camera_->quaternion = saved_.orientation;
     camera_->zoom = saved_.zoom;
+    setDepthAndDolly(saved_.near, saved_.far, saved_.minDistance, saved_.maxDistance);
 }
 
 void CameraRig::saveView() {
@@ -46,6 +72,10 @@ void CameraRig::saveView() {
     saved_.orientation = camera_->quaternion;
     saved_.zoom = camera_->zoom;
     saved_.target = controls_.target();
+    saved_.near = camera_->near;
+    saved_.far = camera_->far;
+    saved_.minDistance = controls_.minDistance();
+    saved_.maxDistance = controls_.maxDistance();
 }
 
 }  // namespace ridgemere

@@ -25,6 +25,10 @@ class CameraRig {
         glm::quat orientation{1.0f, 0.0f, 0.0f, 0.0f};
         float zoom = 1.0f;
         glm::dvec3 target{0.0};
+        float near = kNear;
+        float far = kFar;
+        double minDistance = OrbitControls::kMinDistance;
+        double maxDistance = OrbitControls::kMaxDistance;
     };
 
     explicit CameraRig(double geometrySize);
@@ -45,8 +49,14 @@ class CameraRig {
     bool update() { return controls_.update(); }
 
     // Moves the camera to the new creation place, keeps the target and saves that view.
-    // The same size again changes nothing.
+    // The same size again changes nothing. After a framed scene the terrain's own view returns:
+    // its target, depth range and dolly limits.
     void onGeometrySizeChanged(double geometrySize);
+
+    // Shows the box [min, max] whole (an imported scene): the camera keeps its viewing direction,
+    // aims at the box's centre and backs off until the box fits; the depth range and the dolly
+    // limits follow the box's size. That view is saved as the one reset returns to.
+    void frame(const glm::dvec3& min, const glm::dvec3& max);
 
     // Restores the saved target and camera pose. Pending rotation and pan stay, and the next
     // controls update re-aims the camera.
@@ -54,11 +64,13 @@ class CameraRig {
 
   private:
     void saveView();
+    void setDepthAndDolly(float near, float far, double minDistance, double maxDistance);
 
     std::shared_ptr<PerspectiveCamera> camera_;
     OrbitControls controls_;
     SavedView saved_;
     double geometrySize_;
+    bool framed_ = false;  // showing a framed scene rather than the terrain
 };
 
 }  // namespace ridgemere

@@ -17,9 +17,10 @@ constexpr double kStillEpsilon = 1e-6;
 
 // The camera position is stored in single precision. Far below the target's own precision the
 // offset would round away, and a camera sitting on its target has no direction left to back out
-// along, so every later dolly step would multiply zero. The distance keeps this floor instead.
-double distanceFloor(const glm::dvec3& target) {
-    return 1e-3 + 1e-5 * glm::length(target);
+// along, so every later dolly step would multiply zero. The distance keeps this floor instead:
+// the least distance where one is set (a framed scene's, scaled to its size), else a millimetre.
+double distanceFloor(const glm::dvec3& target, double minDistance) {
+    return (minDistance > 0.0 ? minDistance : 1e-3) + 1e-5 * glm::length(target);
 }
 
 int buttonBit(int button) {
@@ -88,8 +89,8 @@ bool OrbitControls::update() {
 
     target_ += pendingPan_ * kDampingFactor;
 
-    radius = std::clamp(radius * scale_, kMinDistance, kMaxDistance);
-    radius = std::max(radius, distanceFloor(target_));
+    radius = std::clamp(radius * scale_, minDistance_, maxDistance_);
+    radius = std::max(radius, distanceFloor(target_, minDistance_));
 
     const double sinPhi = std::sin(phi);
     offset = radius * glm::dvec3(sinPhi * std::sin(theta), std::cos(phi), sinPhi * std::cos(theta));

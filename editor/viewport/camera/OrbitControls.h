@@ -46,6 +46,14 @@ class OrbitControls {
     const glm::dvec3& target() const { return target_; }
     void setTarget(const glm::dvec3& target) { target_ = target; }
 
+    // How near to and far from the target the dolly may go; a framed scene sets its own.
+    void setDistanceLimits(double minDistance, double maxDistance) {
+        minDistance_ = minDistance;
+        maxDistance_ = maxDistance;
+    }
+    double minDistance() const { return minDistance_; }
+    double maxDistance() const { return maxDistance_; }
+
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
 
@@ -83,6 +91,8 @@ class OrbitControls {
 
     std::shared_ptr<PerspectiveCamera> camera_;
     glm::dvec3 target_{0.0};
+    double minDistance_ = kMinDistance;
+    double maxDistance_ = kMaxDistance;
     bool enabled_ = true;
     double viewportHeight_ = 0.0;
 

@@ -1,13 +1,17 @@
 // libFuzzer entry that spends its bytes on the numbers of a well-formed glTF document instead of
 // on its syntax: offsets, lengths, strides, counts, component types, indices, draw modes, node
 // graphs, transforms, textures. Byte-level mutation rarely gets past the JSON parser; this
-// reaches the range checks and the scene build directly.
+// reaches the range checks and the scene build directly. Counts run high enough to reach the
+// import's bounds, which are set low here so that reaching them stays quick: many textures on
+// one large image, instances and vertices by the hundred thousand.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <QBuffer>
+#include <QImage>
 #include <nlohmann/json.hpp>
 
 #include "editor/io/import/GltfImport.h"
@@ -33,7 +37,21 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-// Mostly small, valid-looking numbers, sometimes extreme ones.
+// A PNG that decodes to a large image from a few kilobytes.
+const std::vector<std::uint8_t>& largePng() {
+    static const std::vector<std::uint8_t> png = [] {
+        QImage image(512, 512, QImage::Format_RGBA8888);
+        image.fill(Qt::darkGreen);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }();
+    return png;
+}
+
+// Mostly small, valid-looking numbers, sometimes extreme ones or counts by the million.
 std::int64_t number(FuzzedDataProvider& p, std::int64_t small) {
     switch (p.ConsumeIntegralInRange<int>(0, 15)) {
         case 0:
@@ -42,6 +60,8 @@ std::int64_t number(FuzzedDataProvider& p, std::int64_t small) {
             return p.ConsumeIntegral<std::int64_t>();
         case 2:
             return static_cast<std::int64_t>(p.ConsumeIntegral<std::uint32_t>());
+        case 3:
+            return p.ConsumeIntegralInRange<std::int64_t>(0, 200'000);
         default:
             return p.ConsumeIntegralInRange<std::int64_t>(0, small);
     }
@@ -84,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int accessors = p.ConsumeIntegralInRange<int>(1, 8);
     const int nodes = p.ConsumeIntegralInRange<int>(1, 8);
     const int materials = p.ConsumeIntegralInRange<int>(0, 2);
-    const int textures = p.ConsumeIntegralInRange<int>(0, 2);
+    const int textures = p.ConsumeIntegralInRange<int>(0, 64);
+    const int samplers = p.ConsumeIntegralInRange<int>(1, 4);
 
     json doc = {{"asset", {{"version", "2.0"}}}};
     for (int i = 0; i < views; ++i) {
@@ -147,21 +168,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (p.ConsumeBool()) {
             m["extensions"]["KHR_materials_unlit"] = json::object();
         }
+        m["pbrMetallicRoughness"]["metallicRoughnessTexture"] = textureInfo(p, textures);
+        m["emissiveTexture"] = textureInfo(p, textures);
         doc["materials"].push_back(m);
     }
     for (int i = 0; i < textures; ++i) {
-        json t = {{"source", index(p, 2)}, {"sampler", index(p, 1)}};
+        json t = {{"source", index(p, 2)}, {"sampler", index(p, samplers)}};
         if (p.ConsumeBool()) {
             t["extensions"]["EXT_texture_webp"] = {{"source", index(p, 2)}};
         }
         doc["textures"].push_back(t);
     }
     if (textures > 0) {
-        doc["samplers"] = {
-            {{"wrapS", p.ConsumeIntegralInRange<int>(10000, 34000)}, {"minFilter", 9987}}};
+        for (int i = 0; i < samplers; ++i) {
+            doc["samplers"].push_back(
+                {{"wrapS", p.ConsumeIntegralInRange<int>(10000, 34000)}, {"minFilter", 9987}});
+        }
         for (int i = 0; i < 2; ++i) {
             json image = {{"mimeType", "image/png"}};
-            if (p.ConsumeBool()) {
+            const int kind = p.ConsumeIntegralInRange<int>(0, 2);
+            if (kind == 0) {
+                image["uri"] = "data:image/png;base64," + base64(largePng());
+            } else if (kind == 1) {
                 image["bufferView"] = index(p, views);
             } else {
                 const auto bytes =
@@ -249,9 +277,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ridgemere::ImportOptions options;
     options.limits.maxInputBytes = 16u << 20;
-    options.limits.maxDecodedBytes = 256u << 20;
+    options.limits.maxDecodedBytes = 32u << 20;
     options.limits.maxImageSide = 4096;
-    options.limits.maxImagePixels = 4u << 20;
+    options.limits.maxImagePixels = 1u << 20;
+    options.limits.maxDrawnPrimitives = 2'000'000;
+    options.limits.maxInstances = 50'000;
     const auto result = ridgemere::importGltf(file, {}, options);
     if (result.status != ridgemere::ImportStatus::Imported && result.error.empty()) {
         __builtin_trap();

@@ -83,8 +83,11 @@ class ImporterTest : public ::testing::Test {
                 },
             .notice = [this](const std::string& text) { notices_.push_back(text); },
             .progress = [this](double f) { progress_.push_back(f); },
-            .finished = [this](const std::string& name,
-                               const ImportResult&) { finished_.push_back(name); },
+            .finished =
+                [this](const std::string& name, const ImportResult& result) {
+                    finished_.push_back(name);
+                    statuses_.push_back(result.status);
+                },
         };
     }
 
@@ -119,6 +122,7 @@ class ImporterTest : public ::testing::Test {
     }
 
     Scene root_;
+    std::vector<ImportStatus> statuses_;
     std::vector<std::shared_ptr<Object3D>> editorObjects_;
     std::vector<std::shared_ptr<Group>> delivered_;
     std::vector<std::string> notices_, finished_, log_;
@@ -221,6 +225,58 @@ TEST_F(ImporterTest, EmptyPathDoesNothing) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(rootUnchanged());
     EXPECT_TRUE(finished_.empty());
+}
+
+TEST_F(ImporterTest, AnExceptionOnTheWorkerEndsTheImportAsUnreadableWithItsCause) {
+    const std::vector<std::pair<std::function<void()>, const char*>> throwers = {
+        {[] { throw std::runtime_error("the disk caught fire"); }, "the disk caught fire"},
+        {[] { throw 7; }, "unknown error"},
+    };
+    std::size_t n = 0;
+    for (const auto& [thrower, cause] : throwers) {
+        SCOPED_TRACE(cause);
+        Importer importer(callbacks(), {},
+                          [&](const std::filesystem::path&, const ImportOptions&) -> ImportResult {
+                              thrower();
+                              return {};
+                          });
+        importer.start(dataPath("box.glb"));
+        ASSERT_TRUE(waitForFinished(++n));
+        EXPECT_EQ(statuses_.back(), ImportStatus::Unreadable);
+        EXPECT_TRUE(rootUnchanged());
+        ASSERT_EQ(notices_.size(), n);
+        EXPECT_NE(notices_.back().find(cause), std::string::npos) << notices_.back();
+    }
+}
+
+TEST_F(ImporterTest, CancelStopsTheImportsRunningAndLaterOnesRunAsUsual) {
+    std::atomic<bool> waiting{false};
+    // A read that stays busy until it is cancelled, as a large file would.
+    auto reader = [&](const std::filesystem::path& file, const ImportOptions& options) {
+        if (file.filename() == "terrain.gltf") {
+            waiting = true;
+            while (!options.cancel->load()) {
+                QThread::msleep(1);
+            }
+        }
+        return importGltfFile(file, options);
+    };
+    Importer importer(callbacks(), {}, reader);
+    importer.start(dataPath("terrain.gltf"));
+    while (!waiting) {
+        QThread::msleep(1);
+    }
+    importer.cancel();
+    ASSERT_TRUE(waitForFinished(1));
+    EXPECT_EQ(statuses_.back(), ImportStatus::Cancelled);
+    EXPECT_TRUE(rootUnchanged());
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_EQ(progress_.back(), 1.0);
+
+    importer.start(dataPath("box.glb"));
+    ASSERT_TRUE(waitForFinished(2));
+    EXPECT_EQ(statuses_.back(), ImportStatus::Imported);
+    EXPECT_EQ(root_.children().size(), 1u);
 }
 
 TEST_F(ImporterTest, DestroyingTheImporterDropsImportsStillRunning) {

@@ -11,6 +11,7 @@
 
 #include "editor/scene/Mesh.h"
 #include "tests/io/import/ImportTestSupport.h"
+#include "tests/io/import/fuzz/FuzzSiblings.h"
 
 namespace ridgemere {
 namespace {
@@ -426,19 +427,23 @@ TEST(HostileInput, FileUrisStayInsideTheImportedFilesFolder) {
         std::string::npos);
 }
 
-// Inputs that once broke the reader, kept so that they never do again.
+// Inputs that once broke the reader or were built to, kept so that they never do again; read from
+// the folder of sibling files that the fuzzer uses (tools/fuzz-import adds its findings here).
 TEST(HostileInput, FuzzFindingsStayMended) {
     const auto folder = dataDir() / "fuzz-regressions";
-    if (!std::filesystem::exists(folder)) {
-        GTEST_SKIP() << "no findings recorded";
-    }
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    const auto siblings = makeFuzzSiblings(dataDir());
+    std::size_t replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());
-        const auto r = importGltf(readBytes(entry.path()), {});
+        const auto r = importGltf(readBytes(entry.path()), siblings);
         if (r.status != ImportStatus::Imported) {
             EXPECT_FALSE(r.error.empty());
         }
+        ++replayed;
     }
+    std::filesystem::remove_all(siblings);
+    EXPECT_GT(replayed, 0u);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ json texturesOnOneImage(int n, int samplers) {
     primitives = json::array();
     for (int i = 0; i < n; ++i) {
         d["textures"].push_back({{"source", 0}, {"sampler", i % samplers}});
-        d["materials"].push_back({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", i}}}}}});
+        d["materials"].push_back(
+            {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", i}}}}}});
         primitives.push_back(primitive);
         primitives.back()["material"] = i;
     }
@@ -82,11 +83,9 @@ struct Bomb {
 TEST(ImportBombs, EachIsRefusedNamingItsBoundOrLoadsWithinIt) {
     const Bomb bombs[] = {
         {"64 textures with one sampler on one image share one texture",
-         [] { return texturesOnOneImage(64, 1); },
-         [](ImportLimits& l) { l.maxImagePixels = 4; }, nullptr,
-         [](const ImportResult& r) { EXPECT_EQ(texturesOf(*r.scene).size(), 1u); }},
-        {"each further sampler is one more copy, counted",
-         [] { return texturesOnOneImage(64, 3); },
+         [] { return texturesOnOneImage(64, 1); }, [](ImportLimits& l) { l.maxImagePixels = 4; },
+         nullptr, [](const ImportResult& r) { EXPECT_EQ(texturesOf(*r.scene).size(), 1u); }},
+        {"each further sampler is one more copy, counted", [] { return texturesOnOneImage(64, 3); },
          [](ImportLimits& l) { l.maxImagePixels = 12; }, nullptr,
          [](const ImportResult& r) { EXPECT_EQ(texturesOf(*r.scene).size(), 3u); }},
         {"copies beyond the pixel budget", [] { return texturesOnOneImage(64, 4); },
@@ -158,8 +157,7 @@ TEST(ImportSiblings, ASiblingSwappedAfterItsCheckIsRefusedWithoutHanging) {
         {"FIFO", [](const auto& p) { makeFifo(p); }, "not a regular file"},
         {"folder", [](const auto& p) { std::filesystem::create_directory(p); }, "is a folder"},
         {"link out of the folder",
-         [](const auto& p) { std::filesystem::create_symlink("/etc/hostname", p); },
-         "cannot read"},
+         [](const auto& p) { std::filesystem::create_symlink("/etc/hostname", p); }, "cannot read"},
     };
     for (const auto& swap : swaps) {
         SCOPED_TRACE(swap.name);

@@ -12,6 +12,7 @@
 
 namespace ridgemere::test {
 
+// The caller removes the folder when done with it.
 inline std::filesystem::path makeFuzzSiblings(const std::filesystem::path& testData) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "ridgemere-fuzz-XXXXXX").string();

@@ -159,6 +159,9 @@ void Editor::connectImport() {
         }
     };
     importer_ = std::make_unique<Importer>(std::move(callbacks));
+    // Quitting during an import stops it at its next step instead of waiting for it to finish.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, viewport_,
+            [this] { importer_->cancel(); });
     connect(layout_->sidePanel(), &SidePanel::importRequested, viewport_,
             [this](const QString& path) { importer_->start(path); });
     viewport_->setAcceptDrops(true);

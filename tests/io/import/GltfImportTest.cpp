@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include <webp/encode.h>
 #include <QBuffer>
 #include <QImage>
@@ -509,6 +512,31 @@ TEST(GltfImport, ProgressRisesToOneAndCancelStops) {
     std::atomic<bool> cancel{true};
     options.cancel = &cancel;
     EXPECT_EQ(importGltfFile(dataDir() / "box.glb", options).status, ImportStatus::Cancelled);
+}
+
+TEST(GltfImport, BoundsCoverEveryInstanceInWorldSpaceAndLeaveOutNonFiniteVertices) {
+    json doc = quadDoc();  // the unit quad in the XY plane
+    doc["nodes"][0]["translation"] = {10.0, 0.0, 0.0};
+    std::vector<std::uint8_t> bin = quadBin();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(bin.data() + 24, &nan, sizeof nan);  // vertex 2's x
+    const std::vector<float> offsets = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -5.0f};
+    append(bin, offsets);
+    doc["buffers"][0] = {{"byteLength", bin.size()},
+                         {"uri", dataUri("application/octet-stream", bin)}};
+    doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 60}, {"byteLength", 24}});
+    doc["accessors"].push_back(
+        {{"bufferView", 2}, {"componentType", 5126}, {"count", 2}, {"type", "VEC3"}});
+    doc["nodes"][0]["extensions"]["EXT_mesh_gpu_instancing"]["attributes"]["TRANSLATION"] = 2;
+    const auto r = importJson(doc);
+    ASSERT_EQ(r.status, ImportStatus::Imported) << r.error;
+    ASSERT_FALSE(r.bounds.empty);
+    EXPECT_EQ(r.bounds.min, glm::dvec3(10.0, 0.0, -5.0));
+    EXPECT_EQ(r.bounds.max, glm::dvec3(11.0, 1.0, 0.0));
+
+    json empty = quadDoc();
+    empty["nodes"][0].erase("mesh");
+    EXPECT_TRUE(importJson(empty).bounds.empty);
 }
 
 }  // namespace

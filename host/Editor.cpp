@@ -163,9 +163,18 @@ void Editor::connectImport() {
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, viewport_,
             [this] { importer_->cancel(); });
     connect(layout_->sidePanel(), &SidePanel::importRequested, viewport_,
-            [this](const QString& path) { importer_->start(path); });
+            [this](const QString& path) { startImport(path); });
     viewport_->setAcceptDrops(true);
     viewport_->installEventFilter(this);
+}
+
+void Editor::startImport(const QString& path) {
+    importer_->start(path);
+    if (importer_->running() > 0) {
+        notices_->offerCancel(uiText(stores_->settings, "importExport.progress.importing"),
+                              uiText(stores_->settings, "importExport.actions.cancel"),
+                              [this] { importer_->cancel(); });
+    }
 }
 
 void Editor::connectTerrainProgress() {
@@ -202,7 +211,7 @@ bool Editor::eventFilter(QObject* watched, QEvent* event) {
         const QString path = droppedFile(drop->mimeData());
         if (!path.isEmpty()) {
             drop->acceptProposedAction();
-            importer_->start(path);
+            startImport(path);
         }
         return true;
     }

@@ -43,6 +43,8 @@ class Editor : public QObject {
   private:
     void connectExport();
     void connectImport();
+    // Starts importing the file and offers to cancel it from its progress notice.
+    void startImport(const QString& path);
     void connectTerrainProgress();
     // Progress of the task named by a text key, in the current language.
     void showProgress(const std::string& key, double fraction);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,8 @@ class Mesh : public Object3D {
     std::shared_ptr<Material> material;
     // Extra copies drawn with these local matrices (GPU instancing); empty draws one copy.
     std::vector<glm::mat4> instanceMatrices;
+    // Raise after changing instanceMatrices in place, so that the renderer uploads them again.
+    std::uint32_t instancesVersion = 1;
 };
 
 }  // namespace ridgemere

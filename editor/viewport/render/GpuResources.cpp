@@ -292,9 +292,17 @@ void GpuResources::bindInstances(const Mesh& mesh, std::uint64_t frame) {
     }
     buffer.lastFrame = frame;
     gl_.glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
-    gl_.glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(mesh.instanceMatrices.size() * sizeof(glm::mat4)),
-                     mesh.instanceMatrices.data(), GL_STREAM_DRAW);
+    // Uploaded once and again only when changed: a scene may hold instances by the hundred
+    // thousand, drawn in every pass of every frame.
+    if (!buffer.uploaded || buffer.version != mesh.instancesVersion ||
+        buffer.count != mesh.instanceMatrices.size()) {
+        gl_.glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(mesh.instanceMatrices.size() * sizeof(glm::mat4)),
+                         mesh.instanceMatrices.data(), GL_STATIC_DRAW);
+        buffer.uploaded = true;
+        buffer.version = mesh.instancesVersion;
+        buffer.count = mesh.instanceMatrices.size();
+    }
     for (GLuint column = 0; column < 4; ++column) {
         const GLuint location = sh::kInstanceMatrix + column;
         gl_.glEnableVertexAttribArray(location);

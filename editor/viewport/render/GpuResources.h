@@ -85,6 +85,9 @@ class GpuResources {
     struct InstanceBuffer {
         GLuint id = 0;
         std::uint64_t lastFrame = 0;
+        bool uploaded = false;
+        std::uint32_t version = 0;  // of the mesh's instance matrices when last uploaded
+        std::size_t count = 0;
     };
 
     void uploadBuffer(GpuBuffer& buffer, GLenum target, const void* data, std::size_t bytes,

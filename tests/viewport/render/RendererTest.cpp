@@ -512,6 +512,15 @@ TEST_F(RendererTest, InstancedMeshDrawsEveryCopy) {
     }
     EXPECT_EQ(centre().a, 0);
     EXPECT_EQ(renderer->stats().triangles, 24u);
+
+    // The matrices are uploaded once: changed in place they draw as before until their version
+    // says they changed.
+    mesh->instanceMatrices[0] = glm::mat4(1.0f);
+    draw();
+    EXPECT_EQ(centre().a, 0);
+    ++mesh->instancesVersion;
+    draw();
+    EXPECT_NE(centre().a, 0);
 }
 
 TEST_F(RendererTest, SideChoosesTheFacesDrawn) {

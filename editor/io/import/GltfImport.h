@@ -17,9 +17,10 @@ namespace ridgemere {
 
 // Bounds on what one import may read, build and ask the GPU to draw, so that no file can exhaust
 // memory or stall the viewport. Each is checked before the work it bounds is done, and a file
-// beyond one is refused with the bound named. Peak memory of an import stays near
-// maxInputBytes (the file's bytes and their parsed form: the file's own bytes are freed before
-// the scene is built) plus maxDecodedBytes plus 4 x maxImagePixels bytes.
+// beyond one is refused with the bound named. Data URIs are decoded out of the JSON before it is
+// parsed, and the file's bytes and any reassembled copy are freed once it is parsed, so that the
+// scene build holds the parsed buffers (at most maxInputBytes) beside what it builds (at most
+// maxDecodedBytes, and 4 bytes per pixel of maxImagePixels).
 struct ImportLimits {
     std::uint64_t maxInputBytes = 2ull << 30;      // the file and every file it refers to
     std::uint64_t maxDecodedBytes = 3ull << 30;    // vertex, index and instance data built

@@ -12,8 +12,12 @@ namespace ridgemere {
 namespace {
 
 constexpr double kPolarMargin = 1e-6;
-// Squared movement and quaternion change below which an update counts as standing still.
-constexpr double kStillEpsilon = 1e-6;
+// An update that moves the camera less than this share of its distance from the target, and
+// turns it by less than a milliradian (squared angle below kStillTurnSquared), counts as standing
+// still. Relative, so that a glide around a millimetre part asks for its frames as long as one
+// around a terrain does.
+constexpr double kStillFraction = 1e-6;
+constexpr double kStillTurnSquared = 1e-6;
 
 // The camera position is stored in single precision. Far below the target's own precision the
 // offset would round away, and a camera sitting on its target has no direction left to back out
@@ -94,7 +98,8 @@ bool OrbitControls::update() {
 
     const double sinPhi = std::sin(phi);
     offset = radius * glm::dvec3(sinPhi * std::sin(theta), std::cos(phi), sinPhi * std::cos(theta));
-    cam.position = glm::vec3(target_ + offset);
+    const glm::dvec3 position = target_ + offset;
+    cam.position = glm::vec3(position);
     cam.lookAt(glm::vec3(target_));
 
     constexpr double keep = 1.0 - kDampingFactor;
@@ -103,9 +108,12 @@ bool OrbitControls::update() {
     pendingPan_ *= keep;
     scale_ = 1.0;
 
-    const glm::vec3 moved = cam.position - oldPosition;
-    return glm::dot(moved, moved) > kStillEpsilon ||
-           8.0 * (1.0 - std::abs(glm::dot(oldOrientation, cam.quaternion))) > kStillEpsilon;
+    // Measured before rounding to single precision: far from the origin a small scene's steps
+    // fall below its resolution, and rest reported there would strand the rest of the glide.
+    const glm::dvec3 moved = position - glm::dvec3(oldPosition);
+    const double still = kStillFraction * radius;
+    return glm::dot(moved, moved) > still * still ||
+           8.0 * (1.0 - std::abs(glm::dot(oldOrientation, cam.quaternion))) > kStillTurnSquared;
 }
 
 void OrbitControls::rotateBy(double dx, double dy) {

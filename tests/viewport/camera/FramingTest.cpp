@@ -129,6 +129,39 @@ TEST(CameraRigFrame, FramedViewIsWhatResetReturnsToAndTheDollyFollowsItsSize) {
     EXPECT_NEAR(rig.controls().target().x, 10.001, 1e-6);
 }
 
+// Frames are drawn only while the controls report motion, so a glide that reports rest early
+// would stop half-way until the next input.
+TEST(CameraRigFrame, AGlideAsksForFramesUntilItHasArrivedAtEveryScale) {
+    struct Case {
+        const char* name;
+        glm::dvec3 min;
+        glm::dvec3 max;
+    };
+    const Case cases[] = {
+        {"2 mm part", {10.0, 0.0, 10.0}, {10.002, 0.001, 10.002}},
+        {"1 m box", {-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}},
+        {"10 km scene", {-5000.0, 0.0, -5000.0}, {5000.0, 100.0, 5000.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraRig rig(512.0);
+        rig.setViewportSize(800.0, 600.0);
+        rig.frame(c.min, c.max);
+        const double distance = rig.controls().distance();
+        OrbitControls& controls = rig.controls();
+        controls.pointerDown(kSecondaryButton, {}, 400.0, 300.0);
+        controls.pointerMove(460.0, 330.0);
+        controls.pointerUp(kSecondaryButton);
+        int frames = 0;
+        while (rig.update() && frames < 10000) {
+            ++frames;
+        }
+        EXPECT_LT(frames, 10000) << "the glide must come to rest";
+        EXPECT_LT(glm::length(controls.pendingPan()), 1e-4 * distance)
+            << "rest reported with part of the pan still to go";
+    }
+}
+
 TEST(CameraRigFrame, ATerrainBuildAfterAFramedSceneReturnsToTheTerrainsView) {
     CameraRig rig(512.0);
     rig.setViewportSize(800.0, 600.0);

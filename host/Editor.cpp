@@ -150,7 +150,8 @@ void Editor::connectImport() {
     };
     callbacks.finished = [this](const std::string& fileName, const ImportResult& result) {
         SceneCamera* camera = content_ ? content_->camera() : nullptr;
-        landImportedScene(result, camera != nullptr ? &camera->rig() : nullptr);
+        landImportedScene(result, camera != nullptr ? &camera->rig() : nullptr,
+                          viewport_->renderContext());
         // The notice is worded here, in the user's language; the reader logs the cause.
         if (const char* key = importNoticeKey(result.status)) {
             notices_->showNotice(

@@ -2,13 +2,13 @@
 
 #include "editor/io/import/DefaultLighting.h"
 #include "editor/viewport/camera/CameraRig.h"
+#include "editor/viewport/widget/RenderContext.h"
 
 namespace ridgemere {
 
-void landImportedScene(const ImportResult& result, CameraRig* rig) {
-    if (result.status != ImportStatus::Imported || !result.scene) {
-        return;
-    }
+namespace {
+
+void frameAndLight(const ImportResult& result, CameraRig* rig) {
     if (rig != nullptr && !result.bounds.empty) {
         rig->frame(result.bounds.min, result.bounds.max);
     }
@@ -19,6 +19,18 @@ void landImportedScene(const ImportResult& result, CameraRig* rig) {
                                                  : target + glm::dvec3(0.0, 0.0, 1.0);
         addDefaultLights(*result.scene, viewer, target);
     }
+}
+
+}  // namespace
+
+void landImportedScene(const ImportResult& result, CameraRig* rig, RenderContext& render) {
+    if (result.status != ImportStatus::Imported && result.status != ImportStatus::NoScene) {
+        return;  // refused, unreadable or cancelled: the root is as it was
+    }
+    if (result.scene) {
+        frameAndLight(result, rig);
+    }
+    render.requestFrame();
 }
 
 }  // namespace ridgemere

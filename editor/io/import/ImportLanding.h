@@ -5,11 +5,14 @@
 namespace ridgemere {
 
 class CameraRig;
+class RenderContext;
 
-// Makes an imported scene visible once it is in the root: the camera frames its bounds (that
-// view becomes the one the reset key returns to), and a scene without lights of its own gets
-// the default ones, placed for that view. Does nothing unless result is Imported; rig may be
-// null (no camera yet), and then only the lights are added, seen from the +Z side.
-void landImportedScene(const ImportResult& result, CameraRig* rig);
+// Makes a finished import visible once its scene is in the root: the camera frames its bounds
+// (that view becomes the one the reset key returns to), and a scene without lights of its own
+// gets the default ones, placed for that view. rig may be null (no camera yet), and then only
+// the lights are added, seen from the +Z side. Frames are drawn on demand and the root changed
+// outside every store, so an import that replaced the root's children (Imported or NoScene)
+// asks render for the frame that shows it; other results change nothing.
+void landImportedScene(const ImportResult& result, CameraRig* rig, RenderContext& render);
 
 }  // namespace ridgemere

@@ -61,8 +61,19 @@ class ImportLandingTest : public ::testing::Test {
         ImportResult r = importJson(doc);
         EXPECT_EQ(r.status, ImportStatus::Imported) << r.error;
         replaceChildren(root(), r.scene);
-        landImportedScene(r, &rig());
+        landImportedScene(r, &rig(), host->render);
         return r;
+    }
+
+    // Runs the frames that were asked for until none is; false if that never ends.
+    bool runToRest() {
+        for (int i = 0; i < 1000; ++i) {
+            if (!host->render.frameRequested()) {
+                return true;
+            }
+            host->frame();
+        }
+        return false;
     }
 
     Stores stores{nullptr};
@@ -93,6 +104,34 @@ TEST_F(ImportLandingTest, TheSceneIsFramedAndLitByDefaultAndResetReturnsToIt) {
     rig().reset();
     EXPECT_TRUE(inView(onScreen(rig(), centre)));
     EXPECT_NEAR(rig().controls().target().x, centre.x, 1e-3);
+}
+
+// Frames are drawn on demand, and the root changes outside every store: the landing itself asks
+// for the frame that shows an import, and for none when the root stayed as it was.
+TEST_F(ImportLandingTest, ALandingAsksForOneFrameWhenTheRootChangedAndTheViewComesToRest) {
+    struct Case {
+        ImportStatus status;
+        bool asks;
+    };
+    const Case cases[] = {
+        {ImportStatus::Imported, true},   {ImportStatus::NoScene, true},
+        {ImportStatus::Refused, false},   {ImportStatus::Unreadable, false},
+        {ImportStatus::Cancelled, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        ASSERT_TRUE(runToRest());
+        ImportResult r;
+        if (c.status == ImportStatus::Imported) {
+            r = importJson(quadDoc());
+            replaceChildren(root(), r.scene);
+        }
+        r.status = c.status;
+        const int asked = host->framesAsked;
+        landImportedScene(r, &rig(), host->render);
+        EXPECT_EQ(host->framesAsked - asked, c.asks ? 1 : 0);
+        EXPECT_TRUE(runToRest()) << "the view never came to rest";
+    }
 }
 
 TEST_F(ImportLandingTest, ASceneWithItsOwnLightsGetsNoOthers) {

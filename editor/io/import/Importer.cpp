@@ -58,8 +58,10 @@ void Importer::cancel() {
     jobs_.cancelAll();
     ImportResult cancelled;
     cancelled.status = ImportStatus::Cancelled;
-    while (!running_.empty()) {
-        finish(running_.begin()->first, cancelled);
+    // A copy: a callback may start the next import, which runs as usual.
+    const auto cancelledJobs = running_;
+    for (const auto& entry : cancelledJobs) {
+        finish(entry.first, cancelled);
     }
 }
 

@@ -279,6 +279,27 @@ TEST_F(ImporterTest, CancelStopsTheImportsRunningAndLaterOnesRunAsUsual) {
     EXPECT_EQ(root_.children().size(), 1u);
 }
 
+TEST_F(ImporterTest, AnImportStartedWhileACancelIsReportedRunsAsUsual) {
+    Importer* importer = nullptr;
+    Importer::Callbacks reporting = callbacks();
+    reporting.finished = [this, &importer, record = reporting.finished](
+                             const std::string& name, const ImportResult& result) {
+        record(name, result);
+        if (result.status == ImportStatus::Cancelled) {
+            importer->start(dataPath("box.glb"));  // the user picks another file at once
+        }
+    };
+    Importer cancelling(reporting);
+    importer = &cancelling;
+    cancelling.start(dataPath("terrain.gltf"));
+    cancelling.cancel();
+    ASSERT_TRUE(waitForFinished(2));
+    EXPECT_EQ(statuses_, (std::vector{ImportStatus::Cancelled, ImportStatus::Imported}));
+    EXPECT_EQ(finished_, (std::vector<std::string>{"terrain.gltf", "box.glb"}));
+    EXPECT_EQ(cancelling.running(), 0);
+    EXPECT_EQ(root_.children().size(), 1u);
+}
+
 TEST_F(ImporterTest, DestroyingTheImporterDropsImportsStillRunning) {
     TempDir tmp;
     writeBytes(tmp.path() / "grid.glb", gridGlb(300));

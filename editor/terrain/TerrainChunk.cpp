@@ -32,6 +32,17 @@ Attribute& requireAttribute(Geometry& geometry, const char* name) {
     return const_cast<Attribute&>(requireAttribute(std::as_const(geometry), name));
 }
 
+void requireSurface(const ChunkSurface& surface) {
+    if (!surface.geometry || !surface.hierarchy) {
+        throw std::invalid_argument("a chunk surface needs a geometry and a hierarchy");
+    }
+    requireAttribute(*surface.geometry, "position");
+    requireAttribute(*surface.geometry, "normal");
+    if (surface.geometry->index.type != IndexType::U16) {
+        throw std::invalid_argument("terrain chunk geometry needs 16-bit indices");
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Material> TerrainChunk::makeDefaultMaterial() {
@@ -66,14 +77,25 @@ TerrainChunk::TerrainChunk(const TerrainChunk& surface, std::shared_ptr<Material
 }
 
 void TerrainChunk::ownSurface() {
-    // Another holder of the geometry (an export's snapshot) keeps the surface it took.
+    // Another holder of the geometry (an export's snapshot) or of the whole surface (an undo
+    // step) keeps the surface it took.
     if (sharesSurface_ || geometry.use_count() > 1) {
         geometry = std::make_shared<Geometry>(*geometry);
     }
-    if (sharesSurface_) {
+    if (sharesSurface_ || hierarchy_.use_count() > 1) {
         hierarchy_ = std::make_shared<ChunkHierarchy>(*hierarchy_);
-        sharesSurface_ = false;
     }
+    sharesSurface_ = false;
+}
+
+ChunkSurface TerrainChunk::swapSurface(ChunkSurface surface) {
+    requireSurface(surface);
+    ChunkSurface previous{std::move(geometry), std::move(hierarchy_)};
+    geometry = std::move(surface.geometry);
+    hierarchy_ = std::move(surface.hierarchy);
+    sharesSurface_ = false;
+    ++hierarchyVersion_;
+    return previous;
 }
 
 void TerrainChunk::place(const glm::dvec3& worldOrigin) {
@@ -176,6 +198,27 @@ std::span<const std::uint16_t> TerrainChunk::indices() const {
 std::optional<TriangleHit> TerrainChunk::raycastLocal(const Ray& localRay,
                                                       double maxDistance) const {
     return hierarchy_->raycastNearest(localRay, positions(), indices(), maxDistance);
+}
+
+std::vector<ChunkSurface> swapChunkSurfaces(const ChunkList& chunks,
+                                            std::vector<ChunkSurface> surfaces) {
+    if (surfaces.size() != chunks.size()) {
+        throw std::invalid_argument("got " + std::to_string(surfaces.size()) +
+                                    " chunk surfaces for " + std::to_string(chunks.size()) +
+                                    " chunks");
+    }
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (!chunks[i]) {
+            throw std::invalid_argument("chunk " + std::to_string(i) + " is missing");
+        }
+        requireSurface(surfaces[i]);
+    }
+    std::vector<ChunkSurface> previous;
+    previous.reserve(chunks.size());
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        previous.push_back(chunks[i]->swapSurface(std::move(surfaces[i])));
+    }
+    return previous;
 }
 
 std::optional<ChunkList> buildTerrainChunks(double size, double grid,

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include "editor/document/EditorStores.h"
+#include "editor/io/heightmap/HeightmapFiles.h"
+
+namespace ridgemere {
+
+// Heightmap export and import of the terrain in the chunk store, reading and writing files on a
+// worker thread so that the window keeps drawing, with progress. Jobs run one after another in
+// the order they were asked for. Results reach the stores on the thread that made the transfer
+// (the UI thread), between two frames.
+class HeightmapTransfer : public QObject {
+    Q_OBJECT
+
+  public:
+    // Puts the imported surfaces in place of the chunks' own. The default swaps them in and
+    // drops the old ones; an undo history wraps swapChunkSurfaces to keep them.
+    using ReplaceSurfaces = std::function<void(const ChunkList&, std::vector<ChunkSurface>)>;
+
+    HeightmapTransfer(Stores& stores, ReplaceSurfaces replace = {}, QObject* parent = nullptr);
+    // Cancels what is still running and waits for it; its results are dropped.
+    ~HeightmapTransfer() override;
+
+    // Writes the terrain as it is now. On success a 16-bit export's range goes to the heightmap
+    // store.
+    void exportTerrain(const QString& path, HeightmapFormat format);
+    // Replaces the terrain's heights with the file's, resampled to the terrain's vertices;
+    // 16-bit samples without a range span the heightmap store's height.
+    void importTerrain(const QString& path, HeightmapFormat format);
+
+    int running() const { return running_; }
+
+  signals:
+    // The job's name for the user and its progress, 0 to 1; 1 ends it.
+    void progress(const QString& what, double fraction);
+    // A short text for the user: a failure, or a stretched import.
+    void notice(const QString& text);
+    // After each job, on the UI thread: whether it wrote the file or changed the terrain.
+    void finished(bool done);
+
+  private:
+    struct Job;
+    std::shared_ptr<Job> startJob(const QString& what);
+    void finishJob(const Job& job, bool done);
+    void fail(const Job& job, const QString& text);
+    void install(const std::shared_ptr<Job>& job, std::vector<ChunkSurface> surfaces);
+
+    Stores& stores_;
+    ReplaceSurfaces replace_;
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
+    int running_ = 0;
+    QThreadPool pool_;
+};
+
+}  // namespace ridgemere

@@ -1,0 +1,110 @@
+#include "editor/io/heightmap/TerrainHeights.h"
+
+#include <string>
+
+#include "editor/base/Parallel.h"
+#include "editor/sculpt/Round3.h"
+#include "editor/sculpt/Sculptor.h"
+#include "editor/terrain/TerrainGrid.h"
+
+namespace ridgemere {
+
+namespace {
+
+// Where a chunk's vertex block starts in the heightmap.
+struct ChunkCorner {
+    std::size_t column;
+    std::size_t row;
+};
+
+ChunkCorner cornerOf(const TerrainLayout& layout, std::size_t chunk) {
+    const auto n = static_cast<std::size_t>(layout.cellsPerSide);
+    return {static_cast<std::size_t>(layout.column(chunk)) * n,
+            static_cast<std::size_t>(layout.row(chunk)) * n};
+}
+
+}  // namespace
+
+int heightmapSide(const TerrainLayout& layout) {
+    return layout.chunksPerSide * layout.cellsPerSide + 1;
+}
+
+HeightGrid sampleTerrainHeights(const TerrainLayout& layout,
+                                std::span<const std::shared_ptr<const Geometry>> chunkGeometries) {
+    if (chunkGeometries.size() != layout.chunkCount) {
+        throw std::invalid_argument("got " + std::to_string(chunkGeometries.size()) +
+                                    " chunks for a terrain of " +
+                                    std::to_string(layout.chunkCount));
+    }
+    HeightGrid grid;
+    grid.columns = grid.rows = heightmapSide(layout);
+    grid.heights.resize(grid.sampleCount());
+    const auto m = static_cast<std::size_t>(layout.verticesPerSide());
+    for (std::size_t chunk = 0; chunk < chunkGeometries.size(); ++chunk) {
+        const Attribute* position =
+            chunkGeometries[chunk] ? chunkGeometries[chunk]->attribute("position") : nullptr;
+        if (position == nullptr || position->itemSize != 3 ||
+            position->data.size() != layout.vertexCount() * 3) {
+            throw std::invalid_argument("chunk " + std::to_string(chunk) + " has no " +
+                                        std::to_string(layout.vertexCount()) + " positions");
+        }
+        const ChunkCorner corner = cornerOf(layout, chunk);
+        for (std::size_t r = 0; r < m; ++r) {
+            float* out = &grid.heights[(corner.row + r) * grid.columns + corner.column];
+            const float* in = &position->data[r * m * 3 + 2];
+            for (std::size_t q = 0; q < m; ++q) {
+                out[q] = in[q * 3];
+            }
+        }
+    }
+    return grid;
+}
+
+std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const HeightGrid& grid,
+                                             const SurfaceProgress& progress,
+                                             const std::atomic<bool>* cancel) {
+    const int side = heightmapSide(layout);
+    if (grid.columns != side || grid.rows != side || grid.heights.size() != grid.sampleCount()) {
+        throw std::invalid_argument("a heightmap of " + std::to_string(grid.columns) + " x " +
+                                    std::to_string(grid.rows) + " samples does not fit a terrain of " +
+                                    std::to_string(side) + " x " + std::to_string(side));
+    }
+    // A flat chunk of the layout: the grid places, texture coordinates and triangle order every
+    // chunk starts from, exactly as the terrain build made them.
+    const std::shared_ptr<const Geometry> flat =
+        makeTerrainGrid(layout.chunkSide, layout.cellsPerSide);
+    const auto m = static_cast<std::size_t>(layout.verticesPerSide());
+    std::vector<ChunkSurface> surfaces(layout.chunkCount);
+    std::atomic<std::size_t> done{0};
+    auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+
+    parallelFor(layout.chunkCount, [&](std::size_t chunk, int worker) {
+        if (cancelled()) {
+            return;
+        }
+        auto geometry = std::make_shared<Geometry>(*flat);
+        std::vector<float>& positions = geometry->attribute("position")->data;
+        const ChunkCorner corner = cornerOf(layout, chunk);
+        for (std::size_t r = 0; r < m; ++r) {
+            const float* in = &grid.heights[(corner.row + r) * grid.columns + corner.column];
+            for (std::size_t q = 0; q < m; ++q) {
+                positions[(r * m + q) * 3 + 2] = static_cast<float>(round3(in[q]));
+            }
+        }
+        std::vector<float>& normals = geometry->attribute("normal")->data;
+        recomputeVertexNormals(positions, geometry->index.u16, normals);
+        auto hierarchy = std::make_shared<ChunkHierarchy>();
+        hierarchy->build(positions, geometry->index.u16, ChunkHierarchy::kRebuildDepthLimit);
+        surfaces[chunk] = {std::move(geometry), std::move(hierarchy)};
+        const std::size_t finished = done.fetch_add(1) + 1;
+        if (progress && worker == 0) {
+            progress(double(finished) / double(layout.chunkCount));
+        }
+    });
+    if (cancelled()) {
+        return {};
+    }
+    return surfaces;
+}
+
+}  // namespace ridgemere

@@ -11,6 +11,7 @@
 #include "editor/document/RecoveryFile.h"
 #include "editor/input/HotkeyBinding.h"
 #include "editor/io/export/Exporter.h"
+#include "editor/io/heightmap/HeightmapTransfer.h"
 #include "editor/io/import/Importer.h"
 #include "editor/state/Texts.h"
 #include "editor/ui/EditorLayout.h"
@@ -67,6 +68,7 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
 
     connectExport();
     connectImport();
+    connectHeightmaps();
     content_ = std::make_unique<GeometryScene>(*stores_, *viewport_, &assetBytes);
     connectTerrainProgress();
     new HotkeyBinding(viewport_, EditorCommand::ResetCamera, [this] {
@@ -160,6 +162,20 @@ void Editor::connectImport() {
             [this](const QString& path) { importer_->start(path); });
     viewport_->setAcceptDrops(true);
     viewport_->installEventFilter(this);
+}
+
+void Editor::connectHeightmaps() {
+    // An import replaces the chunks' surfaces as one step; an undo history wraps the swap here.
+    heightmaps_ = std::make_unique<HeightmapTransfer>(*stores_);
+    connect(layout_->sidePanel(), &SidePanel::heightmapExportChosen, heightmaps_.get(),
+            &HeightmapTransfer::exportTerrain);
+    connect(layout_->sidePanel(), &SidePanel::heightmapImportChosen, heightmaps_.get(),
+            &HeightmapTransfer::importTerrain);
+    connect(heightmaps_.get(), &HeightmapTransfer::notice, notices_, &NoticeOverlay::showNotice);
+    connect(heightmaps_.get(), &HeightmapTransfer::progress, notices_,
+            &NoticeOverlay::showProgress);
+    connect(heightmaps_.get(), &HeightmapTransfer::finished, viewport_,
+            [this](bool) { viewport_->update(); });
 }
 
 void Editor::connectTerrainProgress() {

@@ -129,6 +129,14 @@ const TextTable& english() {
              "a part of the terrain refers to points that do not exist"},
             {"project.problems.nonFinite", "the terrain holds invalid numbers"},
             {"project.problems.writeFailed", "the file could not be written"},
+            {"importExport.headers.heightmap", "Heightmap"},
+            {"importExport.fields.heightmapHeight", "Heightmap height"},
+            {"importExport.fields.exportHeightmap", "Export heightmap"},
+            {"importExport.fields.importHeightmap", "Import heightmap"},
+            {"importExport.fields.heightRange", "Height range of the last export"},
+            {"importExport.filters.png", "PNG, 16-bit greyscale (*.png)"},
+            {"importExport.filters.raw", "RAW, 16-bit little-endian (*.r16 *.raw)"},
+            {"importExport.filters.exr", "OpenEXR, 32-bit float (*.exr)"},
         },
     };
     return table;
@@ -254,6 +262,14 @@ const TextTable& finnish() {
             {"project.problems.indexOutOfRange", "osa maastosta viittaa pisteisiin, joita ei ole"},
             {"project.problems.nonFinite", "maasto sisältää virheellisiä lukuja"},
             {"project.problems.writeFailed", "tiedostoa ei voitu kirjoittaa"},
+            {"importExport.headers.heightmap", "Korkeuskartta"},
+            {"importExport.fields.heightmapHeight", "Korkeuskartan korkeus"},
+            {"importExport.fields.exportHeightmap", "Vie korkeuskartta"},
+            {"importExport.fields.importHeightmap", "Tuo korkeuskartta"},
+            {"importExport.fields.heightRange", "Viimeksi viedyn kartan korkeusalue"},
+            {"importExport.filters.png", "PNG, 16-bittinen harmaasävy (*.png)"},
+            {"importExport.filters.raw", "RAW, 16-bittinen little-endian (*.r16 *.raw)"},
+            {"importExport.filters.exr", "OpenEXR, 32-bittinen liukuluku (*.exr)"},
         },
     };
     return table;

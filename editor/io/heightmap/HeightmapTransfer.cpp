@@ -122,8 +122,7 @@ void HeightmapTransfer::exportTerrain(const QString& path, HeightmapFormat forma
         try {
             const HeightGrid grid = sampleTerrainHeights(job->layout, geometries);
             QMetaObject::invokeMethod(
-                this, [this, job] { emit progress(job->what, kFileShare); },
-                Qt::QueuedConnection);
+                this, [this, job] { emit progress(job->what, kFileShare); }, Qt::QueuedConnection);
             written = writeHeightmapFile(job->path, job->format, grid);
         } catch (const std::exception& e) {
             error = QString::fromStdString(e.what());
@@ -132,7 +131,8 @@ void HeightmapTransfer::exportTerrain(const QString& path, HeightmapFormat forma
             this,
             [this, job, error, written] {
                 if (!error.isEmpty()) {
-                    fail(*job, tr("Heightmap \"%1\" was not written: %2.").arg(job->fileName, error));
+                    fail(*job,
+                         tr("Heightmap \"%1\" was not written: %2.").arg(job->fileName, error));
                     return;
                 }
                 if (written.range) {
@@ -173,7 +173,7 @@ void HeightmapTransfer::importTerrain(const QString& path, HeightmapFormat forma
             rows = grid.rows;
             stretched = columns != rows;
             const int side = heightmapSide(job->layout);
-            grid = resampleBilinear(grid, side, side);
+            grid = resampleBilinear(std::move(grid), side, side);
             int lastPercent = -1;
             surfaces = buildChunkSurfaces(
                 job->layout, grid,
@@ -199,7 +199,8 @@ void HeightmapTransfer::importTerrain(const QString& path, HeightmapFormat forma
             this,
             [this, job, error, stretched, columns, rows, ready] {
                 if (!error.isEmpty()) {
-                    fail(*job, tr("Heightmap \"%1\" was not imported: %2.").arg(job->fileName, error));
+                    fail(*job,
+                         tr("Heightmap \"%1\" was not imported: %2.").arg(job->fileName, error));
                     return;
                 }
                 if (stretched) {

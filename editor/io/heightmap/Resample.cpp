@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ridgemere {
@@ -33,7 +34,7 @@ std::vector<Tap> taps(int sourceCount, int targetCount) {
 
 }  // namespace
 
-HeightGrid resampleBilinear(const HeightGrid& source, int columns, int rows) {
+HeightGrid resampleBilinear(HeightGrid source, int columns, int rows) {
     if (source.columns < 1 || source.rows < 1 || columns < 1 || rows < 1 ||
         source.heights.size() != source.sampleCount()) {
         throw std::invalid_argument("cannot resample " + std::to_string(source.columns) + " x " +
@@ -59,7 +60,7 @@ HeightGrid resampleBilinear(const HeightGrid& source, int columns, int rows) {
         for (int i = 0; i < columns; ++i) {
             const Tap& u = across[i];
             const double upper = top[u.before] + u.weight * (top[u.before + nextColumn] -
-                                                              static_cast<double>(top[u.before]));
+                                                             static_cast<double>(top[u.before]));
             const double lower =
                 bottom[u.before] +
                 u.weight * (bottom[u.before + nextColumn] - static_cast<double>(bottom[u.before]));

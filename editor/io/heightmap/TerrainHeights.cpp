@@ -66,13 +66,15 @@ std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const 
     const int side = heightmapSide(layout);
     if (grid.columns != side || grid.rows != side || grid.heights.size() != grid.sampleCount()) {
         throw std::invalid_argument("a heightmap of " + std::to_string(grid.columns) + " x " +
-                                    std::to_string(grid.rows) + " samples does not fit a terrain of " +
-                                    std::to_string(side) + " x " + std::to_string(side));
+                                    std::to_string(grid.rows) +
+                                    " samples does not fit a terrain of " + std::to_string(side) +
+                                    " x " + std::to_string(side));
     }
     // A flat chunk of the layout: the grid places, texture coordinates and triangle order every
     // chunk starts from, exactly as the terrain build made them.
     const std::shared_ptr<const Geometry> flat =
         makeTerrainGrid(layout.chunkSide, layout.cellsPerSide);
+    const std::vector<float>& flatPositions = flat->attribute("position")->data;
     const auto m = static_cast<std::size_t>(layout.verticesPerSide());
     std::vector<ChunkSurface> surfaces(layout.chunkCount);
     std::atomic<std::size_t> done{0};
@@ -82,15 +84,25 @@ std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const 
         if (cancelled()) {
             return;
         }
-        auto geometry = std::make_shared<Geometry>(*flat);
-        std::vector<float>& positions = geometry->attribute("position")->data;
+        // Built attribute by attribute: copying the flat chunk whole would write its
+        // positions and normals only to overwrite them.
+        auto geometry = std::make_shared<Geometry>();
+        std::vector<float> placed(flatPositions.size());
         const ChunkCorner corner = cornerOf(layout, chunk);
         for (std::size_t r = 0; r < m; ++r) {
             const float* in = &grid.heights[(corner.row + r) * grid.columns + corner.column];
             for (std::size_t q = 0; q < m; ++q) {
-                positions[(r * m + q) * 3 + 2] = static_cast<float>(round3(in[q]));
+                const std::size_t v = (r * m + q) * 3;
+                placed[v] = flatPositions[v];
+                placed[v + 1] = flatPositions[v + 1];
+                placed[v + 2] = static_cast<float>(round3(in[q]));
             }
         }
+        geometry->setAttribute("position", std::move(placed), 3);
+        geometry->setAttribute("normal", std::vector<float>(flatPositions.size()), 3);
+        geometry->setAttribute("uv", flat->attribute("uv")->data, 2);
+        geometry->setIndex16(flat->index.u16);
+        const std::vector<float>& positions = geometry->attribute("position")->data;
         std::vector<float>& normals = geometry->attribute("normal")->data;
         recomputeVertexNormals(positions, geometry->index.u16, normals);
         auto hierarchy = std::make_shared<ChunkHierarchy>();

@@ -65,7 +65,8 @@ class DeviceInput : public Imf::IStream {
     }
     uint64_t tellg() override { return static_cast<uint64_t>(device_.pos()); }
     void seekg(uint64_t pos) override {
-        if (pos > static_cast<uint64_t>(device_.size()) || !device_.seek(static_cast<qint64>(pos))) {
+        if (pos > static_cast<uint64_t>(device_.size()) ||
+            !device_.seek(static_cast<qint64>(pos))) {
             throw HeightmapError("it is truncated or damaged: it points past its end");
         }
     }
@@ -93,7 +94,9 @@ HeightChannels heightChannels(const Imf::ChannelList& channels) {
             unknown.push_back(name);
         }
     }
-    auto has = [&](const char* name) { return std::find(all.begin(), all.end(), name) != all.end(); };
+    auto has = [&](const char* name) {
+        return std::find(all.begin(), all.end(), name) != all.end();
+    };
     if (unknown.size() > 1) {
         std::string list;
         for (const auto& name : unknown) {
@@ -111,7 +114,8 @@ HeightChannels heightChannels(const Imf::ChannelList& channels) {
     }
     std::erase(all, "A");
     if (all.size() != 1) {
-        throw HeightmapError("it has no height channel (\"Y\", \"R\", \"G\" and \"B\", or one other)");
+        throw HeightmapError(
+            "it has no height channel (\"Y\", \"R\", \"G\" and \"B\", or one other)");
     }
     return {{all.front()}, {1.0}};
 }

@@ -104,31 +104,28 @@ INSTANTIATE_TEST_SUITE_P(
     Files, HeightmapBadInput,
     ::testing::Values(
         BadCase{"PngNotAnImage", HeightmapFormat::Png16, bytes([] { return kText; }), "not a PNG"},
-        BadCase{"PngEmpty", HeightmapFormat::Png16, bytes([] { return QByteArray(); }), "not a PNG"},
-        BadCase{"PngTruncated", HeightmapFormat::Png16,
-                bytes([] {
-                    const QByteArray whole =
-                        bytesOf([](QIODevice& d) { writePngHeightmap(d, encodeHeights(hills(300, 300))); });
+        BadCase{"PngEmpty", HeightmapFormat::Png16, bytes([] { return QByteArray(); }),
+                "not a PNG"},
+        BadCase{"PngTruncated", HeightmapFormat::Png16, bytes([] {
+                    const QByteArray whole = bytesOf(
+                        [](QIODevice& d) { writePngHeightmap(d, encodeHeights(hills(300, 300))); });
                     return whole.left(whole.size() / 2);
                 }),
                 "truncated"},
-        BadCase{"PngTooWide", HeightmapFormat::Png16,
-                bytes([] {
+        BadCase{"PngTooWide", HeightmapFormat::Png16, bytes([] {
                     QImage wide(kMaxHeightmapSide + 1, 1, QImage::Format_Grayscale8);
                     wide.fill(0);
                     return pngOf(wide);
                 }),
                 "16385"},
-        BadCase{"PngBadRange", HeightmapFormat::Png16,
-                bytes([] {
+        BadCase{"PngBadRange", HeightmapFormat::Png16, bytes([] {
                     QImage image(2, 2, QImage::Format_Grayscale16);
                     image.fill(0);
                     image.setText("ridgemere:height-range", "80 -12");
                     return pngOf(image);
                 }),
                 "height range"},
-        BadCase{"JpegNamedPng", HeightmapFormat::Png16,
-                bytes([] {
+        BadCase{"JpegNamedPng", HeightmapFormat::Png16, bytes([] {
                     QImage image(4, 4, QImage::Format_RGB32);
                     image.fill(Qt::gray);
                     QByteArray file;
@@ -140,39 +137,40 @@ INSTANTIATE_TEST_SUITE_P(
                 "not a PNG"},
         BadCase{"RawOddBytes", HeightmapFormat::Raw16, bytes([] { return QByteArray(9, 'x'); }),
                 "2 x n x n"},
-        BadCase{"RawNotSquare", HeightmapFormat::Raw16, bytes([] { return QByteArray(2 * 12, 'x'); }),
+        BadCase{"RawNotSquare", HeightmapFormat::Raw16,
+                bytes([] { return QByteArray(2 * 12, 'x'); }), "2 x n x n"},
+        BadCase{"RawEmpty", HeightmapFormat::Raw16, bytes([] { return QByteArray(); }),
                 "2 x n x n"},
-        BadCase{"RawEmpty", HeightmapFormat::Raw16, bytes([] { return QByteArray(); }), "2 x n x n"},
         BadCase{"RawTooWide", HeightmapFormat::Raw16,
                 // Sparse: the size alone is what matters.
                 [](QFile& file) { file.resize(qint64(2) * 16386 * 16386); }, "2 x n x n"},
         BadCase{"ExrNotAnImage", HeightmapFormat::Exr32, bytes([] { return kText; }), "OpenEXR"},
-        BadCase{"ExrTruncated", HeightmapFormat::Exr32,
-                bytes([] {
+        BadCase{"ExrTruncated", HeightmapFormat::Exr32, bytes([] {
                     const QByteArray whole = exrOf(hills(300, 300));
                     return whole.left(whole.size() * 2 / 3);
                 }),
                 "truncated"},
         BadCase{"ExrTooWide", HeightmapFormat::Exr32, bytes([] { return exrClaimingTooWide(); }),
                 "OpenEXR"},
-        BadCase{"ExrNaN", HeightmapFormat::Exr32,
-                bytes([] {
+        BadCase{"ExrNaN", HeightmapFormat::Exr32, bytes([] {
                     HeightGrid grid = hills(4, 3);
                     grid.heights[6] = std::numeric_limits<float>::quiet_NaN();
                     return exrOf(grid);
                 }),
                 "column 2, row 1 is not a number"},
-        BadCase{"ExrInfinite", HeightmapFormat::Exr32,
-                bytes([] {
+        BadCase{"ExrInfinite", HeightmapFormat::Exr32, bytes([] {
                     HeightGrid grid = hills(4, 3);
                     grid.heights[11] = -std::numeric_limits<float>::infinity();
                     return exrOf(grid);
                 }),
                 "column 3, row 2 is infinite"},
-        BadCase{"ExrTwoUnknownChannels", HeightmapFormat::Exr32,
-                bytes([] { return exrWithChannels({"height", "mask"}); }), "2 channels of unknown meaning"},
-        BadCase{"ExrColourAndTwoUnknownChannels", HeightmapFormat::Exr32,
-                bytes([] { return exrWithChannels({"R", "G", "B", "depth", "mask"}); }),
+        BadCase{"ExrTwoUnknownChannels", HeightmapFormat::Exr32, bytes([] {
+                    return exrWithChannels({"height", "mask"});
+                }),
+                "2 channels of unknown meaning"},
+        BadCase{"ExrColourAndTwoUnknownChannels", HeightmapFormat::Exr32, bytes([] {
+                    return exrWithChannels({"R", "G", "B", "depth", "mask"});
+                }),
                 "2 channels of unknown meaning"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -180,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeightmapExrChannels, OneHeightChannelOrColourIsRead) {
     for (const std::vector<std::string>& names :
          {std::vector<std::string>{"Y", "A"}, {"R", "G", "B", "A"}, {"height"}, {"Y", "mask"}}) {
-        const HeightGrid grid = readBytes(exrWithChannels(names),
-                                          [](QIODevice& d) { return readExrHeightmap(d); });
+        const HeightGrid grid =
+            readBytes(exrWithChannels(names), [](QIODevice& d) { return readExrHeightmap(d); });
         EXPECT_EQ(grid.heights, std::vector<float>(4, 1.0f)) << names.front();
     }
 }

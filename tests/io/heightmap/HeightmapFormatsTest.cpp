@@ -50,8 +50,9 @@ TEST_F(HeightmapFormats, PngKeepsHeightsWithinOneCodeAndCarriesTheRange) {
     EXPECT_EQ(image.text("ridgemere:height-range").toStdString(), heightRangeText(encoded.range));
 
     // The height given without a range must not count: the file has one.
-    const HeightGrid back = readBytes(
-        file, [](QIODevice& d) { return readPngHeightmap(d, HeightRange{0.0, 1.0}); });
+    const HeightGrid back = readBytes(file, [](QIODevice& d) {
+        return readPngHeightmap(d, HeightRange{0.0, 1.0});
+    });
     ASSERT_EQ(back.columns, 41);
     ASSERT_EQ(back.rows, 29);
     const double step = (encoded.range.high - encoded.range.low) / 65535.0;
@@ -61,7 +62,9 @@ TEST_F(HeightmapFormats, PngKeepsHeightsWithinOneCodeAndCarriesTheRange) {
 }
 
 TEST_F(HeightmapFormats, SixteenBitCodesSpanTheLowestToTheHighestHeight) {
-    const HeightGrid grid = gridOf(3, 1, [](int i, int) { return std::array{-10.0f, 5.0f, 20.0f}[i]; });
+    const HeightGrid grid = gridOf(3, 1, [](int i, int) {
+        return std::array{-10.0f, 5.0f, 20.0f}[i];
+    });
     const EncodedHeights encoded = encodeHeights(grid);
     EXPECT_EQ(encoded.codes.codes, (std::vector<std::uint16_t>{0, 32768, 65535}));
     EXPECT_EQ(heightRangeText(encoded.range), "-10 20");
@@ -78,9 +81,9 @@ TEST_F(HeightmapFormats, RangeTextIsTwoFiniteNumbersInOrder) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"-12.5 80.25", true}, {"0 0", true},      {"  1 2  ", true}, {"3 2", false},
-        {"1", false},          {"1 2 3", false},   {"a b", false},    {"nan 1", false},
-        {"1 inf", false},      {"", false},        {"1,2", false},
+        {"-12.5 80.25", true}, {"0 0", true},    {"  1 2  ", true}, {"3 2", false},
+        {"1", false},          {"1 2 3", false}, {"a b", false},    {"nan 1", false},
+        {"1 inf", false},      {"", false},      {"1,2", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseHeightRange(c.text).has_value(), c.valid) << '"' << c.text << '"';

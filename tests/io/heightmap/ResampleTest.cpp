@@ -23,17 +23,14 @@ TEST(Resample, MatchesHandComputedTables) {
         int rows;
         HeightGrid expected;
     } cases[] = {
-        {"2x2 up to 3x3: midpoints are averages",
-         rows({{0, 10}, {20, 30}}), 3, 3,
+        {"2x2 up to 3x3: midpoints are averages", rows({{0, 10}, {20, 30}}), 3, 3,
          rows({{0, 5, 10}, {10, 15, 20}, {20, 25, 30}})},
-        {"3x3 down to 2x2: corners stay",
-         rows({{1, 2, 3}, {4, 100, 6}, {7, 8, 9}}), 2, 2,
+        {"3x3 down to 2x2: corners stay", rows({{1, 2, 3}, {4, 100, 6}, {7, 8, 9}}), 2, 2,
          rows({{1, 3}, {7, 9}})},
         {"4x2 stretched onto 3x3: x at 0, 1.5, 3 and y at 0, 0.5, 1",
          rows({{0, 4, 8, 12}, {100, 104, 108, 112}}), 3, 3,
          rows({{0, 6, 12}, {50, 56, 62}, {100, 106, 112}})},
-        {"3x1 onto 5x2: quarter steps across, the one row repeated",
-         rows({{0, 8, -8}}), 5, 2,
+        {"3x1 onto 5x2: quarter steps across, the one row repeated", rows({{0, 8, -8}}), 5, 2,
          rows({{0, 4, 8, 0, -8}, {0, 4, 8, 0, -8}})},
         {"1x1 fills everything", rows({{7.5f}}), 3, 3,
          rows({{7.5f, 7.5f, 7.5f}, {7.5f, 7.5f, 7.5f}, {7.5f, 7.5f, 7.5f}})},

@@ -175,7 +175,7 @@ void Editor::connectHeightmaps() {
     connect(heightmaps_.get(), &HeightmapTransfer::progress, notices_,
             &NoticeOverlay::showProgress);
     connect(heightmaps_.get(), &HeightmapTransfer::finished, viewport_,
-            [this](bool) { viewport_->update(); });
+            [this](bool) { viewport_->requestFrame(); });
 }
 
 void Editor::connectTerrainProgress() {

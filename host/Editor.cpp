@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <stdexcept>
+
 #include "assets/AssetTable.h"
 #include "editor/base/Log.h"
 #include "editor/document/RecoveryFile.h"
@@ -18,6 +20,7 @@
 #include "editor/ui/SidePanel.h"
 #include "editor/ui/UiText.h"
 #include "editor/viewport/content/GeometryScene.h"
+#include "editor/viewport/content/TerrainGroup.h"
 #include "editor/viewport/widget/Viewport.h"
 #include "host/MainWindow.h"
 #include "host/NoticeOverlay.h"
@@ -68,8 +71,8 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
 
     connectExport();
     connectImport();
-    connectHeightmaps();
     content_ = std::make_unique<GeometryScene>(*stores_, *viewport_, &assetBytes);
+    connectHeightmaps();
     connectTerrainProgress();
     new HotkeyBinding(viewport_, EditorCommand::ResetCamera, [this] {
         if (SceneCamera* camera = content_->camera()) {
@@ -165,8 +168,15 @@ void Editor::connectImport() {
 }
 
 void Editor::connectHeightmaps() {
-    // An import replaces the chunks' surfaces as one step; an undo history wraps the swap here.
-    heightmaps_ = std::make_unique<HeightmapTransfer>(*stores_);
+    // An import is one step of the terrain's undo history, which also tells the project.
+    heightmaps_ = std::make_unique<HeightmapTransfer>(
+        *stores_, [this](std::vector<ChunkSurface> surfaces) {
+            TerrainGroup* terrain = content_->terrain();
+            if (terrain == nullptr) {
+                throw std::logic_error("the terrain is not shown");
+            }
+            terrain->editing().replaceSurfaces(std::move(surfaces));
+        });
     connect(layout_->sidePanel(), &SidePanel::heightmapExportChosen, heightmaps_.get(),
             &HeightmapTransfer::exportTerrain);
     connect(layout_->sidePanel(), &SidePanel::heightmapImportChosen, heightmaps_.get(),
@@ -174,8 +184,6 @@ void Editor::connectHeightmaps() {
     connect(heightmaps_.get(), &HeightmapTransfer::notice, notices_, &NoticeOverlay::showNotice);
     connect(heightmaps_.get(), &HeightmapTransfer::progress, notices_,
             &NoticeOverlay::showProgress);
-    connect(heightmaps_.get(), &HeightmapTransfer::finished, viewport_,
-            [this](bool) { viewport_->requestFrame(); });
 }
 
 void Editor::connectTerrainProgress() {

@@ -32,14 +32,26 @@ Attribute& requireAttribute(Geometry& geometry, const char* name) {
     return const_cast<Attribute&>(requireAttribute(std::as_const(geometry), name));
 }
 
-void requireSurface(const ChunkSurface& surface) {
+// A surface that can stand in for `current`: the same attributes and counts, so that an undo
+// step taken of one can be restored onto the other.
+void requireSurface(const ChunkSurface& surface, const Geometry& current) {
     if (!surface.geometry || !surface.hierarchy) {
         throw std::invalid_argument("a chunk surface needs a geometry and a hierarchy");
     }
-    requireAttribute(*surface.geometry, "position");
-    requireAttribute(*surface.geometry, "normal");
-    if (surface.geometry->index.type != IndexType::U16) {
-        throw std::invalid_argument("terrain chunk geometry needs 16-bit indices");
+    const Geometry& geometry = *surface.geometry;
+    for (const char* name : {"position", "normal"}) {
+        if (requireAttribute(geometry, name).data.size() !=
+            requireAttribute(current, name).data.size()) {
+            throw std::invalid_argument(std::string("chunk surface has ") +
+                                        std::to_string(geometry.attribute(name)->data.size()) +
+                                        " " + name + " values, the chunk " +
+                                        std::to_string(current.attribute(name)->data.size()));
+        }
+    }
+    if (geometry.index.type != IndexType::U16 ||
+        geometry.index.u16.size() != current.index.u16.size()) {
+        throw std::invalid_argument("chunk surface needs the chunk's " +
+                                    std::to_string(current.index.u16.size()) + " 16-bit indices");
     }
 }
 
@@ -89,12 +101,13 @@ void TerrainChunk::ownSurface() {
 }
 
 ChunkSurface TerrainChunk::swapSurface(ChunkSurface surface) {
-    requireSurface(surface);
+    requireSurface(surface, *geometry);
     ChunkSurface previous{std::move(geometry), std::move(hierarchy_)};
     geometry = std::move(surface.geometry);
     hierarchy_ = std::move(surface.hierarchy);
     sharesSurface_ = false;
     ++hierarchyVersion_;
+    ++hierarchyBuilds_;
     return previous;
 }
 
@@ -211,7 +224,7 @@ std::vector<ChunkSurface> swapChunkSurfaces(const ChunkList& chunks,
         if (!chunks[i]) {
             throw std::invalid_argument("chunk " + std::to_string(i) + " is missing");
         }
-        requireSurface(surfaces[i]);
+        requireSurface(surfaces[i], *chunks[i]->geometry);
     }
     std::vector<ChunkSurface> previous;
     previous.reserve(chunks.size());

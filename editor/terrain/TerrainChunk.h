@@ -45,10 +45,10 @@ class TerrainChunk : public Mesh {
                  const glm::dvec3& worldOrigin);
 
     // Puts a surface made elsewhere (on another thread, or kept by an undo step) in place of
-    // the chunk's own and returns the one it had. The new surface's geometry needs the same
-    // attributes as the chunk's constructor asks for, and its hierarchy must have been built
-    // over that geometry. Whoever else holds either part keeps it unchanged: the chunk copies
-    // it before its next write.
+    // the chunk's own and returns the one it had. The new surface's geometry needs the chunk's
+    // attributes and counts, and its hierarchy must have been built over that geometry; counts
+    // as a full hierarchy build. Whoever else holds either part keeps it unchanged: the chunk
+    // copies it before its next write.
     ChunkSurface swapSurface(ChunkSurface surface);
 
     // Whether the geometry and hierarchy are still shared with other chunks.
@@ -118,7 +118,7 @@ using ChunkList = std::vector<std::shared_ptr<TerrainChunk>>;
 
 // Swaps in one surface per chunk, in list order, and returns the surfaces the chunks had:
 // passing those back undoes the swap. Throws std::invalid_argument, changing nothing, unless
-// there is one complete surface per chunk.
+// there is one complete surface of the chunk's counts per chunk.
 std::vector<ChunkSurface> swapChunkSurfaces(const ChunkList& chunks,
                                             std::vector<ChunkSurface> surfaces);
 

@@ -1,11 +1,11 @@
 #include "editor/io/heightmap/HeightmapTransfer.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <optional>
 
 #include "editor/base/Log.h"
@@ -60,20 +60,10 @@ std::vector<std::uint64_t> serialsOf(const ChunkList& chunks) {
 
 HeightmapTransfer::HeightmapTransfer(Stores& stores, ReplaceSurfaces replace, QObject* parent)
     : QObject(parent), stores_(stores), replace_(std::move(replace)) {
-    if (!replace_) {
-        replace_ = [](const ChunkList& chunks, std::vector<ChunkSurface> surfaces) {
-            swapChunkSurfaces(chunks, std::move(surfaces));
-        };
-    }
-    // One job at a time: two imports of the largest terrain never need their memory at once.
-    pool_.setMaxThreadCount(1);
     allowHeightmapImageAllocations();
 }
 
-HeightmapTransfer::~HeightmapTransfer() {
-    cancel_->store(true);
-    pool_.waitForDone();
-}
+HeightmapTransfer::~HeightmapTransfer() = default;
 
 std::shared_ptr<HeightmapTransfer::Job> HeightmapTransfer::startJob(const QString& what) {
     auto job = std::make_shared<Job>();
@@ -116,32 +106,23 @@ void HeightmapTransfer::exportTerrain(const QString& path, HeightmapFormat forma
     for (const auto& chunk : *stores_.chunks.state().chunks) {
         geometries.push_back(chunk->geometry);
     }
-    pool_.start([this, job, geometries = std::move(geometries)] {
-        QString error;
-        HeightmapWritten written;
-        try {
+    jobs_.start(
+        "Heightmap export",
+        [this, job, geometries = std::move(geometries)](JobContext& context) {
             const HeightGrid grid = sampleTerrainHeights(job->layout, geometries);
-            QMetaObject::invokeMethod(
-                this, [this, job] { emit progress(job->what, kFileShare); }, Qt::QueuedConnection);
-            written = writeHeightmapFile(job->path, job->format, grid);
-        } catch (const std::exception& e) {
-            error = QString::fromStdString(e.what());
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, job, error, written] {
-                if (!error.isEmpty()) {
-                    fail(*job,
-                         tr("Heightmap \"%1\" was not written: %2.").arg(job->fileName, error));
-                    return;
-                }
+            context.deliver([this, job] { emit progress(job->what, kFileShare); });
+            const HeightmapWritten written = writeHeightmapFile(job->path, job->format, grid);
+            context.deliver([this, job, written] {
                 if (written.range) {
                     stores_.heightmap.setExportedRange(written.range->low, written.range->high);
                 }
                 finishJob(*job, true);
-            },
-            Qt::QueuedConnection);
-    });
+            });
+        },
+        [this, job](const std::string& error) {
+            fail(*job, tr("Heightmap \"%1\" was not written: %2.")
+                           .arg(job->fileName, QString::fromStdString(error)));
+        });
 }
 
 void HeightmapTransfer::importTerrain(const QString& path, HeightmapFormat format) {
@@ -161,59 +142,42 @@ void HeightmapTransfer::importTerrain(const QString& path, HeightmapFormat forma
     job->chunks = stores_.chunks.state().chunks;
     job->serials = serialsOf(*job->chunks);
     const double heightWithoutRange = stores_.heightmap.state().heightmapHeight;
-    pool_.start([this, job, heightWithoutRange, cancel = cancel_] {
-        QString error;
-        bool stretched = false;
-        int columns = 0;
-        int rows = 0;
-        std::vector<ChunkSurface> surfaces;
-        try {
+    jobs_.start(
+        "Heightmap import",
+        [this, job, heightWithoutRange](JobContext& context) {
             HeightGrid grid = readHeightmapFile(job->path, job->format, heightWithoutRange);
-            columns = grid.columns;
-            rows = grid.rows;
-            stretched = columns != rows;
+            const int columns = grid.columns;
+            const int rows = grid.rows;
             const int side = heightmapSide(job->layout);
             grid = resampleBilinear(std::move(grid), side, side);
             int lastPercent = -1;
-            surfaces = buildChunkSurfaces(
+            auto surfaces = std::make_shared<std::vector<ChunkSurface>>(buildChunkSurfaces(
                 job->layout, grid,
                 [&](double fraction) {
                     const double total = kFileShare + (1.0 - kFileShare) * fraction;
                     const int percent = static_cast<int>(total * 100.0);
                     if (percent != lastPercent && total < 1.0) {
                         lastPercent = percent;
-                        QMetaObject::invokeMethod(
-                            this, [this, job, total] { emit progress(job->what, total); },
-                            Qt::QueuedConnection);
+                        context.deliver([this, job, total] { emit progress(job->what, total); });
                     }
                 },
-                cancel.get());
-        } catch (const std::exception& e) {
-            error = QString::fromStdString(e.what());
-        }
-        if (cancel->load()) {
-            return;
-        }
-        auto ready = std::make_shared<std::vector<ChunkSurface>>(std::move(surfaces));
-        QMetaObject::invokeMethod(
-            this,
-            [this, job, error, stretched, columns, rows, ready] {
-                if (!error.isEmpty()) {
-                    fail(*job,
-                         tr("Heightmap \"%1\" was not imported: %2.").arg(job->fileName, error));
-                    return;
-                }
-                if (stretched) {
-                    emit notice(tr("Heightmap \"%1\" is %2 x %3 samples; it was stretched onto the "
-                                   "square terrain.")
+                &context.cancelFlag()));
+            context.throwIfCancelled();
+            context.deliver([this, job, columns, rows, surfaces] {
+                if (columns != rows) {
+                    emit notice(tr("Heightmap \"%1\" is %2 x %3 samples; it was stretched onto "
+                                   "the square terrain.")
                                     .arg(job->fileName)
                                     .arg(columns)
                                     .arg(rows));
                 }
-                install(job, std::move(*ready));
-            },
-            Qt::QueuedConnection);
-    });
+                install(job, std::move(*surfaces));
+            });
+        },
+        [this, job](const std::string& error) {
+            fail(*job, tr("Heightmap \"%1\" was not imported: %2.")
+                           .arg(job->fileName, QString::fromStdString(error)));
+        });
 }
 
 void HeightmapTransfer::install(const std::shared_ptr<Job>& job,
@@ -224,7 +188,13 @@ void HeightmapTransfer::install(const std::shared_ptr<Job>& job,
                        .arg(job->fileName));
         return;
     }
-    replace_(*job->chunks, std::move(surfaces));
+    try {
+        replace_(std::move(surfaces));
+    } catch (const std::exception& e) {
+        fail(*job, tr("Heightmap \"%1\" was not imported: %2.")
+                       .arg(job->fileName, QString::fromStdString(e.what())));
+        return;
+    }
     finishJob(*job, true);
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
+#include "editor/base/JobRunner.h"
 #include "editor/document/EditorStores.h"
 #include "editor/io/heightmap/HeightmapFiles.h"
 
@@ -16,17 +15,17 @@ namespace ridgemere {
 
 // Heightmap export and import of the terrain in the chunk store, reading and writing files on a
 // worker thread so that the window keeps drawing, with progress. Jobs run one after another in
-// the order they were asked for. Results reach the stores on the thread that made the transfer
+// the order they were asked for. Results reach the terrain on the thread that made the transfer
 // (the UI thread), between two frames.
 class HeightmapTransfer : public QObject {
     Q_OBJECT
 
   public:
-    // Puts the imported surfaces in place of the chunks' own. The default swaps them in and
-    // drops the old ones; an undo history wraps swapChunkSurfaces to keep them.
-    using ReplaceSurfaces = std::function<void(const ChunkList&, std::vector<ChunkSurface>)>;
+    // Puts the imported surfaces, one per chunk in list order, in place of the chunks' own as
+    // one undo step (TerrainEditing::replaceSurfaces); throws, changing nothing, when it cannot.
+    using ReplaceSurfaces = std::function<void(std::vector<ChunkSurface>)>;
 
-    HeightmapTransfer(Stores& stores, ReplaceSurfaces replace = {}, QObject* parent = nullptr);
+    HeightmapTransfer(Stores& stores, ReplaceSurfaces replace, QObject* parent = nullptr);
     // Cancels what is still running and waits for it; its results are dropped.
     ~HeightmapTransfer() override;
 
@@ -56,9 +55,9 @@ class HeightmapTransfer : public QObject {
 
     Stores& stores_;
     ReplaceSurfaces replace_;
-    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     int running_ = 0;
-    QThreadPool pool_;
+    // One job at a time: two imports of the largest terrain never need their memory at once.
+    JobRunner jobs_;  // last: its deliveries use the members above
 };
 
 }  // namespace ridgemere

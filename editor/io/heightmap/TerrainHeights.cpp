@@ -1,11 +1,11 @@
 #include "editor/io/heightmap/TerrainHeights.h"
 
+#include <optional>
 #include <string>
 
 #include "editor/base/Parallel.h"
+#include "editor/sculpt/ChunkGrid.h"
 #include "editor/sculpt/Round3.h"
-#include "editor/sculpt/Sculptor.h"
-#include "editor/terrain/TerrainGrid.h"
 
 namespace ridgemere {
 
@@ -70,15 +70,22 @@ std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const 
                                     " samples does not fit a terrain of " + std::to_string(side) +
                                     " x " + std::to_string(side));
     }
-    // A flat chunk of the layout: the grid places, texture coordinates and triangle order every
-    // chunk starts from, exactly as the terrain build made them.
-    const std::shared_ptr<const Geometry> flat =
-        makeTerrainGrid(layout.chunkSide, layout.cellsPerSide);
-    const std::vector<float>& flatPositions = flat->attribute("position")->data;
+    // A flat terrain of the layout: the grid places, texture coordinates and triangle order
+    // every chunk starts from, exactly as the terrain build made them, and chunks (sharing one
+    // surface until given theirs) for the normals across chunk borders.
+    const std::optional<ChunkList> frame = buildTerrainChunks(layout.size, layout.grid);
+    const Geometry& flat = *frame->front()->geometry;
+    const std::vector<float>& flatPositions = flat.attribute("position")->data;
     const auto m = static_cast<std::size_t>(layout.verticesPerSide());
     std::vector<ChunkSurface> surfaces(layout.chunkCount);
     std::atomic<std::size_t> done{0};
     auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+    auto report = [&](int worker) {
+        const std::size_t finished = done.fetch_add(1) + 1;
+        if (progress && worker == 0) {
+            progress(double(finished) / double(2 * layout.chunkCount));
+        }
+    };
 
     parallelFor(layout.chunkCount, [&](std::size_t chunk, int worker) {
         if (cancelled()) {
@@ -100,18 +107,32 @@ std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const 
         }
         geometry->setAttribute("position", std::move(placed), 3);
         geometry->setAttribute("normal", std::vector<float>(flatPositions.size()), 3);
-        geometry->setAttribute("uv", flat->attribute("uv")->data, 2);
-        geometry->setIndex16(flat->index.u16);
-        const std::vector<float>& positions = geometry->attribute("position")->data;
-        std::vector<float>& normals = geometry->attribute("normal")->data;
-        recomputeVertexNormals(positions, geometry->index.u16, normals);
+        geometry->setAttribute("uv", flat.attribute("uv")->data, 2);
+        geometry->setIndex16(flat.index.u16);
+        // The normals below do not depend on the triangle order the build leaves.
         auto hierarchy = std::make_shared<ChunkHierarchy>();
-        hierarchy->build(positions, geometry->index.u16, ChunkHierarchy::kRebuildDepthLimit);
+        hierarchy->build(geometry->attribute("position")->data, geometry->index.u16,
+                         ChunkHierarchy::kRebuildDepthLimit);
         surfaces[chunk] = {std::move(geometry), std::move(hierarchy)};
-        const std::size_t finished = done.fetch_add(1) + 1;
-        if (progress && worker == 0) {
-            progress(double(finished) / double(layout.chunkCount));
+        report(worker);
+    });
+    if (cancelled()) {
+        return {};
+    }
+
+    // Normals as a sculpt step leaves them: from the triangles around each vertex in whichever
+    // chunk they lie, so every copy of a border vertex gets the same one.
+    swapChunkSurfaces(*frame, surfaces);
+    ChunkGrid chunkGrid;
+    chunkGrid.refresh(*frame);
+    chunkGrid.capturePositions(*frame);
+    parallelFor(layout.chunkCount, [&](std::size_t chunk, int worker) {
+        if (cancelled()) {
+            return;
         }
+        chunkGrid.writeNormals(chunk, chunkGrid.rect(chunk),
+                               surfaces[chunk].geometry->attribute("normal")->data);
+        report(worker);
     });
     if (cancelled()) {
         return {};

@@ -1,38 +1,38 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstring>
 
 #include "editor/io/heightmap/HeightmapTransfer.h"
 #include "editor/io/heightmap/TerrainHeights.h"
+#include "editor/viewport/content/TerrainChunks.h"
+#include "editor/viewport/content/TerrainEditing.h"
+#include "tests/document/DocumentTestSupport.h"
 #include "tests/io/heightmap/HeightmapTestSupport.h"
+#include "tests/support/QtTestSupport.h"
 
 namespace ridgemere {
 namespace {
 
 using namespace ridgemere::test;
+using ridgemere::testing::waitUntil;
 
-// The editor's side of a transfer: stores holding a built terrain, and what the transfer said.
+// The editor's side of a transfer: stores holding a built terrain with its undo history, and
+// what the transfer said.
 class HeightmapTransferTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "heightmap_test";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            new QCoreApplication(argc, argv);
-        }
-    }
-
     void build(double size, double grid) {
         stores.settings.setGeometrySize(size);
         stores.settings.setGeometryGridSize(grid);
-        stores.chunks.setChunks(std::make_shared<ChunkList>(*buildTerrainChunks(size, grid)));
+        if (!terrain) {
+            terrain = std::make_unique<TerrainChunks>(stores.settings, stores.chunks,
+                                                      stores.sceneGraph, chunksRef);
+            editing.setChunks(terrain.get());
+            editing.setChangeListener([this](const TerrainChange& c) { changes.push_back(c); });
+        }
+        ASSERT_TRUE(waitUntil([this] { return !terrain->building(); }));
         layout = TerrainLayout::compute(size, grid);
     }
 
@@ -46,6 +46,7 @@ class HeightmapTransferTest : public ::testing::Test {
         return sampleTerrainHeights(layout, geometries);
     }
 
+    // Gives the terrain these heights outside the undo history.
     void sculpt(const HeightGrid& grid) {
         swapChunkSurfaces(chunks(), buildChunkSurfaces(layout, grid));
     }
@@ -55,21 +56,21 @@ class HeightmapTransferTest : public ::testing::Test {
         std::optional<bool> done;
         QObject::connect(&transfer, &HeightmapTransfer::finished, [&](bool d) { done = d; });
         request(transfer);
-        QElapsedTimer timer;
-        timer.start();
-        while (!done && timer.elapsed() < 60000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        EXPECT_TRUE(done.has_value()) << "no end within a minute";
+        EXPECT_TRUE(waitUntil([&] { return done.has_value(); })) << "no end within a minute";
         transfer.disconnect(&transfer, &HeightmapTransfer::finished, nullptr, nullptr);
         return done.value_or(false);
     }
 
     Stores stores{nullptr};
+    std::shared_ptr<ChunkList> chunksRef;
+    TerrainEditing editing{stores.settings, chunksRef};
+    std::vector<TerrainChange> changes;
+    std::unique_ptr<TerrainChunks> terrain;
     TerrainLayout layout;
     QTemporaryDir dir;
-    HeightmapTransfer transfer{stores};
+    HeightmapTransfer transfer{stores, [this](std::vector<ChunkSurface> surfaces) {
+                                   editing.replaceSurfaces(std::move(surfaces));
+                               }};
     QStringList notices;
     QMetaObject::Connection noticeConnection = QObject::connect(
         &transfer, &HeightmapTransfer::notice, [this](const QString& t) { notices << t; });
@@ -90,6 +91,41 @@ TEST_F(HeightmapTransferTest, ExrRoundTripIsBitwise) {
               0);
     EXPECT_FALSE(stores.heightmap.state().hasExportedRange);  // metres need no range
     EXPECT_TRUE(notices.isEmpty()) << notices.join("\n").toStdString();
+}
+
+TEST_F(HeightmapTransferTest, ImportIsOneUndoStepOfTheChunksItChanged) {
+    build(768, 4);
+    sculpt(hills(193, 193));
+    const auto sculpted = testing::surfaces(chunks());
+    const QString path = dir.filePath("ridge.exr");
+    writeHeightmapFile(path, HeightmapFormat::Exr32,
+                       gridOf(97, 97, [](int i, int j) { return float(i * j % 7) - 2.5f; }));
+
+    ASSERT_TRUE(run([&](auto& t) { t.importTerrain(path, HeightmapFormat::Exr32); }));
+    const auto imported = testing::surfaces(chunks());
+    ASSERT_NE(imported, sculpted);
+    ASSERT_EQ(editing.history().size(), 1u);
+    ASSERT_EQ(changes.size(), 1u);  // what the project's save tracker hears
+    EXPECT_FALSE(changes[0].wholeTerrain);
+    EXPECT_EQ(changes[0].chunks, (std::vector<std::size_t>{0, 1, 2, 3}));
+
+    ASSERT_TRUE(editing.undo());
+    EXPECT_EQ(testing::surfaces(chunks()), sculpted);
+    ASSERT_TRUE(editing.redo());
+    EXPECT_EQ(testing::surfaces(chunks()), imported);
+    EXPECT_EQ(changes.size(), 3u);
+
+    // A file that cannot be read records nothing and leaves the redo step.
+    ASSERT_TRUE(editing.undo());
+    const QString bad = dir.filePath("short.r16");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x01\x02\x03", 3);
+    file.close();
+    EXPECT_FALSE(run([&](auto& t) { t.importTerrain(bad, HeightmapFormat::Raw16); }));
+    EXPECT_EQ(changes.size(), 4u);
+    EXPECT_TRUE(editing.history().canRedo());
+    EXPECT_EQ(testing::surfaces(chunks()), sculpted);
 }
 
 TEST_F(HeightmapTransferTest, PngRoundTripIsWithinOneCodeAndTheThousandth) {
@@ -162,6 +198,7 @@ TEST_F(HeightmapTransferTest, BadFileChangesNothingAndNamesTheFileAndTheProblem)
     EXPECT_TRUE(notices[0].contains("notes.png")) << notices[0].toStdString();
     EXPECT_TRUE(notices[0].contains("not a PNG")) << notices[0].toStdString();
     EXPECT_EQ(heights().heights, before.heights);
+    EXPECT_EQ(editing.history().size(), 0u);
     for (std::size_t c = 0; c < chunks().size(); ++c) {
         EXPECT_EQ(chunks()[c]->geometry, geometries[c]) << "chunk " << c;
     }

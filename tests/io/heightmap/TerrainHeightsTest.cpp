@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "editor/io/heightmap/TerrainHeights.h"
-#include "editor/sculpt/Sculptor.h"
+#include "editor/sculpt/ChunkGrid.h"
 #include "tests/io/heightmap/HeightmapTestSupport.h"
 
 namespace ridgemere {
@@ -79,19 +80,21 @@ TEST_F(TerrainHeights, ImportPutsVerticesBackOnTheGridAndRefreshesTheSurface) {
     EXPECT_EQ(chunks[0]->positions()[5 * 3 + 2], 1.235f);
 
     const ChunkList flat = *buildTerrainChunks(768, 4);
+    ChunkGrid sculptGrid;
+    sculptGrid.refresh(chunks);
+    sculptGrid.capturePositions(chunks);
     for (std::size_t c = 0; c < chunks.size(); ++c) {
-        const std::span<const float> p = chunks[c]->positions();
+        const std::span<const float> p = std::as_const(*chunks[c]).positions();
         const std::span<const float> place = flat[c]->positions();
-        std::vector<float> normals(p.size());
-        recomputeVertexNormals(p, chunks[c]->indices(), normals);
+        const std::span<const float> normals = std::as_const(*chunks[c]).normals();
         for (std::size_t v = 0; v < p.size() / 3; ++v) {
             ASSERT_EQ(p[v * 3], place[v * 3]) << "chunk " << c << " vertex " << v;
             ASSERT_EQ(p[v * 3 + 1], place[v * 3 + 1]) << "chunk " << c << " vertex " << v;
-        }
-        // Normals of the new heights (summed in another triangle order, hence the tolerance).
-        const std::span<const float> stored = chunks[c]->normals();
-        for (std::size_t k = 0; k < normals.size(); ++k) {
-            ASSERT_NEAR(stored[k], normals[k], 1e-5) << "chunk " << c << " float " << k;
+            // The normal a sculpt step gives the vertex, from the triangles of every chunk.
+            const glm::ivec2 at = sculptGrid.address(c, std::uint32_t(v));
+            const glm::vec3 n = sculptGrid.normal(sculptGrid.place(c), at.x, at.y);
+            ASSERT_EQ(glm::vec3(normals[v * 3], normals[v * 3 + 1], normals[v * 3 + 2]), n)
+                << "chunk " << c << " vertex " << v;
         }
         // The hierarchy was built over this index list: a ray down onto a vertex hits.
         const Ray down{{p[300], p[301], 1000.0}, {0.0, 0.0, -1.0}};
@@ -99,24 +102,29 @@ TEST_F(TerrainHeights, ImportPutsVerticesBackOnTheGridAndRefreshesTheSurface) {
     }
 }
 
-TEST_F(TerrainHeights, BorderCopiesAreBitwiseEqual) {
+TEST_F(TerrainHeights, BorderCopiesAreBitwiseEqualInPositionAndNormal) {
     const HeightGrid grid = hills(193, 193);
     swapChunkSurfaces(chunks, buildChunkSurfaces(layout, grid));
-    std::map<std::pair<double, double>, std::vector<glm::vec3>> copies;
+    // Per grid place: each copy's world position and its normal (all chunks turn alike).
+    std::map<std::pair<double, double>, std::vector<std::pair<glm::vec3, glm::vec3>>> copies;
     for (const auto& chunk : chunks) {
         const glm::mat4 matrix = chunk->worldMatrix();
-        const std::span<const float> p = chunk->positions();
+        const std::span<const float> p = std::as_const(*chunk).positions();
+        const std::span<const float> n = std::as_const(*chunk).normals();
         for (std::size_t v = 0; v < p.size() / 3; ++v) {
             const glm::vec3 world =
                 glm::vec3(matrix * glm::vec4(p[v * 3], p[v * 3 + 1], p[v * 3 + 2], 1.0f));
-            copies[{std::round(world.x), std::round(world.z)}].push_back(world);
+            copies[{std::round(world.x), std::round(world.z)}].push_back(
+                {world, {n[v * 3], n[v * 3 + 1], n[v * 3 + 2]}});
         }
     }
     std::size_t shared = 0;
     for (const auto& [place, worlds] : copies) {
-        for (const glm::vec3& w : worlds) {
-            ASSERT_EQ(std::memcmp(&w, &worlds.front(), sizeof w), 0)
+        for (const auto& [world, normal] : worlds) {
+            ASSERT_EQ(std::memcmp(&world, &worlds.front().first, sizeof world), 0)
                 << "at X " << place.first << ", Z " << place.second;
+            ASSERT_EQ(std::memcmp(&normal, &worlds.front().second, sizeof normal), 0)
+                << "normal at X " << place.first << ", Z " << place.second;
         }
         shared += worlds.size() > 1;
     }

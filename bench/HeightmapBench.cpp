@@ -1,14 +1,17 @@
 // Heightmaps of the 5120 m / 1 m terrain (5,121 x 5,121 samples): export from the chunks to a
 // file, and import from a file to new chunk surfaces put in place, per format. Both run off
-// the UI thread in the editor; install_ms is the part the UI thread does.
+// the UI thread in the editor; install_ms is the part the UI thread does: the surfaces swapped
+// in and the undo step packed, as the terrain's history records an import.
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include "editor/document/TerrainEdits.h"
 #include "editor/io/heightmap/HeightmapFiles.h"
 #include "editor/io/heightmap/PngHeightmap.h"
 #include "editor/io/heightmap/Resample.h"
@@ -76,21 +79,28 @@ void importTerrain(benchmark::State& state, HeightmapFormat format) {
     const QString path = fileFor(dir, format);
     writeHeightmapFile(path, format, hills(heightmapSide(t.layout)));
     double installSeconds = 0.0;
+    double stepBytes = 0.0;
     for (auto _ : state) {
         HeightGrid grid = readHeightmapFile(path, format, 256.0);
         const int side = heightmapSide(t.layout);
         std::vector<ChunkSurface> surfaces =
             buildChunkSurfaces(t.layout, resampleBilinear(std::move(grid), side, side));
         const auto start = std::chrono::steady_clock::now();
+        StrokeRecorder recorder;
+        recorder.begin(t.chunks);
         std::vector<ChunkSurface> previous = swapChunkSurfaces(t.chunks, std::move(surfaces));
+        std::optional<EditStep> step = recorder.finish(t.chunks, {kSize, kGrid});
         installSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
+        stepBytes = step ? double(step->bytes()) : 0.0;
         previous.clear();  // the old surfaces' release is not part of the import
+        step.reset();
         state.ResumeTiming();
     }
     state.counters["install_ms"] = installSeconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
+    state.counters["undo_step_MB"] = stepBytes / 1e6;
 }
 
 void registerAll() {

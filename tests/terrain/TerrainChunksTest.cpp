@@ -184,6 +184,7 @@ TEST(TerrainChunks, SwappedSurfacesStayAsTheyWereWhileTheChunkIsWritten) {
                       std::make_shared<ChunkHierarchy>(chunk.hierarchy())};
     made.geometry->attribute("position")->data[5] = 3.0f;
     const std::uint64_t version = chunk.hierarchyVersion();
+    const std::uint64_t builds = chunk.hierarchyBuilds();
 
     const std::vector<ChunkSurface> taken = swapChunkSurfaces(
         *chunks, {ChunkSurface{(*chunks)[0]->geometry,
@@ -197,6 +198,7 @@ TEST(TerrainChunks, SwappedSurfacesStayAsTheyWereWhileTheChunkIsWritten) {
     EXPECT_EQ(chunk.geometry, made.geometry);
     EXPECT_EQ(chunk.positions()[5], 3.0f);
     EXPECT_GT(chunk.hierarchyVersion(), version);  // cached bounds see the new surface
+    EXPECT_GT(chunk.hierarchyBuilds(), builds);    // a rebuild begun before is stale
 
     const std::vector<ChunkHierarchy::Node> nodes = made.hierarchy->nodes();
     chunk.positions()[5] = 9.0f;
@@ -218,6 +220,9 @@ TEST(TerrainChunks, IncompleteSurfaceSwapChangesNothing) {
     std::vector<ChunkSurface> four(
         4, ChunkSurface{std::make_shared<Geometry>(*before), std::make_shared<ChunkHierarchy>()});
     four[3].hierarchy = nullptr;
+    EXPECT_THROW(swapChunkSurfaces(*chunks, four), std::invalid_argument);
+    // A surface of another grid would leave an undo step that cannot be restored.
+    four[3] = {(*buildTerrainChunks(512, 4))[0]->geometry, std::make_shared<ChunkHierarchy>()};
     EXPECT_THROW(swapChunkSurfaces(*chunks, four), std::invalid_argument);
     EXPECT_EQ((*chunks)[0]->geometry, before);
 }

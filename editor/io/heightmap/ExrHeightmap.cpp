@@ -39,14 +39,14 @@ class DeviceOutput : public Imf::OStream {
     explicit DeviceOutput(QIODevice& device) : Imf::OStream("heightmap"), device_(device) {}
     void write(const char c[], int n) override {
         if (device_.write(c, n) != n) {
-            throw HeightmapError("the OpenEXR data could not be written: " +
+            throw HeightmapError(HeightmapProblem::WriteFailed, "the OpenEXR data could not be written: " +
                                  device_.errorString().toStdString());
         }
     }
     uint64_t tellp() override { return static_cast<uint64_t>(device_.pos()); }
     void seekp(uint64_t pos) override {
         if (!device_.seek(static_cast<qint64>(pos))) {
-            throw HeightmapError("the OpenEXR data could not be written: seeking failed");
+            throw HeightmapError(HeightmapProblem::WriteFailed, "the OpenEXR data could not be written: seeking failed");
         }
     }
 
@@ -59,7 +59,7 @@ class DeviceInput : public Imf::IStream {
     explicit DeviceInput(QIODevice& device) : Imf::IStream("heightmap"), device_(device) {}
     bool read(char c[], int n) override {
         if (device_.read(c, n) != n) {
-            throw HeightmapError("it is truncated");
+            throw HeightmapError(HeightmapProblem::Damaged, "it is truncated");
         }
         return !device_.atEnd();
     }
@@ -67,7 +67,7 @@ class DeviceInput : public Imf::IStream {
     void seekg(uint64_t pos) override {
         if (pos > static_cast<uint64_t>(device_.size()) ||
             !device_.seek(static_cast<qint64>(pos))) {
-            throw HeightmapError("it is truncated or damaged: it points past its end");
+            throw HeightmapError(HeightmapProblem::Damaged, "it is truncated or damaged: it points past its end");
         }
     }
 
@@ -87,7 +87,7 @@ HeightChannels heightChannels(const Imf::ChannelList& channels) {
     for (auto c = channels.begin(); c != channels.end(); ++c) {
         const std::string name = c.name();
         if (c.channel().xSampling != 1 || c.channel().ySampling != 1) {
-            throw HeightmapError("its channel \"" + name + "\" is subsampled");
+            throw HeightmapError(HeightmapProblem::UnknownChannels, "its channel \"" + name + "\" is subsampled");
         }
         all.push_back(name);
         if (name != "Y" && name != "R" && name != "G" && name != "B" && name != "A") {
@@ -102,7 +102,7 @@ HeightChannels heightChannels(const Imf::ChannelList& channels) {
         for (const auto& name : unknown) {
             list += (list.empty() ? "\"" : ", \"") + name + "\"";
         }
-        throw HeightmapError("it has " + std::to_string(unknown.size()) +
+        throw HeightmapError(HeightmapProblem::UnknownChannels, "it has " + std::to_string(unknown.size()) +
                              " channels of unknown meaning (" + list +
                              "); a heightmap has one height channel, \"Y\" or one other");
     }
@@ -114,7 +114,7 @@ HeightChannels heightChannels(const Imf::ChannelList& channels) {
     }
     std::erase(all, "A");
     if (all.size() != 1) {
-        throw HeightmapError(
+        throw HeightmapError(HeightmapProblem::UnknownChannels, 
             "it has no height channel (\"Y\", \"R\", \"G\" and \"B\", or one other)");
     }
     return {{all.front()}, {1.0}};
@@ -158,14 +158,14 @@ HeightGrid readFile(QIODevice& device) {
     DeviceInput input(device);
     Imf::InputFile file(input);
     if (!file.isComplete()) {
-        throw HeightmapError("it is truncated: some of its pixel data is missing");
+        throw HeightmapError(HeightmapProblem::Damaged, "it is truncated: some of its pixel data is missing");
     }
     const Imf::Header& header = file.header();
     const Imath::Box2i window = header.dataWindow();
     const std::int64_t columns = std::int64_t(window.max.x) - window.min.x + 1;
     const std::int64_t rows = std::int64_t(window.max.y) - window.min.y + 1;
     if (columns < 1 || rows < 1 || columns > kMaxHeightmapSide || rows > kMaxHeightmapSide) {
-        throw HeightmapError("it is " + std::to_string(columns) + " x " + std::to_string(rows) +
+        throw HeightmapError(HeightmapProblem::TooLarge, "it is " + std::to_string(columns) + " x " + std::to_string(rows) +
                              " samples; 1 to " + std::to_string(kMaxHeightmapSide) +
                              " a side are allowed");
     }
@@ -195,7 +195,7 @@ void writeExrHeightmap(QIODevice& device, const HeightGrid& grid) {
     } catch (const HeightmapError&) {
         throw;
     } catch (const std::exception& e) {
-        throw HeightmapError(std::string("the OpenEXR image could not be written: ") + e.what());
+        throw HeightmapError(HeightmapProblem::WriteFailed, std::string("the OpenEXR image could not be written: ") + e.what());
     }
 }
 
@@ -207,13 +207,13 @@ HeightGrid readExrHeightmap(QIODevice& device) {
     } catch (const HeightmapError&) {
         throw;
     } catch (const std::exception& e) {
-        throw HeightmapError(std::string("it is not a readable OpenEXR image (") + e.what() + ")");
+        throw HeightmapError(HeightmapProblem::WrongFormat, std::string("it is not a readable OpenEXR image (") + e.what() + ")");
     }
     const auto bad = std::find_if(grid.heights.begin(), grid.heights.end(),
                                   [](float h) { return !std::isfinite(h); });
     if (bad != grid.heights.end()) {
         const auto at = static_cast<std::size_t>(bad - grid.heights.begin());
-        throw HeightmapError("its sample at column " + std::to_string(at % grid.columns) +
+        throw HeightmapError(HeightmapProblem::NotFinite, "its sample at column " + std::to_string(at % grid.columns) +
                              ", row " + std::to_string(at / grid.columns) + " is " +
                              (std::isnan(*bad) ? "not a number" : "infinite"));
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace ridgemere {
@@ -23,11 +24,29 @@ struct HeightGrid {
     std::size_t sampleCount() const { return static_cast<std::size_t>(columns) * rows; }
 };
 
-// Why a heightmap cannot be read or written, in words for the user; the caller adds the file's
-// name.
+// What keeps a heightmap from being read or written, as the user is told it.
+enum class HeightmapProblem {
+    Unreadable,
+    WriteFailed,
+    WrongFormat,
+    Damaged,
+    TooLarge,
+    BadRange,
+    RawSize,
+    NotFinite,
+    UnknownChannels,
+};
+
+// A heightmap that cannot be read or written: the problem, and in the message its details for
+// the log (the caller adds the file's name).
 class HeightmapError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    HeightmapError(HeightmapProblem problem, const std::string& detail)
+        : std::runtime_error(detail), problem_(problem) {}
+    HeightmapProblem problem() const { return problem_; }
+
+  private:
+    HeightmapProblem problem_;
 };
 
 }  // namespace ridgemere

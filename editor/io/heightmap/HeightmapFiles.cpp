@@ -47,7 +47,7 @@ HeightmapWritten writeHeightmapFile(const QString& path, HeightmapFormat format,
                                     const HeightGrid& grid) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw HeightmapError("it cannot be created: " + file.errorString().toStdString());
+        throw HeightmapError(HeightmapProblem::WriteFailed, "it cannot be created: " + file.errorString().toStdString());
     }
     HeightmapWritten written;
     if (format == HeightmapFormat::Exr32) {
@@ -62,7 +62,7 @@ HeightmapWritten writeHeightmapFile(const QString& path, HeightmapFormat format,
         written.range = encoded.range;
     }
     if (!file.commit()) {
-        throw HeightmapError("it could not be written: " + file.errorString().toStdString());
+        throw HeightmapError(HeightmapProblem::WriteFailed, "it could not be written: " + file.errorString().toStdString());
     }
     return written;
 }
@@ -71,7 +71,7 @@ HeightGrid readHeightmapFile(const QString& path, HeightmapFormat format,
                              double heightWithoutRange) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw HeightmapError("it cannot be opened: " + file.errorString().toStdString());
+        throw HeightmapError(HeightmapProblem::Unreadable, "it cannot be opened: " + file.errorString().toStdString());
     }
     const HeightRange withoutRange{0.0, heightWithoutRange};
     switch (format) {
@@ -82,7 +82,7 @@ HeightGrid readHeightmapFile(const QString& path, HeightmapFormat format,
         case HeightmapFormat::Exr32:
             return readExrHeightmap(file);
     }
-    throw HeightmapError("its format is unknown");
+    throw HeightmapError(HeightmapProblem::WrongFormat, "its format is unknown");
 }
 
 }  // namespace ridgemere

@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <string>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "editor/base/Log.h"
 #include "editor/io/heightmap/PngHeightmap.h"
 #include "editor/io/heightmap/Resample.h"
 #include "editor/io/heightmap/TerrainHeights.h"
+#include "editor/state/Texts.h"
 
 namespace ridgemere {
 
 struct HeightmapTransfer::Job {
+    bool importing = false;
     QString what;
     QString path;
     QString fileName;
@@ -47,6 +50,41 @@ std::optional<TerrainLayout> completeLayout(const Stores& stores) {
     return std::nullopt;
 }
 
+const char* problemKey(HeightmapProblem problem) {
+    switch (problem) {
+        case HeightmapProblem::Unreadable:
+            return "heightmap.problems.unreadable";
+        case HeightmapProblem::WriteFailed:
+            return "heightmap.problems.writeFailed";
+        case HeightmapProblem::WrongFormat:
+            return "heightmap.problems.wrongFormat";
+        case HeightmapProblem::Damaged:
+            return "heightmap.problems.damaged";
+        case HeightmapProblem::TooLarge:
+            return "heightmap.problems.tooLarge";
+        case HeightmapProblem::BadRange:
+            return "heightmap.problems.badRange";
+        case HeightmapProblem::RawSize:
+            return "heightmap.problems.rawSize";
+        case HeightmapProblem::NotFinite:
+            return "heightmap.problems.notFinite";
+        case HeightmapProblem::UnknownChannels:
+            return "heightmap.problems.unknownChannels";
+    }
+    return "heightmap.problems.unexpected";
+}
+
+// The problem key and the details for the log of what left a job's work.
+std::pair<std::string, std::string> describeFailure() {
+    try {
+        throw;
+    } catch (const HeightmapError& e) {
+        return {problemKey(e.problem()), e.what()};
+    } catch (const std::exception& e) {
+        return {"heightmap.problems.unexpected", e.what()};
+    }
+}
+
 std::vector<std::uint64_t> serialsOf(const ChunkList& chunks) {
     std::vector<std::uint64_t> serials;
     serials.reserve(chunks.size());
@@ -65,11 +103,19 @@ HeightmapTransfer::HeightmapTransfer(Stores& stores, ReplaceSurfaces replace, QO
 
 HeightmapTransfer::~HeightmapTransfer() = default;
 
-std::shared_ptr<HeightmapTransfer::Job> HeightmapTransfer::startJob(const QString& what) {
+QString HeightmapTransfer::textOf(std::string_view key) const {
+    return QString::fromStdString(text(textTable(stores_.settings.state().language), key));
+}
+
+std::shared_ptr<HeightmapTransfer::Job> HeightmapTransfer::startJob(const QString& path,
+                                                                    bool importing) {
     auto job = std::make_shared<Job>();
-    job->what = what;
+    job->importing = importing;
+    job->what = textOf(importing ? "heightmap.progress.importing" : "heightmap.progress.exporting");
+    job->path = path;
+    job->fileName = QFileInfo(path).fileName();
     ++running_;
-    emit progress(what, 0.0);
+    emit progress(job->what, 0.0);
     return job;
 }
 
@@ -79,10 +125,14 @@ void HeightmapTransfer::finishJob(const Job& job, bool done) {
     emit finished(done);
 }
 
-void HeightmapTransfer::fail(const Job& job, const QString& text) {
-    logError(QStringLiteral("Failed to transfer the heightmap %1: %2")
-                 .arg(job.path, text)
-                 .toStdString());
+void HeightmapTransfer::fail(const Job& job, std::string_view problemKey,
+                             const std::string& detail) {
+    logError("Failed to " + std::string(job.importing ? "import" : "export") + " the heightmap " +
+             job.path.toStdString() + ": " + detail);
+    const QString text =
+        textOf(job.importing ? "heightmap.notices.importFailed" : "heightmap.notices.exportFailed")
+            .replace(QStringLiteral("{file}"), job.fileName)
+            .replace(QStringLiteral("{problem}"), textOf(problemKey));
     emit notice(text);
     finishJob(job, false);
 }
@@ -91,13 +141,11 @@ void HeightmapTransfer::exportTerrain(const QString& path, HeightmapFormat forma
     if (path.isEmpty()) {
         return;
     }
-    auto job = startJob(tr("Exporting the heightmap"));
-    job->path = heightmapPathFor(path, format);
-    job->fileName = QFileInfo(job->path).fileName();
+    auto job = startJob(heightmapPathFor(path, format), false);
     job->format = format;
     const std::optional<TerrainLayout> layout = completeLayout(stores_);
     if (!layout) {
-        fail(*job, tr("The heightmap was not exported: the terrain is still being built."));
+        fail(*job, "heightmap.problems.building", "the terrain is still being built");
         return;
     }
     job->layout = *layout;
@@ -106,9 +154,9 @@ void HeightmapTransfer::exportTerrain(const QString& path, HeightmapFormat forma
     for (const auto& chunk : *stores_.chunks.state().chunks) {
         geometries.push_back(chunk->geometry);
     }
-    jobs_.start(
-        "Heightmap export",
-        [this, job, geometries = std::move(geometries)](JobContext& context) {
+    jobs_.start("Heightmap export", [this, job,
+                                     geometries = std::move(geometries)](JobContext& context) {
+        try {
             const HeightGrid grid = sampleTerrainHeights(job->layout, geometries);
             context.deliver([this, job] { emit progress(job->what, kFileShare); });
             const HeightmapWritten written = writeHeightmapFile(job->path, job->format, grid);
@@ -118,81 +166,84 @@ void HeightmapTransfer::exportTerrain(const QString& path, HeightmapFormat forma
                 }
                 finishJob(*job, true);
             });
-        },
-        [this, job](const std::string& error) {
-            fail(*job, tr("Heightmap \"%1\" was not written: %2.")
-                           .arg(job->fileName, QString::fromStdString(error)));
-        });
+        } catch (const std::exception&) {
+            context.deliver([this, job, failure = describeFailure()] {
+                fail(*job, failure.first, failure.second);
+            });
+        }
+    });
 }
 
 void HeightmapTransfer::importTerrain(const QString& path, HeightmapFormat format) {
     if (path.isEmpty()) {
         return;
     }
-    auto job = startJob(tr("Importing the heightmap"));
-    job->path = path;
-    job->fileName = QFileInfo(path).fileName();
+    auto job = startJob(path, true);
     job->format = format;
     const std::optional<TerrainLayout> layout = completeLayout(stores_);
     if (!layout) {
-        fail(*job, tr("The heightmap was not imported: the terrain is still being built."));
+        fail(*job, "heightmap.problems.building", "the terrain is still being built");
         return;
     }
     job->layout = *layout;
     job->chunks = stores_.chunks.state().chunks;
     job->serials = serialsOf(*job->chunks);
     const double heightWithoutRange = stores_.heightmap.state().heightmapHeight;
-    jobs_.start(
-        "Heightmap import",
-        [this, job, heightWithoutRange](JobContext& context) {
-            HeightGrid grid = readHeightmapFile(job->path, job->format, heightWithoutRange);
-            const int columns = grid.columns;
-            const int rows = grid.rows;
-            const int side = heightmapSide(job->layout);
-            grid = resampleBilinear(std::move(grid), side, side);
-            int lastPercent = -1;
-            auto surfaces = std::make_shared<std::vector<ChunkSurface>>(buildChunkSurfaces(
-                job->layout, grid,
-                [&](double fraction) {
-                    const double total = kFileShare + (1.0 - kFileShare) * fraction;
-                    const int percent = static_cast<int>(total * 100.0);
-                    if (percent != lastPercent && total < 1.0) {
-                        lastPercent = percent;
-                        context.deliver([this, job, total] { emit progress(job->what, total); });
-                    }
-                },
-                &context.cancelFlag()));
-            context.throwIfCancelled();
-            context.deliver([this, job, columns, rows, surfaces] {
-                if (columns != rows) {
-                    emit notice(tr("Heightmap \"%1\" is %2 x %3 samples; it was stretched onto "
-                                   "the square terrain.")
-                                    .arg(job->fileName)
-                                    .arg(columns)
-                                    .arg(rows));
-                }
-                install(job, std::move(*surfaces));
+    jobs_.start("Heightmap import", [this, job, heightWithoutRange](JobContext& context) {
+        try {
+            readAndBuild(job, heightWithoutRange, context);
+        } catch (const JobCancelled&) {
+            throw;
+        } catch (const std::exception&) {
+            context.deliver([this, job, failure = describeFailure()] {
+                fail(*job, failure.first, failure.second);
             });
+        }
+    });
+}
+
+void HeightmapTransfer::readAndBuild(const std::shared_ptr<Job>& job, double heightWithoutRange,
+                                     JobContext& context) {
+    HeightGrid grid = readHeightmapFile(job->path, job->format, heightWithoutRange);
+    const int columns = grid.columns;
+    const int rows = grid.rows;
+    const int side = heightmapSide(job->layout);
+    grid = resampleBilinear(std::move(grid), side, side);
+    int lastPercent = -1;
+    auto surfaces = std::make_shared<std::vector<ChunkSurface>>(buildChunkSurfaces(
+        job->layout, grid,
+        [&](double fraction) {
+            const double total = kFileShare + (1.0 - kFileShare) * fraction;
+            const int percent = static_cast<int>(total * 100.0);
+            if (percent != lastPercent && total < 1.0) {
+                lastPercent = percent;
+                context.deliver([this, job, total] { emit progress(job->what, total); });
+            }
         },
-        [this, job](const std::string& error) {
-            fail(*job, tr("Heightmap \"%1\" was not imported: %2.")
-                           .arg(job->fileName, QString::fromStdString(error)));
-        });
+        &context.cancelFlag()));
+    context.throwIfCancelled();
+    context.deliver([this, job, columns, rows, surfaces] {
+        if (columns != rows) {
+            emit notice(textOf("heightmap.notices.stretched")
+                            .replace(QStringLiteral("{file}"), job->fileName)
+                            .replace(QStringLiteral("{columns}"), QString::number(columns))
+                            .replace(QStringLiteral("{rows}"), QString::number(rows)));
+        }
+        install(job, std::move(*surfaces));
+    });
 }
 
 void HeightmapTransfer::install(const std::shared_ptr<Job>& job,
                                 std::vector<ChunkSurface> surfaces) {
     if (stores_.chunks.state().chunks != job->chunks || serialsOf(*job->chunks) != job->serials) {
-        fail(*job, tr("Heightmap \"%1\" was not imported: the terrain was rebuilt while it was "
-                      "read.")
-                       .arg(job->fileName));
+        fail(*job, "heightmap.problems.rebuilt", "the terrain was rebuilt while it was read");
         return;
     }
     try {
         replace_(std::move(surfaces));
-    } catch (const std::exception& e) {
-        fail(*job, tr("Heightmap \"%1\" was not imported: %2.")
-                       .arg(job->fileName, QString::fromStdString(e.what())));
+    } catch (const std::exception&) {
+        const auto [key, detail] = describeFailure();
+        fail(*job, key, detail);
         return;
     }
     finishJob(*job, true);

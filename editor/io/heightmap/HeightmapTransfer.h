@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -41,16 +43,20 @@ class HeightmapTransfer : public QObject {
   signals:
     // The job's name for the user and its progress, 0 to 1; 1 ends it.
     void progress(const QString& what, double fraction);
-    // A short text for the user: a failure, or a stretched import.
+    // A short text for the user in their language: a failure, or a stretched import.
     void notice(const QString& text);
     // After each job, on the UI thread: whether it wrote the file or changed the terrain.
     void finished(bool done);
 
   private:
     struct Job;
-    std::shared_ptr<Job> startJob(const QString& what);
+    QString textOf(std::string_view key) const;
+    std::shared_ptr<Job> startJob(const QString& path, bool importing);
     void finishJob(const Job& job, bool done);
-    void fail(const Job& job, const QString& text);
+    // Tells the user the problem under problemKey and logs the details.
+    void fail(const Job& job, std::string_view problemKey, const std::string& detail);
+    void readAndBuild(const std::shared_ptr<Job>& job, double heightWithoutRange,
+                      JobContext& context);
     void install(const std::shared_ptr<Job>& job, std::vector<ChunkSurface> surfaces);
 
     Stores& stores_;

@@ -63,7 +63,7 @@ HeightRange rangeOf(const QImage& image, const HeightRange& withoutRange) {
     if (const auto range = parseHeightRange(bytes)) {
         return *range;
     }
-    throw HeightmapError("its height range \"" + bytes.substr(0, 64) +
+    throw HeightmapError(HeightmapProblem::BadRange, "its height range \"" + bytes.substr(0, 64) +
                          "\" is not two numbers LOW HIGH with LOW not above HIGH");
 }
 
@@ -82,7 +82,7 @@ void writePngHeightmap(QIODevice& device, const EncodedHeights& heights) {
     const HeightCodes& codes = heights.codes;
     QImage image(codes.columns, codes.rows, QImage::Format_Grayscale16);
     if (image.isNull()) {
-        throw HeightmapError("there is no memory for a " + std::to_string(codes.columns) + " x " +
+        throw HeightmapError(HeightmapProblem::TooLarge, "there is no memory for a " + std::to_string(codes.columns) + " x " +
                              std::to_string(codes.rows) + " image");
     }
     for (int y = 0; y < codes.rows; ++y) {
@@ -94,7 +94,7 @@ void writePngHeightmap(QIODevice& device, const EncodedHeights& heights) {
     QImageWriter writer(&device, "png");
     writer.setQuality(kWriteQuality);
     if (!writer.write(image)) {
-        throw HeightmapError("the PNG could not be written: " + writer.errorString().toStdString());
+        throw HeightmapError(HeightmapProblem::WriteFailed, "the PNG could not be written: " + writer.errorString().toStdString());
     }
 }
 
@@ -102,14 +102,14 @@ HeightGrid readPngHeightmap(QIODevice& device, const HeightRange& withoutRange) 
     QImageReader reader(&device, "png");
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead()) {
-        throw HeightmapError("it is not a PNG image");
+        throw HeightmapError(HeightmapProblem::WrongFormat, "it is not a PNG image");
     }
     const QSize size = reader.size();
     if (size.width() < 1 || size.height() < 1) {
-        throw HeightmapError("its PNG header gives no usable size");
+        throw HeightmapError(HeightmapProblem::Damaged, "its PNG header gives no usable size");
     }
     if (size.width() > kMaxHeightmapSide || size.height() > kMaxHeightmapSide) {
-        throw HeightmapError("it is " + std::to_string(size.width()) + " x " +
+        throw HeightmapError(HeightmapProblem::TooLarge, "it is " + std::to_string(size.width()) + " x " +
                              std::to_string(size.height()) + " samples; at most " +
                              std::to_string(kMaxHeightmapSide) + " a side are allowed");
     }
@@ -120,13 +120,13 @@ HeightGrid readPngHeightmap(QIODevice& device, const HeightRange& withoutRange) 
                                  : QImage::toPixelFormat(format).bitsPerPixel();
     const double megabytes = double(size.width()) * size.height() * bitsPerPixel / 8.0 / (1 << 20);
     if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit()) {
-        throw HeightmapError("it needs " + std::to_string(std::lround(megabytes)) +
+        throw HeightmapError(HeightmapProblem::TooLarge, "it needs " + std::to_string(std::lround(megabytes)) +
                              " MB, more than images may take (" +
                              std::to_string(QImageReader::allocationLimit()) + " MB)");
     }
     QImage image;
     if (!reader.read(&image)) {
-        throw HeightmapError("it is truncated or damaged (" + reader.errorString().toStdString() +
+        throw HeightmapError(HeightmapProblem::Damaged, "it is truncated or damaged (" + reader.errorString().toStdString() +
                              ")");
     }
     const HeightRange range = rangeOf(image, withoutRange);

@@ -195,20 +195,24 @@ TEST_F(HeightmapTransferTest, BadFileChangesNothingAndNamesTheFileAndTheProblem)
     file.close();
     EXPECT_FALSE(run([&](auto& t) { t.importTerrain(file.fileName(), HeightmapFormat::Png16); }));
     ASSERT_EQ(notices.size(), 1);
-    EXPECT_TRUE(notices[0].contains("notes.png")) << notices[0].toStdString();
-    EXPECT_TRUE(notices[0].contains("not a PNG")) << notices[0].toStdString();
+    EXPECT_EQ(notices[0].toStdString(),
+              "Heightmap \u201cnotes.png\u201d was not imported: it is not a file of the chosen "
+              "format.");
     EXPECT_EQ(heights().heights, before.heights);
     EXPECT_EQ(editing.history().size(), 0u);
     for (std::size_t c = 0; c < chunks().size(); ++c) {
         EXPECT_EQ(chunks()[c]->geometry, geometries[c]) << "chunk " << c;
     }
 
-    // Nothing written over an earlier file either when an export cannot be written.
+    // An export that cannot be written says so, in the user's language.
+    stores.settings.setLanguage("fi");
     EXPECT_FALSE(run([&](auto& t) {
         t.exportTerrain(dir.filePath("missing/folder/terrain.exr"), HeightmapFormat::Exr32);
     }));
-    EXPECT_EQ(notices.size(), 2);
-    EXPECT_TRUE(notices[1].contains("terrain.exr")) << notices[1].toStdString();
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices[1].toStdString(),
+              "Korkeuskarttaa \u201dterrain.exr\u201d ei kirjoitettu: tiedostoa ei voitu "
+              "kirjoittaa.");
 }
 
 TEST_F(HeightmapTransferTest, NonSquareImageIsStretchedWithANotice) {

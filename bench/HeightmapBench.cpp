@@ -1,7 +1,8 @@
 // Heightmaps of the 5120 m / 1 m terrain (5,121 x 5,121 samples): export from the chunks to a
 // file, and import from a file to new chunk surfaces put in place, per format. Both run off
-// the UI thread in the editor; install_ms is the part the UI thread does: the surfaces swapped
-// in and the undo step packed, as the terrain's history records an import.
+// the UI thread in the editor, the import packing the surfaces it replaces for the undo step;
+// install_ms is the part the UI thread does: the surfaces swapped in, the undo step made of the
+// packed surfaces, the replaced ones released.
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -81,21 +82,27 @@ void importTerrain(benchmark::State& state, HeightmapFormat format) {
     double installSeconds = 0.0;
     double stepBytes = 0.0;
     for (auto _ : state) {
+        std::vector<std::shared_ptr<const Geometry>> snapshots;
+        for (const auto& chunk : t.chunks) {
+            snapshots.push_back(chunk->geometry);
+        }
         HeightGrid grid = readHeightmapFile(path, format, 256.0);
         const int side = heightmapSide(t.layout);
         std::vector<ChunkSurface> surfaces =
             buildChunkSurfaces(t.layout, resampleBilinear(std::move(grid), side, side));
+        std::vector<PackedAhead> before = packAhead(std::move(snapshots));
         const auto start = std::chrono::steady_clock::now();
         StrokeRecorder recorder;
         recorder.begin(t.chunks);
-        std::vector<ChunkSurface> previous = swapChunkSurfaces(t.chunks, std::move(surfaces));
-        std::optional<EditStep> step = recorder.finish(t.chunks, {kSize, kGrid});
+        std::optional<std::vector<ChunkSurface>> previous =
+            swapChunkSurfaces(t.chunks, std::move(surfaces));
+        std::optional<EditStep> step = recorder.finish(t.chunks, {kSize, kGrid}, std::move(before));
+        previous.reset();  // the replaced surfaces go on the UI thread too
         installSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         stepBytes = step ? double(step->bytes()) : 0.0;
-        previous.clear();  // the old surfaces' release is not part of the import
-        step.reset();
+        step.reset();  // kept by the history in the editor
         state.ResumeTiming();
     }
     state.counters["install_ms"] = installSeconds * 1e3 / static_cast<double>(state.iterations());

@@ -39,14 +39,16 @@ class DeviceOutput : public Imf::OStream {
     explicit DeviceOutput(QIODevice& device) : Imf::OStream("heightmap"), device_(device) {}
     void write(const char c[], int n) override {
         if (device_.write(c, n) != n) {
-            throw HeightmapError(HeightmapProblem::WriteFailed, "the OpenEXR data could not be written: " +
-                                 device_.errorString().toStdString());
+            throw HeightmapError(
+                HeightmapProblem::WriteFailed,
+                "the OpenEXR data could not be written: " + device_.errorString().toStdString());
         }
     }
     uint64_t tellp() override { return static_cast<uint64_t>(device_.pos()); }
     void seekp(uint64_t pos) override {
         if (!device_.seek(static_cast<qint64>(pos))) {
-            throw HeightmapError(HeightmapProblem::WriteFailed, "the OpenEXR data could not be written: seeking failed");
+            throw HeightmapError(HeightmapProblem::WriteFailed,
+                                 "the OpenEXR data could not be written: seeking failed");
         }
     }
 
@@ -67,7 +69,8 @@ class DeviceInput : public Imf::IStream {
     void seekg(uint64_t pos) override {
         if (pos > static_cast<uint64_t>(device_.size()) ||
             !device_.seek(static_cast<qint64>(pos))) {
-            throw HeightmapError(HeightmapProblem::Damaged, "it is truncated or damaged: it points past its end");
+            throw HeightmapError(HeightmapProblem::Damaged,
+                                 "it is truncated or damaged: it points past its end");
         }
     }
 
@@ -87,7 +90,8 @@ HeightChannels heightChannels(const Imf::ChannelList& channels) {
     for (auto c = channels.begin(); c != channels.end(); ++c) {
         const std::string name = c.name();
         if (c.channel().xSampling != 1 || c.channel().ySampling != 1) {
-            throw HeightmapError(HeightmapProblem::UnknownChannels, "its channel \"" + name + "\" is subsampled");
+            throw HeightmapError(HeightmapProblem::UnknownChannels,
+                                 "its channel \"" + name + "\" is subsampled");
         }
         all.push_back(name);
         if (name != "Y" && name != "R" && name != "G" && name != "B" && name != "A") {
@@ -102,9 +106,10 @@ HeightChannels heightChannels(const Imf::ChannelList& channels) {
         for (const auto& name : unknown) {
             list += (list.empty() ? "\"" : ", \"") + name + "\"";
         }
-        throw HeightmapError(HeightmapProblem::UnknownChannels, "it has " + std::to_string(unknown.size()) +
-                             " channels of unknown meaning (" + list +
-                             "); a heightmap has one height channel, \"Y\" or one other");
+        throw HeightmapError(HeightmapProblem::UnknownChannels,
+                             "it has " + std::to_string(unknown.size()) +
+                                 " channels of unknown meaning (" + list +
+                                 "); a heightmap has one height channel, \"Y\" or one other");
     }
     if (has("Y")) {
         return {{"Y"}, {1.0}};
@@ -114,7 +119,8 @@ HeightChannels heightChannels(const Imf::ChannelList& channels) {
     }
     std::erase(all, "A");
     if (all.size() != 1) {
-        throw HeightmapError(HeightmapProblem::UnknownChannels, 
+        throw HeightmapError(
+            HeightmapProblem::UnknownChannels,
             "it has no height channel (\"Y\", \"R\", \"G\" and \"B\", or one other)");
     }
     return {{all.front()}, {1.0}};
@@ -158,16 +164,18 @@ HeightGrid readFile(QIODevice& device) {
     DeviceInput input(device);
     Imf::InputFile file(input);
     if (!file.isComplete()) {
-        throw HeightmapError(HeightmapProblem::Damaged, "it is truncated: some of its pixel data is missing");
+        throw HeightmapError(HeightmapProblem::Damaged,
+                             "it is truncated: some of its pixel data is missing");
     }
     const Imf::Header& header = file.header();
     const Imath::Box2i window = header.dataWindow();
     const std::int64_t columns = std::int64_t(window.max.x) - window.min.x + 1;
     const std::int64_t rows = std::int64_t(window.max.y) - window.min.y + 1;
     if (columns < 1 || rows < 1 || columns > kMaxHeightmapSide || rows > kMaxHeightmapSide) {
-        throw HeightmapError(HeightmapProblem::TooLarge, "it is " + std::to_string(columns) + " x " + std::to_string(rows) +
-                             " samples; 1 to " + std::to_string(kMaxHeightmapSide) +
-                             " a side are allowed");
+        throw HeightmapError(HeightmapProblem::TooLarge,
+                             "it is " + std::to_string(columns) + " x " + std::to_string(rows) +
+                                 " samples; 1 to " + std::to_string(kMaxHeightmapSide) +
+                                 " a side are allowed");
     }
     const HeightChannels chosen = heightChannels(header.channels());
     HeightGrid grid;
@@ -195,7 +203,8 @@ void writeExrHeightmap(QIODevice& device, const HeightGrid& grid) {
     } catch (const HeightmapError&) {
         throw;
     } catch (const std::exception& e) {
-        throw HeightmapError(HeightmapProblem::WriteFailed, std::string("the OpenEXR image could not be written: ") + e.what());
+        throw HeightmapError(HeightmapProblem::WriteFailed,
+                             std::string("the OpenEXR image could not be written: ") + e.what());
     }
 }
 
@@ -207,15 +216,17 @@ HeightGrid readExrHeightmap(QIODevice& device) {
     } catch (const HeightmapError&) {
         throw;
     } catch (const std::exception& e) {
-        throw HeightmapError(HeightmapProblem::WrongFormat, std::string("it is not a readable OpenEXR image (") + e.what() + ")");
+        throw HeightmapError(HeightmapProblem::WrongFormat,
+                             std::string("it is not a readable OpenEXR image (") + e.what() + ")");
     }
     const auto bad = std::find_if(grid.heights.begin(), grid.heights.end(),
                                   [](float h) { return !std::isfinite(h); });
     if (bad != grid.heights.end()) {
         const auto at = static_cast<std::size_t>(bad - grid.heights.begin());
-        throw HeightmapError(HeightmapProblem::NotFinite, "its sample at column " + std::to_string(at % grid.columns) +
-                             ", row " + std::to_string(at / grid.columns) + " is " +
-                             (std::isnan(*bad) ? "not a number" : "infinite"));
+        throw HeightmapError(HeightmapProblem::NotFinite,
+                             "its sample at column " + std::to_string(at % grid.columns) +
+                                 ", row " + std::to_string(at / grid.columns) + " is " +
+                                 (std::isnan(*bad) ? "not a number" : "infinite"));
     }
     return grid;
 }

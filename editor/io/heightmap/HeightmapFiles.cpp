@@ -47,7 +47,8 @@ HeightmapWritten writeHeightmapFile(const QString& path, HeightmapFormat format,
                                     const HeightGrid& grid) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw HeightmapError(HeightmapProblem::WriteFailed, "it cannot be created: " + file.errorString().toStdString());
+        throw HeightmapError(HeightmapProblem::WriteFailed,
+                             "it cannot be created: " + file.errorString().toStdString());
     }
     HeightmapWritten written;
     if (format == HeightmapFormat::Exr32) {
@@ -62,7 +63,8 @@ HeightmapWritten writeHeightmapFile(const QString& path, HeightmapFormat format,
         written.range = encoded.range;
     }
     if (!file.commit()) {
-        throw HeightmapError(HeightmapProblem::WriteFailed, "it could not be written: " + file.errorString().toStdString());
+        throw HeightmapError(HeightmapProblem::WriteFailed,
+                             "it could not be written: " + file.errorString().toStdString());
     }
     return written;
 }
@@ -71,7 +73,8 @@ HeightGrid readHeightmapFile(const QString& path, HeightmapFormat format,
                              double heightWithoutRange) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw HeightmapError(HeightmapProblem::Unreadable, "it cannot be opened: " + file.errorString().toStdString());
+        throw HeightmapError(HeightmapProblem::Unreadable,
+                             "it cannot be opened: " + file.errorString().toStdString());
     }
     const HeightRange withoutRange{0.0, heightWithoutRange};
     switch (format) {

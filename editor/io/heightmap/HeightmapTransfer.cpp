@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "editor/base/Log.h"
+#include "editor/document/TerrainEdits.h"
 #include "editor/io/heightmap/PngHeightmap.h"
 #include "editor/io/heightmap/Resample.h"
 #include "editor/io/heightmap/TerrainHeights.h"
@@ -27,12 +28,16 @@ struct HeightmapTransfer::Job {
     std::shared_ptr<ChunkList> chunks;
     // Which chunks the job was made for: a rebuilt terrain has new ones.
     std::vector<std::uint64_t> serials;
+    // Their surfaces at the start, packed for the undo step on the worker.
+    std::vector<std::shared_ptr<const Geometry>> before;
 };
 
 namespace {
 
-// Shares of a job's progress: the file's part first, then the terrain's.
+// Shares of a job's progress: the file's part first, then the terrain's; an import ends with
+// packing the surfaces it replaces for the undo step.
 constexpr double kFileShare = 0.4;
+constexpr double kPackShare = 0.3;
 
 // The layout the settings ask for, when the chunk list holds all of its chunks.
 std::optional<TerrainLayout> completeLayout(const Stores& stores) {
@@ -154,24 +159,24 @@ void HeightmapTransfer::exportTerrain(const QString& path, HeightmapFormat forma
     for (const auto& chunk : *stores_.chunks.state().chunks) {
         geometries.push_back(chunk->geometry);
     }
-    jobs_.start("Heightmap export", [this, job,
-                                     geometries = std::move(geometries)](JobContext& context) {
-        try {
-            const HeightGrid grid = sampleTerrainHeights(job->layout, geometries);
-            context.deliver([this, job] { emit progress(job->what, kFileShare); });
-            const HeightmapWritten written = writeHeightmapFile(job->path, job->format, grid);
-            context.deliver([this, job, written] {
-                if (written.range) {
-                    stores_.heightmap.setExportedRange(written.range->low, written.range->high);
-                }
-                finishJob(*job, true);
-            });
-        } catch (const std::exception&) {
-            context.deliver([this, job, failure = describeFailure()] {
-                fail(*job, failure.first, failure.second);
-            });
-        }
-    });
+    jobs_.start(
+        "Heightmap export", [this, job, geometries = std::move(geometries)](JobContext& context) {
+            try {
+                const HeightGrid grid = sampleTerrainHeights(job->layout, geometries);
+                context.deliver([this, job] { emit progress(job->what, kFileShare); });
+                const HeightmapWritten written = writeHeightmapFile(job->path, job->format, grid);
+                context.deliver([this, job, written] {
+                    if (written.range) {
+                        stores_.heightmap.setExportedRange(written.range->low, written.range->high);
+                    }
+                    finishJob(*job, true);
+                });
+            } catch (const std::exception&) {
+                context.deliver([this, job, failure = describeFailure()] {
+                    fail(*job, failure.first, failure.second);
+                });
+            }
+        });
 }
 
 void HeightmapTransfer::importTerrain(const QString& path, HeightmapFormat format) {
@@ -188,6 +193,10 @@ void HeightmapTransfer::importTerrain(const QString& path, HeightmapFormat forma
     job->layout = *layout;
     job->chunks = stores_.chunks.state().chunks;
     job->serials = serialsOf(*job->chunks);
+    // Costs nothing until a chunk is written meanwhile; that chunk is packed at the end instead.
+    for (const auto& chunk : *job->chunks) {
+        job->before.push_back(chunk->geometry);
+    }
     const double heightWithoutRange = stores_.heightmap.state().heightmapHeight;
     jobs_.start("Heightmap import", [this, job, heightWithoutRange](JobContext& context) {
         try {
@@ -210,37 +219,41 @@ void HeightmapTransfer::readAndBuild(const std::shared_ptr<Job>& job, double hei
     const int side = heightmapSide(job->layout);
     grid = resampleBilinear(std::move(grid), side, side);
     int lastPercent = -1;
+    auto report = [&](double total) {
+        const int percent = static_cast<int>(total * 100.0);
+        if (percent != lastPercent && total < 1.0) {
+            lastPercent = percent;
+            context.deliver([this, job, total] { emit progress(job->what, total); });
+        }
+    };
+    const double buildShare = 1.0 - kFileShare - kPackShare;
     auto surfaces = std::make_shared<std::vector<ChunkSurface>>(buildChunkSurfaces(
-        job->layout, grid,
-        [&](double fraction) {
-            const double total = kFileShare + (1.0 - kFileShare) * fraction;
-            const int percent = static_cast<int>(total * 100.0);
-            if (percent != lastPercent && total < 1.0) {
-                lastPercent = percent;
-                context.deliver([this, job, total] { emit progress(job->what, total); });
-            }
-        },
+        job->layout, grid, [&](double f) { report(kFileShare + buildShare * f); },
         &context.cancelFlag()));
     context.throwIfCancelled();
-    context.deliver([this, job, columns, rows, surfaces] {
+    auto before = std::make_shared<std::vector<PackedAhead>>(packAhead(
+        std::move(job->before), [&](double f) { report(1.0 - kPackShare + kPackShare * f); },
+        &context.cancelFlag()));
+    context.throwIfCancelled();
+    context.deliver([this, job, columns, rows, surfaces, before] {
         if (columns != rows) {
             emit notice(textOf("heightmap.notices.stretched")
                             .replace(QStringLiteral("{file}"), job->fileName)
                             .replace(QStringLiteral("{columns}"), QString::number(columns))
                             .replace(QStringLiteral("{rows}"), QString::number(rows)));
         }
-        install(job, std::move(*surfaces));
+        install(job, std::move(*surfaces), std::move(*before));
     });
 }
 
-void HeightmapTransfer::install(const std::shared_ptr<Job>& job,
-                                std::vector<ChunkSurface> surfaces) {
+void HeightmapTransfer::install(const std::shared_ptr<Job>& job, std::vector<ChunkSurface> surfaces,
+                                std::vector<PackedAhead> before) {
     if (stores_.chunks.state().chunks != job->chunks || serialsOf(*job->chunks) != job->serials) {
         fail(*job, "heightmap.problems.rebuilt", "the terrain was rebuilt while it was read");
         return;
     }
     try {
-        replace_(std::move(surfaces));
+        replace_(std::move(surfaces), std::move(before));
     } catch (const std::exception&) {
         const auto [key, detail] = describeFailure();
         fail(*job, key, detail);

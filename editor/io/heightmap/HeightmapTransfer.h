@@ -11,6 +11,7 @@
 
 #include "editor/base/JobRunner.h"
 #include "editor/document/EditorStores.h"
+#include "editor/document/TerrainEdits.h"
 #include "editor/io/heightmap/HeightmapFiles.h"
 
 namespace ridgemere {
@@ -24,8 +25,10 @@ class HeightmapTransfer : public QObject {
 
   public:
     // Puts the imported surfaces, one per chunk in list order, in place of the chunks' own as
-    // one undo step (TerrainEditing::replaceSurfaces); throws, changing nothing, when it cannot.
-    using ReplaceSurfaces = std::function<void(std::vector<ChunkSurface>)>;
+    // one undo step (TerrainEditing::replaceSurfaces), given the chunks' surfaces at the import's
+    // start packed ahead; throws, changing nothing, when it cannot.
+    using ReplaceSurfaces =
+        std::function<void(std::vector<ChunkSurface>, std::vector<PackedAhead> before)>;
 
     HeightmapTransfer(Stores& stores, ReplaceSurfaces replace, QObject* parent = nullptr);
     // Cancels what is still running and waits for it; its results are dropped.
@@ -57,7 +60,8 @@ class HeightmapTransfer : public QObject {
     void fail(const Job& job, std::string_view problemKey, const std::string& detail);
     void readAndBuild(const std::shared_ptr<Job>& job, double heightWithoutRange,
                       JobContext& context);
-    void install(const std::shared_ptr<Job>& job, std::vector<ChunkSurface> surfaces);
+    void install(const std::shared_ptr<Job>& job, std::vector<ChunkSurface> surfaces,
+                 std::vector<PackedAhead> before);
 
     Stores& stores_;
     ReplaceSurfaces replace_;

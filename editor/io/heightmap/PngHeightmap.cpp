@@ -63,8 +63,9 @@ HeightRange rangeOf(const QImage& image, const HeightRange& withoutRange) {
     if (const auto range = parseHeightRange(bytes)) {
         return *range;
     }
-    throw HeightmapError(HeightmapProblem::BadRange, "its height range \"" + bytes.substr(0, 64) +
-                         "\" is not two numbers LOW HIGH with LOW not above HIGH");
+    throw HeightmapError(HeightmapProblem::BadRange,
+                         "its height range \"" + bytes.substr(0, 64) +
+                             "\" is not two numbers LOW HIGH with LOW not above HIGH");
 }
 
 }  // namespace
@@ -82,8 +83,9 @@ void writePngHeightmap(QIODevice& device, const EncodedHeights& heights) {
     const HeightCodes& codes = heights.codes;
     QImage image(codes.columns, codes.rows, QImage::Format_Grayscale16);
     if (image.isNull()) {
-        throw HeightmapError(HeightmapProblem::TooLarge, "there is no memory for a " + std::to_string(codes.columns) + " x " +
-                             std::to_string(codes.rows) + " image");
+        throw HeightmapError(HeightmapProblem::TooLarge, "there is no memory for a " +
+                                                             std::to_string(codes.columns) + " x " +
+                                                             std::to_string(codes.rows) + " image");
     }
     for (int y = 0; y < codes.rows; ++y) {
         std::copy_n(&codes.codes[static_cast<std::size_t>(y) * codes.columns], codes.columns,
@@ -94,7 +96,8 @@ void writePngHeightmap(QIODevice& device, const EncodedHeights& heights) {
     QImageWriter writer(&device, "png");
     writer.setQuality(kWriteQuality);
     if (!writer.write(image)) {
-        throw HeightmapError(HeightmapProblem::WriteFailed, "the PNG could not be written: " + writer.errorString().toStdString());
+        throw HeightmapError(HeightmapProblem::WriteFailed,
+                             "the PNG could not be written: " + writer.errorString().toStdString());
     }
 }
 
@@ -109,9 +112,10 @@ HeightGrid readPngHeightmap(QIODevice& device, const HeightRange& withoutRange) 
         throw HeightmapError(HeightmapProblem::Damaged, "its PNG header gives no usable size");
     }
     if (size.width() > kMaxHeightmapSide || size.height() > kMaxHeightmapSide) {
-        throw HeightmapError(HeightmapProblem::TooLarge, "it is " + std::to_string(size.width()) + " x " +
-                             std::to_string(size.height()) + " samples; at most " +
-                             std::to_string(kMaxHeightmapSide) + " a side are allowed");
+        throw HeightmapError(HeightmapProblem::TooLarge,
+                             "it is " + std::to_string(size.width()) + " x " +
+                                 std::to_string(size.height()) + " samples; at most " +
+                                 std::to_string(kMaxHeightmapSide) + " a side are allowed");
     }
     // Qt refuses images beyond its allocation limit; say so before it does.
     const QImage::Format format = reader.imageFormat();
@@ -120,14 +124,16 @@ HeightGrid readPngHeightmap(QIODevice& device, const HeightRange& withoutRange) 
                                  : QImage::toPixelFormat(format).bitsPerPixel();
     const double megabytes = double(size.width()) * size.height() * bitsPerPixel / 8.0 / (1 << 20);
     if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit()) {
-        throw HeightmapError(HeightmapProblem::TooLarge, "it needs " + std::to_string(std::lround(megabytes)) +
-                             " MB, more than images may take (" +
-                             std::to_string(QImageReader::allocationLimit()) + " MB)");
+        throw HeightmapError(HeightmapProblem::TooLarge,
+                             "it needs " + std::to_string(std::lround(megabytes)) +
+                                 " MB, more than images may take (" +
+                                 std::to_string(QImageReader::allocationLimit()) + " MB)");
     }
     QImage image;
     if (!reader.read(&image)) {
-        throw HeightmapError(HeightmapProblem::Damaged, "it is truncated or damaged (" + reader.errorString().toStdString() +
-                             ")");
+        throw HeightmapError(
+            HeightmapProblem::Damaged,
+            "it is truncated or damaged (" + reader.errorString().toStdString() + ")");
     }
     const HeightRange range = rangeOf(image, withoutRange);
     return decodeHeights(codesOf(std::move(image)), range);

@@ -44,8 +44,9 @@ void writeRawHeightmap(QIODevice& device, const HeightCodes& codes) {
         }
         if (device.write(block.data(), static_cast<qint64>(block.size())) !=
             static_cast<qint64>(block.size())) {
-            throw HeightmapError(HeightmapProblem::WriteFailed, "the RAW data could not be written: " +
-                                 device.errorString().toStdString());
+            throw HeightmapError(
+                HeightmapProblem::WriteFailed,
+                "the RAW data could not be written: " + device.errorString().toStdString());
         }
     }
 }
@@ -54,10 +55,11 @@ HeightCodes readRawHeightmap(QIODevice& device) {
     const qint64 bytes = device.size() - device.pos();
     const int n = rawSide(bytes);
     if (n == 0) {
-        throw HeightmapError(HeightmapProblem::RawSize, "it holds " + std::to_string(bytes) +
-                             " bytes; a RAW heightmap holds 2 x n x n bytes for a side of n "
-                             "samples, at most " +
-                             std::to_string(kMaxHeightmapSide));
+        throw HeightmapError(HeightmapProblem::RawSize,
+                             "it holds " + std::to_string(bytes) +
+                                 " bytes; a RAW heightmap holds 2 x n x n bytes for a side of n "
+                                 "samples, at most " +
+                                 std::to_string(kMaxHeightmapSide));
     }
     HeightCodes codes;
     codes.columns = n;
@@ -71,9 +73,10 @@ HeightCodes readRawHeightmap(QIODevice& device) {
         const qint64 got =
             device.read(reinterpret_cast<char*>(block.data()), static_cast<qint64>(block.size()));
         if (got != static_cast<qint64>(block.size())) {
-            throw HeightmapError(HeightmapProblem::Damaged, "it ended after " +
-                                 std::to_string(first * rowBytes + std::max<qint64>(got, 0)) +
-                                 " of " + std::to_string(bytes) + " bytes");
+            throw HeightmapError(HeightmapProblem::Damaged,
+                                 "it ended after " +
+                                     std::to_string(first * rowBytes + std::max<qint64>(got, 0)) +
+                                     " of " + std::to_string(bytes) + " bytes");
         }
         std::uint16_t* out = &codes.codes[static_cast<std::size_t>(first) * n];
         for (std::size_t k = 0; k < block.size() / 2; ++k) {

@@ -67,7 +67,8 @@ void TerrainEditing::openProject(LoadedProject project) {
     notify({true, {}});
 }
 
-void TerrainEditing::replaceSurfaces(std::vector<ChunkSurface> surfaces) {
+void TerrainEditing::replaceSurfaces(std::vector<ChunkSurface> surfaces,
+                                     std::vector<PackedAhead> ahead) {
     if (chunks_ == nullptr || chunks_->building()) {
         throw std::logic_error("the terrain is still being built");
     }
@@ -78,7 +79,7 @@ void TerrainEditing::replaceSurfaces(std::vector<ChunkSurface> surfaces) {
     }
     std::exception_ptr failure;
     try {
-        recordReplacement(std::move(surfaces));
+        recordReplacement(std::move(surfaces), std::move(ahead));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -93,14 +94,15 @@ void TerrainEditing::replaceSurfaces(std::vector<ChunkSurface> surfaces) {
     }
 }
 
-void TerrainEditing::recordReplacement(std::vector<ChunkSurface> surfaces) {
+void TerrainEditing::recordReplacement(std::vector<ChunkSurface> surfaces,
+                                       std::vector<PackedAhead> ahead) {
     // Recorded the way a stroke is: the chunks whose geometry the swap replaced are the step.
     StrokeRecorder replacement;
     replacement.begin(*chunksRef_);
     auto previous = swapChunkSurfaces(*chunksRef_, std::move(surfaces));
     std::optional<EditStep> step;
     try {
-        step = replacement.finish(*chunksRef_, shape());
+        step = replacement.finish(*chunksRef_, shape(), std::move(ahead));
     } catch (...) {
         swapChunkSurfaces(*chunksRef_, std::move(previous));  // no change without its step
         throw;

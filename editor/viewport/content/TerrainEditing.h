@@ -49,9 +49,10 @@ class TerrainEditing {
     void openProject(LoadedProject project);
     // Puts one surface made elsewhere in place of every chunk's own (see swapChunkSurfaces), as
     // one step of the chunks it changed; a stroke held meanwhile goes on as a step of its own.
+    // The chunks' surfaces packed ahead (packAhead) spare the UI thread packing them.
     // Throws, changing nothing and recording nothing, when the surfaces do not fit the chunks
     // (std::invalid_argument) or while the terrain is being built (std::logic_error).
-    void replaceSurfaces(std::vector<ChunkSurface> surfaces);
+    void replaceSurfaces(std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> ahead = {});
 
     TerrainShape shape() const;
     const EditHistory& history() const { return history_; }
@@ -60,7 +61,7 @@ class TerrainEditing {
   private:
     // Records a step of the chunks it names and tells the listener.
     void recordChunks(EditStep step);
-    void recordReplacement(std::vector<ChunkSurface> surfaces);
+    void recordReplacement(std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> ahead);
     TerrainChange exchange(EditStep& step);
     void notify(TerrainChange change);
 

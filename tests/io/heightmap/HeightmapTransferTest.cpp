@@ -68,9 +68,10 @@ class HeightmapTransferTest : public ::testing::Test {
     std::unique_ptr<TerrainChunks> terrain;
     TerrainLayout layout;
     QTemporaryDir dir;
-    HeightmapTransfer transfer{stores, [this](std::vector<ChunkSurface> surfaces) {
-                                   editing.replaceSurfaces(std::move(surfaces));
-                               }};
+    HeightmapTransfer transfer{
+        stores, [this](std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> before) {
+            editing.replaceSurfaces(std::move(surfaces), std::move(before));
+        }};
     QStringList notices;
     QMetaObject::Connection noticeConnection = QObject::connect(
         &transfer, &HeightmapTransfer::notice, [this](const QString& t) { notices << t; });
@@ -96,12 +97,18 @@ TEST_F(HeightmapTransferTest, ExrRoundTripIsBitwise) {
 TEST_F(HeightmapTransferTest, ImportIsOneUndoStepOfTheChunksItChanged) {
     build(768, 4);
     sculpt(hills(193, 193));
-    const auto sculpted = testing::surfaces(chunks());
     const QString path = dir.filePath("ridge.exr");
     writeHeightmapFile(path, HeightmapFormat::Exr32,
                        gridOf(97, 97, [](int i, int j) { return float(i * j % 7) - 2.5f; }));
 
-    ASSERT_TRUE(run([&](auto& t) { t.importTerrain(path, HeightmapFormat::Exr32); }));
+    // A chunk written while the file is read: the step keeps it as written, not as it was when
+    // the import began.
+    std::vector<testing::SurfaceCopy> sculpted;
+    ASSERT_TRUE(run([&](auto& t) {
+        t.importTerrain(path, HeightmapFormat::Exr32);
+        chunks()[2]->positions()[2] += 5.0f;
+        sculpted = testing::surfaces(chunks());
+    }));
     const auto imported = testing::surfaces(chunks());
     ASSERT_NE(imported, sculpted);
     ASSERT_EQ(editing.history().size(), 1u);

@@ -6,11 +6,14 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <stdexcept>
+
 #include "assets/AssetTable.h"
 #include "editor/base/Log.h"
 #include "editor/document/RecoveryFile.h"
 #include "editor/input/HotkeyBinding.h"
 #include "editor/io/export/Exporter.h"
+#include "editor/io/heightmap/HeightmapTransfer.h"
 #include "editor/io/import/ImportLanding.h"
 #include "editor/io/import/Importer.h"
 #include "editor/state/Texts.h"
@@ -18,6 +21,7 @@
 #include "editor/ui/SidePanel.h"
 #include "editor/ui/UiText.h"
 #include "editor/viewport/content/GeometryScene.h"
+#include "editor/viewport/content/TerrainGroup.h"
 #include "editor/viewport/widget/Viewport.h"
 #include "host/MainWindow.h"
 #include "host/NoticeOverlay.h"
@@ -69,6 +73,7 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     connectExport();
     connectImport();
     content_ = std::make_unique<GeometryScene>(*stores_, *viewport_, &assetBytes);
+    connectHeightmaps();
     connectTerrainProgress();
     new HotkeyBinding(viewport_, EditorCommand::ResetCamera, [this] {
         if (SceneCamera* camera = content_->camera()) {
@@ -176,6 +181,25 @@ void Editor::startImport(const QString& path) {
                               uiText(stores_->settings, "importExport.actions.cancel"),
                               [this] { importer_->cancel(); });
     }
+}
+
+void Editor::connectHeightmaps() {
+    // An import is one step of the terrain's undo history, which also tells the project.
+    heightmaps_ = std::make_unique<HeightmapTransfer>(
+        *stores_, [this](std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> before) {
+            TerrainGroup* terrain = content_->terrain();
+            if (terrain == nullptr) {
+                throw std::logic_error("the terrain is not shown");
+            }
+            terrain->editing().replaceSurfaces(std::move(surfaces), std::move(before));
+        });
+    connect(layout_->sidePanel(), &SidePanel::heightmapExportChosen, heightmaps_.get(),
+            &HeightmapTransfer::exportTerrain);
+    connect(layout_->sidePanel(), &SidePanel::heightmapImportChosen, heightmaps_.get(),
+            &HeightmapTransfer::importTerrain);
+    connect(heightmaps_.get(), &HeightmapTransfer::notice, notices_, &NoticeOverlay::showNotice);
+    connect(heightmaps_.get(), &HeightmapTransfer::progress, notices_,
+            &NoticeOverlay::showProgress);
 }
 
 void Editor::connectTerrainProgress() {

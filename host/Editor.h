@@ -17,13 +17,15 @@ class NoticeOverlay;
 class ChosenFiles;
 class Exporter;
 class GeometryScene;
+class HeightmapTransfer;
 class MainWindow;
 class ProjectSession;
 class Viewport;
 
 // Everything the user works with, put together in the main window: the stores (restored from
 // the user's storage before anything reads them), the layout with its viewport, and the export
-// (with its save dialog and file writer) and import behind the Import/Export panel.
+// (with its save dialog and file writer) and import behind the Import/Export panel, glTF and
+// heightmaps.
 class Editor : public QObject {
     Q_OBJECT
 
@@ -45,6 +47,7 @@ class Editor : public QObject {
     void connectImport();
     // Starts importing the file and offers to cancel it from its progress notice.
     void startImport(const QString& path);
+    void connectHeightmaps();
     void connectTerrainProgress();
     // Progress of the task named by a text key, in the current language.
     void showProgress(const std::string& key, double fraction);
@@ -55,6 +58,7 @@ class Editor : public QObject {
     std::unique_ptr<ChosenFiles> files_;
     std::unique_ptr<Exporter> exporter_;
     std::unique_ptr<Importer> importer_;
+    std::unique_ptr<HeightmapTransfer> heightmaps_;
     Viewport* viewport_ = nullptr;
     EditorLayout* layout_ = nullptr;
     NoticeOverlay* notices_ = nullptr;

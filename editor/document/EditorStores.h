@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "editor/scene/Object3D.h"
+#include "editor/state/HeightmapStore.h"
 #include "editor/state/Stores.h"
 #include "editor/terrain/TerrainChunk.h"
 
@@ -45,6 +46,7 @@ struct Stores {
     PanelStore panel;
     ChunkStore chunks;
     SceneGraphStore sceneGraph;
+    HeightmapStore heightmap;
 };
 
 }  // namespace ridgemere

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 #include "editor/base/Parallel.h"
 
@@ -27,7 +28,45 @@ void StrokeRecorder::begin(const ChunkList& chunks) {
     active_ = true;
 }
 
-std::optional<EditStep> StrokeRecorder::finish(const ChunkList& chunks, TerrainShape shape) {
+std::vector<PackedAhead> packAhead(std::vector<std::shared_ptr<const Geometry>> geometries,
+                                   const std::function<void(double)>& progress,
+                                   const std::atomic<bool>* cancel) {
+    // A flat terrain's chunks share one geometry: packed once, copied (a few kilobytes).
+    std::unordered_map<const Geometry*, std::size_t> first;
+    std::vector<std::size_t> distinct;
+    for (std::size_t i = 0; i < geometries.size(); ++i) {
+        if (first.emplace(geometries[i].get(), i).second) {
+            distinct.push_back(i);
+        }
+    }
+    std::vector<PackedAhead> packed(geometries.size());
+    std::atomic<std::size_t> done{0};
+    auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+    parallelFor(distinct.size(), [&](std::size_t k, int worker) {
+        if (cancelled()) {
+            return;
+        }
+        packed[distinct[k]].surface = packSurface(*geometries[distinct[k]]);
+        const std::size_t finished = done.fetch_add(1) + 1;
+        if (progress && worker == 0) {
+            progress(double(finished) / double(distinct.size()));
+        }
+    });
+    if (cancelled()) {
+        return {};
+    }
+    for (std::size_t i = 0; i < geometries.size(); ++i) {
+        const std::size_t source = first.at(geometries[i].get());
+        if (source != i) {
+            packed[i].surface = packed[source].surface;
+        }
+        packed[i].geometry = std::move(geometries[i]);
+    }
+    return packed;
+}
+
+std::optional<EditStep> StrokeRecorder::finish(const ChunkList& chunks, TerrainShape shape,
+                                               std::vector<PackedAhead> ahead) {
     if (!active_) {
         return std::nullopt;
     }
@@ -50,7 +89,12 @@ std::optional<EditStep> StrokeRecorder::finish(const ChunkList& chunks, TerrainS
     step.shape = shape;
     step.chunks.resize(touched.size());
     parallelFor(touched.size(), [&](std::size_t i, int) {
-        step.chunks[i] = {touched[i], packSurface(*before[touched[i]])};
+        const std::size_t c = touched[i];
+        if (c < ahead.size() && ahead[c].geometry == before[c]) {
+            step.chunks[i] = {c, std::move(ahead[c].surface)};
+        } else {
+            step.chunks[i] = {c, packSurface(*before[c])};
+        }
     });
     return step;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -8,6 +10,20 @@
 #include "editor/terrain/TerrainChunk.h"
 
 namespace ridgemere {
+
+// A chunk's surface packed before an edit, away from the UI thread, with the geometry it was
+// packed from: it stands for the chunk's surface while the chunk still holds that geometry.
+struct PackedAhead {
+    std::shared_ptr<const Geometry> geometry;
+    PackedSurface surface;
+};
+
+// Packs snapshots of chunk geometries (holding a chunk's geometry costs nothing until the chunk
+// is written), each distinct one once, on the calling thread and a second core; progress gets
+// the fraction done. Returns nothing when cancel becomes true.
+std::vector<PackedAhead> packAhead(std::vector<std::shared_ptr<const Geometry>> geometries,
+                                   const std::function<void(double)>& progress = {},
+                                   const std::atomic<bool>* cancel = nullptr);
 
 // Captures one stroke. At the press it holds every chunk's geometry, which costs nothing until
 // a chunk is written (the chunk then writes a copy, see TerrainChunk); at the release the
@@ -18,7 +34,9 @@ class StrokeRecorder {
     bool active() const { return active_; }
     // The stroke's step with the touched chunks' surfaces at the press; nothing when the stroke
     // touched none, or when the list is not the one of the press (a rebuild came between).
-    std::optional<EditStep> finish(const ChunkList& chunks, TerrainShape shape);
+    // Surfaces packed ahead (one per chunk, or none) are taken where they match the press.
+    std::optional<EditStep> finish(const ChunkList& chunks, TerrainShape shape,
+                                   std::vector<PackedAhead> ahead = {});
     void cancel();
 
   private:

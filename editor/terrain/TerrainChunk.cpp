@@ -32,6 +32,29 @@ Attribute& requireAttribute(Geometry& geometry, const char* name) {
     return const_cast<Attribute&>(requireAttribute(std::as_const(geometry), name));
 }
 
+// A surface that can stand in for `current`: the same attributes and counts, so that an undo
+// step taken of one can be restored onto the other.
+void requireSurface(const ChunkSurface& surface, const Geometry& current) {
+    if (!surface.geometry || !surface.hierarchy) {
+        throw std::invalid_argument("a chunk surface needs a geometry and a hierarchy");
+    }
+    const Geometry& geometry = *surface.geometry;
+    for (const char* name : {"position", "normal"}) {
+        if (requireAttribute(geometry, name).data.size() !=
+            requireAttribute(current, name).data.size()) {
+            throw std::invalid_argument(std::string("chunk surface has ") +
+                                        std::to_string(geometry.attribute(name)->data.size()) +
+                                        " " + name + " values, the chunk " +
+                                        std::to_string(current.attribute(name)->data.size()));
+        }
+    }
+    if (geometry.index.type != IndexType::U16 ||
+        geometry.index.u16.size() != current.index.u16.size()) {
+        throw std::invalid_argument("chunk surface needs the chunk's " +
+                                    std::to_string(current.index.u16.size()) + " 16-bit indices");
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Material> TerrainChunk::makeDefaultMaterial() {
@@ -66,14 +89,26 @@ TerrainChunk::TerrainChunk(const TerrainChunk& surface, std::shared_ptr<Material
 }
 
 void TerrainChunk::ownSurface() {
-    // Another holder of the geometry (an export's snapshot) keeps the surface it took.
+    // Another holder of the geometry (an export's snapshot) or of the whole surface (an undo
+    // step) keeps the surface it took.
     if (sharesSurface_ || geometry.use_count() > 1) {
         geometry = std::make_shared<Geometry>(*geometry);
     }
-    if (sharesSurface_) {
+    if (sharesSurface_ || hierarchy_.use_count() > 1) {
         hierarchy_ = std::make_shared<ChunkHierarchy>(*hierarchy_);
-        sharesSurface_ = false;
     }
+    sharesSurface_ = false;
+}
+
+ChunkSurface TerrainChunk::swapSurface(ChunkSurface surface) {
+    requireSurface(surface, *geometry);
+    ChunkSurface previous{std::move(geometry), std::move(hierarchy_)};
+    geometry = std::move(surface.geometry);
+    hierarchy_ = std::move(surface.hierarchy);
+    sharesSurface_ = false;
+    ++hierarchyVersion_;
+    ++hierarchyBuilds_;
+    return previous;
 }
 
 void TerrainChunk::place(const glm::dvec3& worldOrigin) {
@@ -176,6 +211,27 @@ std::span<const std::uint16_t> TerrainChunk::indices() const {
 std::optional<TriangleHit> TerrainChunk::raycastLocal(const Ray& localRay,
                                                       double maxDistance) const {
     return hierarchy_->raycastNearest(localRay, positions(), indices(), maxDistance);
+}
+
+std::vector<ChunkSurface> swapChunkSurfaces(const ChunkList& chunks,
+                                            std::vector<ChunkSurface> surfaces) {
+    if (surfaces.size() != chunks.size()) {
+        throw std::invalid_argument("got " + std::to_string(surfaces.size()) +
+                                    " chunk surfaces for " + std::to_string(chunks.size()) +
+                                    " chunks");
+    }
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (!chunks[i]) {
+            throw std::invalid_argument("chunk " + std::to_string(i) + " is missing");
+        }
+        requireSurface(surfaces[i], *chunks[i]->geometry);
+    }
+    std::vector<ChunkSurface> previous;
+    previous.reserve(chunks.size());
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        previous.push_back(chunks[i]->swapSurface(std::move(surfaces[i])));
+    }
+    return previous;
 }
 
 std::optional<ChunkList> buildTerrainChunks(double size, double grid,

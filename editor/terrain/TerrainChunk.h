@@ -14,6 +14,12 @@
 
 namespace ridgemere {
 
+// A chunk's surface: its geometry and the hierarchy built over that geometry's index list.
+struct ChunkSurface {
+    std::shared_ptr<Geometry> geometry;
+    std::shared_ptr<ChunkHierarchy> hierarchy;
+};
+
 // One square piece of the terrain: an indexed triangle mesh in a local frame whose z is
 // height, turned −90° about X so that it lies in the world's XZ plane, with the hierarchy over
 // its triangles. Chunks never move after creation.
@@ -37,6 +43,13 @@ class TerrainChunk : public Mesh {
     // cost. `surface` itself must not be written while others share it.
     TerrainChunk(const TerrainChunk& surface, std::shared_ptr<Material> material,
                  const glm::dvec3& worldOrigin);
+
+    // Puts a surface made elsewhere (on another thread, or kept by an undo step) in place of
+    // the chunk's own and returns the one it had. The new surface's geometry needs the chunk's
+    // attributes and counts, and its hierarchy must have been built over that geometry; counts
+    // as a full hierarchy build. Whoever else holds either part keeps it unchanged: the chunk
+    // copies it before its next write.
+    ChunkSurface swapSurface(ChunkSurface surface);
 
     // Whether the geometry and hierarchy are still shared with other chunks.
     bool sharesSurface() const { return sharesSurface_; }
@@ -102,6 +115,12 @@ class TerrainChunk : public Mesh {
 };
 
 using ChunkList = std::vector<std::shared_ptr<TerrainChunk>>;
+
+// Swaps in one surface per chunk, in list order, and returns the surfaces the chunks had:
+// passing those back undoes the swap. Throws std::invalid_argument, changing nothing, unless
+// there is one complete surface of the chunk's counts per chunk.
+std::vector<ChunkSurface> swapChunkSurfaces(const ChunkList& chunks,
+                                            std::vector<ChunkSurface> surfaces);
 
 // Called on the building thread once per chunk, in chunk order, right after that chunk is
 // ready: (chunks ready so far, total, the chunk).

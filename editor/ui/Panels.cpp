@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "editor/ui/HeightmapSection.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/UiText.h"
 
@@ -89,6 +90,13 @@ ImportExportPanel::ImportExportPanel(Stores& stores, QWidget* parent)
     exportField_ = new LabelledField({}, exportButton_);
     exportSection_->addWidget(exportField_);
     column()->addWidget(exportSection_);
+
+    heightmapSection_ = new HeightmapSection(stores, this);
+    column()->addWidget(heightmapSection_);
+    connect(heightmapSection_, &HeightmapSection::exportChosen, this,
+            &ImportExportPanel::heightmapExportChosen);
+    connect(heightmapSection_, &HeightmapSection::importChosen, this,
+            &ImportExportPanel::heightmapImportChosen);
 
     connect(importChooser_, &FileChooserInput::fileChosen, this,
             &ImportExportPanel::importRequested);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "editor/document/EditorStores.h"
+#include "editor/io/heightmap/HeightmapFiles.h"
 
 class QVBoxLayout;
 
@@ -67,9 +68,10 @@ class PanelSection;
 class LabelledField;
 class FileChooserInput;
 class ButtonInput;
+class HeightmapSection;
 
-// Import of a glTF file and export of the terrain. The panel only reports what the user asked
-// for; the import and export are connected to its signals.
+// Import of a glTF file, export of the terrain, and the terrain's heightmap both ways. The panel
+// only reports what the user asked for; the import and export are connected to its signals.
 class ImportExportPanel : public PropertyPanel {
     Q_OBJECT
 
@@ -83,10 +85,13 @@ class ImportExportPanel : public PropertyPanel {
     ButtonInput* exportButton() const { return exportButton_; }
     LabelledField* importField() const { return importField_; }
     LabelledField* exportField() const { return exportField_; }
+    HeightmapSection* heightmapSection() const { return heightmapSection_; }
 
   signals:
     void importRequested(const QString& path);
     void exportRequested();
+    void heightmapExportChosen(const QString& path, HeightmapFormat format);
+    void heightmapImportChosen(const QString& path, HeightmapFormat format);
 
   private:
     void retranslate();
@@ -98,6 +103,7 @@ class ImportExportPanel : public PropertyPanel {
     LabelledField* exportField_;
     FileChooserInput* importChooser_;
     ButtonInput* exportButton_;
+    HeightmapSection* heightmapSection_;
     Subscription languageSubscription_;
 };
 

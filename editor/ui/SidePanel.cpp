@@ -127,6 +127,10 @@ void SidePanel::showPanel(const std::string& property) {
                     &SidePanel::importRequested);
             connect(importExport, &ImportExportPanel::exportRequested, this,
                     &SidePanel::exportRequested);
+            connect(importExport, &ImportExportPanel::heightmapExportChosen, this,
+                    &SidePanel::heightmapExportChosen);
+            connect(importExport, &ImportExportPanel::heightmapImportChosen, this,
+                    &SidePanel::heightmapImportChosen);
         }
         if (auto* saveLoad = qobject_cast<SaveLoadPanel*>(panel)) {
             connect(saveLoad, &SaveLoadPanel::saveRequested, this, &SidePanel::saveRequested);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/document/EditorStores.h"
+#include "editor/io/heightmap/HeightmapFiles.h"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -45,6 +46,9 @@ class SidePanel : public QWidget {
     void saveRequested();
     void saveAsRequested();
     void openRequested();
+    // From the Import/Export panel's Heightmap section: a file chosen for export or import.
+    void heightmapExportChosen(const QString& path, HeightmapFormat format);
+    void heightmapImportChosen(const QString& path, HeightmapFormat format);
     // A new panel (or none) is on show.
     void panelChanged(QWidget* panel);
 

@@ -174,6 +174,59 @@ TEST(TerrainChunks, ShareOneFlatSurfaceUntilWritten) {
     }
 }
 
+// An undo step keeps the surface a swap took out and puts it back later: the chunk's writes in
+// between must reach neither that surface's geometry nor its hierarchy.
+TEST(TerrainChunks, SwappedSurfacesStayAsTheyWereWhileTheChunkIsWritten) {
+    const auto chunks = buildTerrainChunks(768, 4);
+    ASSERT_TRUE(chunks);
+    TerrainChunk& chunk = *(*chunks)[2];
+    ChunkSurface made{std::make_shared<Geometry>(*chunk.geometry),
+                      std::make_shared<ChunkHierarchy>(chunk.hierarchy())};
+    made.geometry->attribute("position")->data[5] = 3.0f;
+    const std::uint64_t version = chunk.hierarchyVersion();
+    const std::uint64_t builds = chunk.hierarchyBuilds();
+
+    const std::vector<ChunkSurface> taken = swapChunkSurfaces(
+        *chunks, {ChunkSurface{(*chunks)[0]->geometry,
+                               std::make_shared<ChunkHierarchy>((*chunks)[0]->hierarchy())},
+                  ChunkSurface{(*chunks)[1]->geometry,
+                               std::make_shared<ChunkHierarchy>((*chunks)[1]->hierarchy())},
+                  made,
+                  ChunkSurface{(*chunks)[3]->geometry,
+                               std::make_shared<ChunkHierarchy>((*chunks)[3]->hierarchy())}});
+    ASSERT_EQ(taken.size(), 4u);
+    EXPECT_EQ(chunk.geometry, made.geometry);
+    EXPECT_EQ(chunk.positions()[5], 3.0f);
+    EXPECT_GT(chunk.hierarchyVersion(), version);  // cached bounds see the new surface
+    EXPECT_GT(chunk.hierarchyBuilds(), builds);    // a rebuild begun before is stale
+
+    const std::vector<ChunkHierarchy::Node> nodes = made.hierarchy->nodes();
+    chunk.positions()[5] = 9.0f;
+    chunk.rebuildHierarchy();
+    EXPECT_EQ(made.geometry->attribute("position")->data[5], 3.0f);
+    ASSERT_EQ(made.hierarchy->nodes().size(), nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        ASSERT_EQ(made.hierarchy->nodes()[i].upper, nodes[i].upper);
+    }
+    EXPECT_EQ(taken[2].geometry->attribute("position")->data[5], 0.0f);
+}
+
+TEST(TerrainChunks, IncompleteSurfaceSwapChangesNothing) {
+    const auto chunks = buildTerrainChunks(768, 4);
+    ASSERT_TRUE(chunks);
+    const auto before = (*chunks)[0]->geometry;
+    EXPECT_THROW(swapChunkSurfaces(*chunks, {ChunkSurface{before, nullptr}}),
+                 std::invalid_argument);
+    std::vector<ChunkSurface> four(
+        4, ChunkSurface{std::make_shared<Geometry>(*before), std::make_shared<ChunkHierarchy>()});
+    four[3].hierarchy = nullptr;
+    EXPECT_THROW(swapChunkSurfaces(*chunks, four), std::invalid_argument);
+    // A surface of another grid would leave an undo step that cannot be restored.
+    four[3] = {(*buildTerrainChunks(512, 4))[0]->geometry, std::make_shared<ChunkHierarchy>()};
+    EXPECT_THROW(swapChunkSurfaces(*chunks, four), std::invalid_argument);
+    EXPECT_EQ((*chunks)[0]->geometry, before);
+}
+
 TEST(TerrainChunks, ReportProgressOncePerChunkInOrder) {
     std::vector<std::size_t> built;
     std::vector<const TerrainChunk*> seen;

@@ -495,8 +495,10 @@ TEST_F(EditorFixture, ImportExportPanelReportsThroughTheSidePanel) {
     select("importExport");
     auto* importExport = panel<ImportExportPanel>();
     ASSERT_NE(importExport, nullptr);
-    EXPECT_EQ(screenTexts(importExport), QStringList({"Import/Export", "Import", "Import file",
-                                                      "No file chosen", "Export", "Export file"}));
+    EXPECT_EQ(screenTexts(importExport),
+              QStringList({"Import/Export", "Import", "Import file", "No file chosen", "Export",
+                           "Export file", "Heightmap", "Heightmap height", "Export heightmap",
+                           "Import heightmap"}));
     QSignalSpy exports(sidePanel(), &SidePanel::exportRequested);
     QSignalSpy imports(sidePanel(), &SidePanel::importRequested);
     QTest::mouseClick(importExport->exportField()->titleBlock(), Qt::LeftButton, Qt::NoModifier,
@@ -517,7 +519,8 @@ TEST_F(EditorFixture, ImportExportPanelReportsThroughTheSidePanel) {
     stores->settings.setLanguage("fi");
     EXPECT_EQ(screenTexts(importExport),
               QStringList({"Tuo/Vie", "Tuo", "Tuo tiedosto", QFileInfo(file.fileName()).fileName(),
-                           "Vie", "Vie tiedosto"}));
+                           "Vie", "Vie tiedosto", "Korkeuskartta", "Korkeuskartan korkeus",
+                           "Vie korkeuskartta", "Tuo korkeuskartta"}));
 }
 
 TEST_F(EditorFixture, KeySixShowsTheSaveLoadPanelWhoseButtonsReportThroughTheSidePanel) {

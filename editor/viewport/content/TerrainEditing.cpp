@@ -1,5 +1,7 @@
 #include "editor/viewport/content/TerrainEditing.h"
 
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -27,15 +29,17 @@ void TerrainEditing::afterChiselUpdate(bool mainButtonHeld) {
     if (mainButtonHeld || !stroke_.active()) {
         return;
     }
-    auto step = stroke_.finish(*chunksRef_, shape());
-    if (!step) {
-        return;
+    if (auto step = stroke_.finish(*chunksRef_, shape())) {
+        recordChunks(std::move(*step));
     }
+}
+
+void TerrainEditing::recordChunks(EditStep step) {
     TerrainChange change;
-    for (const ChunkRecord& record : step->chunks) {
+    for (const ChunkRecord& record : step.chunks) {
         change.chunks.push_back(record.chunk);
     }
-    history_.record(std::move(*step));
+    history_.record(std::move(step));
     notify(std::move(change));
 }
 
@@ -61,6 +65,51 @@ void TerrainEditing::openProject(LoadedProject project) {
     chunks_->adopt(std::move(project.chunks), project.shape.size, project.shape.grid);
     history_.record(std::move(step));
     notify({true, {}});
+}
+
+void TerrainEditing::replaceSurfaces(std::vector<ChunkSurface> surfaces,
+                                     std::vector<PackedAhead> ahead) {
+    if (chunks_ == nullptr || chunks_->building()) {
+        throw std::logic_error("the terrain is still being built");
+    }
+    // A stroke held meanwhile: what it did so far is a step before this one, the rest one after.
+    const bool strokeHeld = stroke_.active();
+    if (strokeHeld) {
+        afterChiselUpdate(false);
+    }
+    std::exception_ptr failure;
+    try {
+        recordReplacement(std::move(surfaces), std::move(ahead));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (strokeHeld) {
+        stroke_.begin(*chunksRef_);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (redraw_) {
+        redraw_();
+    }
+}
+
+void TerrainEditing::recordReplacement(std::vector<ChunkSurface> surfaces,
+                                       std::vector<PackedAhead> ahead) {
+    // Recorded the way a stroke is: the chunks whose geometry the swap replaced are the step.
+    StrokeRecorder replacement;
+    replacement.begin(*chunksRef_);
+    auto previous = swapChunkSurfaces(*chunksRef_, std::move(surfaces));
+    std::optional<EditStep> step;
+    try {
+        step = replacement.finish(*chunksRef_, shape(), std::move(ahead));
+    } catch (...) {
+        swapChunkSurfaces(*chunksRef_, std::move(previous));  // no change without its step
+        throw;
+    }
+    if (step) {
+        recordChunks(std::move(*step));
+    }
 }
 
 bool TerrainEditing::undo() {

@@ -20,8 +20,8 @@ struct TerrainChange {
 };
 
 // The terrain's undo history: one step per stroke (press of the main button to its release),
-// per size or grid change and per opened project. Undo and redo wait while a build is under
-// way or a stroke is held.
+// per size or grid change, per opened project and per surface replacement (an imported
+// heightmap). Undo and redo wait while a build is under way or a stroke is held.
 class TerrainEditing {
   public:
     using ChangeListener = std::function<void(const TerrainChange&)>;
@@ -47,12 +47,21 @@ class TerrainEditing {
     bool redo();
     // Shows an opened project in place of the terrain, as one step.
     void openProject(LoadedProject project);
+    // Puts one surface made elsewhere in place of every chunk's own (see swapChunkSurfaces), as
+    // one step of the chunks it changed; a stroke held meanwhile goes on as a step of its own.
+    // The chunks' surfaces packed ahead (packAhead) spare the UI thread packing them.
+    // Throws, changing nothing and recording nothing, when the surfaces do not fit the chunks
+    // (std::invalid_argument) or while the terrain is being built (std::logic_error).
+    void replaceSurfaces(std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> ahead = {});
 
     TerrainShape shape() const;
     const EditHistory& history() const { return history_; }
     bool busy() const;
 
   private:
+    // Records a step of the chunks it names and tells the listener.
+    void recordChunks(EditStep step);
+    void recordReplacement(std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> ahead);
     TerrainChange exchange(EditStep& step);
     void notify(TerrainChange change);
 

@@ -362,6 +362,107 @@ TEST_F(GeometrySceneTest, AnUndoBeforeTheStrokesHierarchiesAreRebuiltKeepsTheUnd
     EXPECT_EQ(testing::surfaces(chunks()), flat);
 }
 
+// Surfaces made away from the terrain, as an imported heightmap hands them over: each chunk
+// back on its grid places with heights of its own and the hierarchy built over them.
+std::vector<ChunkSurface> madeSurfaces(double size, double grid) {
+    std::vector<ChunkSurface> surfaces;
+    const ChunkList flat = *buildTerrainChunks(size, grid);
+    for (const auto& chunk : flat) {
+        auto geometry = std::make_shared<Geometry>(*chunk->geometry);
+        std::vector<float>& p = geometry->attribute("position")->data;
+        for (std::size_t k = 2; k < p.size(); k += 3) {
+            p[k] = static_cast<float>(round3(20.0 * std::sin(p[k - 2] * 0.05 + p[k - 1] * 0.03)));
+        }
+        TerrainChunk::RebuiltHierarchy rebuilt = TerrainChunk::buildHierarchyFor(geometry);
+        geometry->index.u16 = std::move(rebuilt.indices);
+        surfaces.push_back({std::move(geometry), std::move(rebuilt.hierarchy)});
+    }
+    return surfaces;
+}
+
+TEST_F(GeometrySceneTest, ReplacedSurfacesAreOneStepThatAStrokesPendingRebuildLeavesAlone) {
+    make();
+    settle();
+    TerrainGroup& terrain = *scene->terrain();
+    TerrainEditing& editing = terrain.editing();
+    std::vector<TerrainChange> changes;
+    editing.setChangeListener([&](const TerrainChange& c) { changes.push_back(c); });
+    // Sideways moves make the stroke's hierarchy rebuild reorder the triangles.
+    stores.sculpting.set([](SculptingState& s) {
+        s.xAxis = true;
+        s.yAxis = true;
+        s.chiselSize = 256;
+        s.chiselStrength = 1;
+    });
+    testing::dragStroke(*host, terrain);
+    const auto sculpted = testing::surfaces(chunks());
+    for (int i = 0; i < 1000 && host->render.frameRequested(); ++i) {
+        host->frame();
+    }
+
+    editing.replaceSurfaces(madeSurfaces(512, 4));
+    EXPECT_TRUE(host->render.frameRequested());
+    const auto imported = testing::surfaces(chunks());
+    ASSERT_NE(imported, sculpted);
+    terrain.finishRebuilds();  // the stroke's, snapshotted before the surfaces came
+    EXPECT_EQ(testing::surfaces(chunks()), imported);
+    EXPECT_EQ(editing.history().size(), 2u);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].chunks, std::vector<std::size_t>{0});
+
+    // The stroke's surface comes back; its triangles in the order of a fresh build, since the
+    // stroke's own rebuild never came.
+    ASSERT_TRUE(editing.undo());
+    const auto undone = testing::surfaces(chunks());
+    EXPECT_EQ(undone[0].positions, sculpted[0].positions);
+    EXPECT_EQ(undone[0].normals, sculpted[0].normals);
+    ASSERT_TRUE(editing.redo());
+    EXPECT_EQ(testing::surfaces(chunks()), imported);
+
+    // Surfaces that do not fit change nothing and record nothing.
+    std::vector<ChunkSurface> wrong = madeSurfaces(512, 8);
+    EXPECT_THROW(editing.replaceSurfaces(std::move(wrong)), std::invalid_argument);
+    EXPECT_EQ(testing::surfaces(chunks()), imported);
+    EXPECT_EQ(editing.history().size(), 2u);
+    EXPECT_EQ(changes.size(), 4u);
+}
+
+TEST_F(GeometrySceneTest, SurfacesReplacedDuringAStrokeSplitItIntoStepsAroundThem) {
+    make();
+    settle();
+    TerrainGroup& terrain = *scene->terrain();
+    TerrainEditing& editing = terrain.editing();
+    const auto flat = testing::surfaces(chunks());
+    const SurfaceRect surface{0, 0, 480, 270};
+    auto drag = [&](int from, int to) {
+        for (int x = from; x <= to; x += 3) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past the throttle
+            terrain.input().pointerMove(x, 135, surface);
+            host->frame();
+        }
+    };
+    terrain.input().pointerMove(240, 135, surface);
+    host->frame();
+    terrain.input().buttonDown(0);
+    host->frame();
+    drag(243, 252);
+    const auto firstPart = testing::surfaces(chunks());
+    editing.replaceSurfaces(madeSurfaces(512, 4));
+    const auto imported = testing::surfaces(chunks());
+    drag(255, 264);
+    terrain.input().buttonUp(0);
+    host->frame();
+    ASSERT_NE(testing::surfaces(chunks()), imported);
+
+    EXPECT_EQ(editing.history().size(), 3u);
+    ASSERT_TRUE(editing.undo());
+    EXPECT_EQ(testing::surfaces(chunks()), imported);
+    ASSERT_TRUE(editing.undo());
+    EXPECT_EQ(testing::surfaces(chunks()), firstPart);
+    ASSERT_TRUE(editing.undo());
+    EXPECT_EQ(testing::surfaces(chunks()), flat);
+}
+
 class GeometrySceneInputTest : public GeometrySceneTest {
   protected:
     void SetUp() override {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "editor/io/heightmap/HeightCodes.h"
+
+class QIODevice;
+
+namespace ridgemere {
+
+// Raises Qt's image allocation limit (never lowers it) to what the largest heightmap needs.
+// The limit is shared by every image reader: call on the UI thread before reading.
+void allowHeightmapImageAllocations();
+
+// Writes a 16-bit greyscale PNG of the codes with the range as the kHeightRangeKey text.
+// Throws HeightmapError when the device refuses the image.
+void writePngHeightmap(QIODevice& device, const EncodedHeights& heights);
+
+// Reads a PNG heightmap: 16- or 8-bit greyscale, or colour (its luminance with Rec. 709
+// weights; alpha is ignored). 8-bit values count as v × 257 on the 16-bit scale. The range is
+// the file's kHeightRangeKey text when it has one, otherwise `withoutRange`. Throws
+// HeightmapError, having allocated nothing beyond what the checked header asks for, for data
+// that is not a PNG, a truncated or damaged file, a side over kMaxHeightmapSide, a range
+// text that cannot be read, or an image larger than the allocation limit.
+HeightGrid readPngHeightmap(QIODevice& device, const HeightRange& withoutRange);
+
+}  // namespace ridgemere

@@ -1,0 +1,98 @@
+#include <QDir>
+#include <QFileDialog>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include "editor/ui/HeightmapSection.h"
+#include "editor/ui/Panels.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace ridgemere::testing {
+namespace {
+
+class HeightmapSectionTest : public EditorFixture {
+  protected:
+    HeightmapSection* section() {
+        select("importExport");
+        auto* importExport = panel<ImportExportPanel>();
+        return importExport ? importExport->heightmapSection() : nullptr;
+    }
+
+    // Opens the section's dialog through the field's title, picks the filter and the file.
+    void choose(HeightmapSection& s, int field, int filter, const QString& path) {
+        QTest::mouseClick(s.fields()[field]->titleBlock(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(4, 4));
+        QFileDialog* dialog = s.dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->nameFilters(), s.filters());
+        dialog->selectNameFilter(s.filters()[filter]);
+        // What the dialog reports on acceptance; its own checks of the file are Qt's.
+        emit dialog->fileSelected(path);
+        dialog->reject();
+    }
+};
+
+TEST_F(HeightmapSectionTest, DialogsOfferTheThreeFormatsAndTheChoiceDecidesTheFormat) {
+    HeightmapSection* s = section();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->filters(), QStringList({"PNG, 16-bit greyscale (*.png)",
+                                         "RAW, 16-bit little-endian (*.r16 *.raw)",
+                                         "OpenEXR, 32-bit float (*.exr)"}));
+    QSignalSpy exports(sidePanel(), &SidePanel::heightmapExportChosen);
+    QSignalSpy imports(sidePanel(), &SidePanel::heightmapImportChosen);
+    QTemporaryDir dir;
+
+    // No suffix: the filter decides. A suffix of a format decides over the filter.
+    choose(*s, 1, 2, dir.filePath("terrain"));
+    ASSERT_EQ(exports.count(), 1);
+    EXPECT_EQ(exports[0][1].value<HeightmapFormat>(), HeightmapFormat::Exr32);
+    choose(*s, 1, 0, dir.filePath("terrain.r16"));
+    ASSERT_EQ(exports.count(), 2);
+    EXPECT_EQ(exports[1][1].value<HeightmapFormat>(), HeightmapFormat::Raw16);
+
+    QFile file(dir.filePath("elsewhere.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    choose(*s, 2, 1, file.fileName());
+    ASSERT_EQ(imports.count(), 1);
+    EXPECT_EQ(imports[0][0].toString(), file.fileName());
+    EXPECT_EQ(imports[0][1].value<HeightmapFormat>(), HeightmapFormat::Png16);
+
+    stores->settings.setLanguage("fi");
+    EXPECT_EQ(s->filters()[0], "PNG, 16-bittinen harmaasävy (*.png)");
+    EXPECT_EQ(s->title(), "Korkeuskartta");
+}
+
+TEST_F(HeightmapSectionTest, HeightIsWholeMetresWithinItsRangeAndTheExportRangeShows) {
+    HeightmapSection* s = section();
+    ASSERT_NE(s, nullptr);
+    QSpinBox* box = s->heightInput()->spinBox();
+    EXPECT_EQ(box->value(), 256);
+    EXPECT_FALSE(s->rangeLine()->isVisibleTo(s));
+
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "1200");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(stores->heightmap.state().heightmapHeight, 1200);
+    stores->heightmap.setHeightmapHeight(9999);
+    EXPECT_EQ(box->value(), 5120);
+    stores->heightmap.setHeightmapHeight(0.4);
+    EXPECT_EQ(box->value(), 1);
+    stores->heightmap.setHeightmapHeight(99.6);
+    EXPECT_EQ(stores->heightmap.state().heightmapHeight, 100);
+
+    stores->heightmap.setExportedRange(-12.5, 80.25);
+    EXPECT_TRUE(s->rangeLine()->isVisibleTo(s));
+    EXPECT_EQ(s->rangeLine()->text(), "Height range of the last export: -12.5 … 80.25 m");
+
+    // Shown again, the panel shows the store's values.
+    select("geometry");
+    HeightmapSection* again = section();
+    EXPECT_EQ(again->heightInput()->spinBox()->value(), 100);
+    EXPECT_TRUE(again->rangeLine()->isVisibleTo(again));
+}
+
+}  // namespace
+}  // namespace ridgemere::testing

@@ -1,0 +1,167 @@
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/terrain/ChunkLevels.h"
+#include "editor/terrain/TerrainGrid.h"
+
+namespace ridgemere {
+namespace {
+
+using Edge = std::pair<std::uint16_t, std::uint16_t>;
+
+// Directed edges of a level's triangles.
+std::multiset<Edge> edgesOf(const LevelIndices& levels, std::size_t level) {
+    const auto& range = levels.levels[level];
+    std::multiset<Edge> edges;
+    for (std::size_t i = range.first; i < range.first + range.count; i += 3) {
+        for (int e = 0; e < 3; ++e) {
+            edges.insert({levels.indices[i + e], levels.indices[i + (e + 1) % 3]});
+        }
+    }
+    return edges;
+}
+
+// The chunk's outline at full resolution, counter-clockwise seen from +Z: what every level
+// must show at its border for neighbours at other levels to meet it without a crack.
+std::multiset<Edge> fullOutline(int cells) {
+    const int m = cells + 1;
+    auto id = [m](int r, int q) { return static_cast<std::uint16_t>(r * m + q); };
+    std::multiset<Edge> outline;
+    for (int i = 0; i < cells; ++i) {
+        outline.insert({id(i, 0), id(i + 1, 0)});                  // −X side, downwards
+        outline.insert({id(cells, i), id(cells, i + 1)});          // +Z side
+        outline.insert({id(cells - i, cells), id(cells - i - 1, cells)});  // +X side
+        outline.insert({id(0, cells - i), id(0, cells - i - 1)});  // −Z side
+    }
+    return outline;
+}
+
+// Shapes the sizes of the layout table give: powers of two, fractional chunk sides whose last
+// strip is narrower than a step, and the smallest grids.
+TEST(ChunkLevels, EveryLevelTilesTheChunkWithTheFullBorder) {
+    for (const int cells : {3, 4, 96, 106, 123, 128}) {
+        SCOPED_TRACE(cells);
+        const double side = 100.0;
+        const auto grid = makeTerrainGrid(side, cells);
+        const auto& positions = grid->attribute("position")->data;
+        const auto levels = chunkLevelIndices(cells);
+        ASSERT_FALSE(levels->levels.empty());
+        std::size_t previous = grid->index.u16.size();
+        for (std::size_t level = 0; level < levels->levels.size(); ++level) {
+            SCOPED_TRACE(level);
+            const auto& range = levels->levels[level];
+            ASSERT_EQ(range.count % 3, 0u);
+            ASSERT_LE(range.first + range.count, levels->indices.size());
+            EXPECT_LT(range.count, previous) << "a level must save triangles";
+            previous = range.count;
+            double area = 0.0;
+            for (std::size_t i = range.first; i < range.first + range.count; i += 3) {
+                glm::dvec2 p[3];
+                for (int k = 0; k < 3; ++k) {
+                    const std::uint16_t v = levels->indices[i + k];
+                    ASSERT_LT(v, grid->vertexCount());
+                    p[k] = {positions[3 * v], positions[3 * v + 1]};
+                }
+                const double twice = (p[1].x - p[0].x) * (p[2].y - p[0].y) -
+                                     (p[2].x - p[0].x) * (p[1].y - p[0].y);
+                ASSERT_GT(twice, 0.0) << "triangle " << (i - range.first) / 3
+                                      << " is degenerate or faces down";
+                area += twice / 2;
+            }
+            // Counter-clockwise triangles that add up to the square leave no gap or overlap.
+            EXPECT_NEAR(area, side * side, 1e-6 * side * side);
+            // Edges used once are the outline; it must be the full grid's.
+            const auto edges = edgesOf(*levels, level);
+            std::multiset<Edge> outline;
+            for (const Edge& e : edges) {
+                if (edges.count({e.second, e.first}) == 0) {
+                    outline.insert(e);
+                }
+            }
+            EXPECT_EQ(outline, fullOutline(cells));
+        }
+        const auto& coarsest = levels->levels.back();
+        EXPECT_LE(coarsest.count / 3, 4u * cells + 4) << "the coarsest level keeps the border only";
+    }
+    // One or two cells a side: no level would save a triangle.
+    EXPECT_TRUE(chunkLevelIndices(1)->levels.empty());
+    EXPECT_TRUE(chunkLevelIndices(2)->levels.empty());
+    EXPECT_EQ(chunkLevelIndices(128), chunkLevelIndices(128)) << "shared per cell count";
+    EXPECT_THROW(chunkLevelIndices(0), std::invalid_argument);
+    EXPECT_THROW(chunkLevelIndices(129), std::invalid_argument);
+}
+
+std::shared_ptr<Geometry> grid128() {
+    return makeTerrainGrid(128.0, 128);
+}
+
+void setHeight(Geometry& g, int r, int q, float z) {
+    g.attribute("position")->data[3 * (static_cast<std::size_t>(r) * 129 + q) + 2] = z;
+}
+
+TEST(ChunkLevels, ErrorIsWhatALevelMissesOfTheSurface) {
+    struct Case {
+        const char* what;
+        std::function<void(Geometry&)> shape;
+        float expected;  // on every level
+    };
+    const Case cases[] = {
+        {"flat", [](Geometry&) {}, 0.0f},
+        {"a slope: every level lies in its plane",
+         [](Geometry& g) {
+             auto& p = g.attribute("position")->data;
+             for (std::size_t i = 0; i < p.size(); i += 3) {
+                 p[i + 2] = 0.25f * p[i] + 8.0f;
+             }
+         },
+         0.0f},
+        // Row and column 65 are on no coarser level's lines and no border cell's middle.
+        {"a spike no level keeps", [](Geometry& g) { setHeight(g, 65, 65, 5.0f); }, 5.0f},
+        {"a pit no level keeps", [](Geometry& g) { setHeight(g, 65, 65, -2.5f); }, 2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = grid128();
+        c.shape(*g);
+        const auto levels = chunkLevelIndices(128);
+        const auto errors = chunkLevelErrors(*levels, 128, g->attribute("position")->data);
+        ASSERT_EQ(errors.size(), levels->levels.size());
+        for (const float error : errors) {
+            EXPECT_NEAR(error, c.expected, 1e-5);
+        }
+    }
+    // A bump on the lines of the finest coarser level: that level keeps its top but spreads it
+    // over twice the width, missing half its height halfway down; coarser ones miss all of it.
+    auto g = grid128();
+    setHeight(*g, 66, 66, 3.0f);
+    const auto errors =
+        chunkLevelErrors(*chunkLevelIndices(128), 128, g->attribute("position")->data);
+    EXPECT_NEAR(errors[0], 1.5f, 1e-5);
+    EXPECT_NEAR(errors[1], 3.0f, 1e-5);
+    EXPECT_THROW(chunkLevelErrors(*chunkLevelIndices(128), 127, g->attribute("position")->data),
+                 std::invalid_argument);
+}
+
+TEST(ChunkLevels, BuiltLevelsFitOnlyTheGeometryAsItWas) {
+    std::shared_ptr<Geometry> g = grid128();
+    const auto levels = buildChunkLevels(g);
+    EXPECT_EQ(levels->indices, chunkLevelIndices(128));
+    EXPECT_TRUE(levels->fits(*g));
+    EXPECT_FALSE(levels->fits(*grid128())) << "another geometry";
+    setHeight(*g, 10, 10, 1.0f);
+    g->attribute("position")->markChanged();
+    EXPECT_FALSE(levels->fits(*g)) << "moved positions";
+
+    auto notSquare = std::make_shared<Geometry>();
+    notSquare->setAttribute("position", std::vector<float>(3 * 10, 0.0f), 3);
+    EXPECT_THROW(buildChunkLevels(notSquare), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace ridgemere

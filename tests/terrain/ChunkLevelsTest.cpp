@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/terrain/ChunkLevels.h"
+#include "editor/terrain/TerrainChunk.h"
 #include "editor/terrain/TerrainGrid.h"
 
 namespace ridgemere {
@@ -161,6 +162,30 @@ TEST(ChunkLevels, BuiltLevelsFitOnlyTheGeometryAsItWas) {
     auto notSquare = std::make_shared<Geometry>();
     notSquare->setAttribute("position", std::vector<float>(3 * 10, 0.0f), 3);
     EXPECT_THROW(buildChunkLevels(notSquare), std::invalid_argument);
+}
+
+// Levels are for drawing only: the pointer ray and the export (which takes the geometry) see
+// every triangle, even where a level that fits leaves a spike out.
+TEST(ChunkLevels, PickingAndExportReadTheFullGrid) {
+    auto chunks = buildTerrainChunks(128, 1);
+    ASSERT_TRUE(chunks);
+    TerrainChunk& chunk = *chunks->front();
+    ASSERT_TRUE(chunk.detailLevels && chunk.detailLevels->fits(*chunk.geometry))
+        << "a flat terrain comes with its levels";
+    const std::size_t spike = 65 * 129 + 65;
+    chunk.positions()[3 * spike + 2] = 7.0f;
+    chunk.positionAttribute().markChanged();
+    chunk.refitHierarchy();
+    chunk.detailLevels = buildChunkLevels(chunk.geometry);
+    ASSERT_TRUE(chunk.detailLevels->fits(*chunk.geometry));
+    EXPECT_GT(chunk.detailLevels->errors.back(), 6.9f);
+
+    const glm::dvec3 top(chunk.positions()[3 * spike], chunk.positions()[3 * spike + 1], 7.0);
+    const auto hit = chunk.raycastLocal({top + glm::dvec3(0, 0, 10), {0, 0, -1}});
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.z, 7.0, 1e-9);
+    EXPECT_EQ(chunk.geometry->index.count(), 3u * 2 * 128 * 128);
+    EXPECT_EQ(chunk.geometry->vertexCount(), 129u * 129u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include "editor/base/Log.h"
 #include "editor/base/Parallel.h"
 #include "editor/viewport/camera/CameraRig.h"
 #include "editor/viewport/camera/InputTrackerEvents.h"
@@ -67,6 +68,7 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
 
     group_->add(chisel_);
     update_.setStrokeListener([this](const StrokeEvent& event) {
+        stroking_ = event.kind == StrokeEvent::Kind::Began;
         if (event.kind == StrokeEvent::Kind::Ended && !event.chunks.empty()) {
             rebuildHierarchies(event.chunks);
         }
@@ -89,6 +91,7 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     removeUpdate_ = content.onFrame(
         [this](RenderContext& render, double) {
             updateChisel();
+            refreshLevels();
             if (tracker_.pointerHeld()) {
                 render.requestFrame();
             }
@@ -123,26 +126,42 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
         }
     }
     auto cancel = cancelRebuilds_;
-    rebuilds_.start("Rebuilding the sculpted chunks' hierarchies", [rebuilds, snapshots,
-                                                                    cancel](JobContext& job) {
-        parallelFor(rebuilds->size(), [&](std::size_t i, int) {
-            if (!cancel->load()) {
-                (*rebuilds)[i].result = TerrainChunk::buildHierarchyFor(std::move((*snapshots)[i]));
-            }
-        });
-        job.deliver([rebuilds, cancel] {
-            if (cancel->load()) {
-                return;
-            }
-            for (Rebuild& rebuild : *rebuilds) {
-                const auto chunk = rebuild.chunk.lock();
-                if (chunk && rebuild.result.hierarchy &&
-                    chunk->hierarchyBuilds() == rebuild.builds) {
-                    chunk->adoptHierarchy(std::move(rebuild.result));
+    ++hierarchyRebuilds_;
+    const std::string what = "Rebuilding the sculpted chunks' hierarchies";
+    rebuilds_.start(
+        what,
+        [this, rebuilds, snapshots, cancel](JobContext& job) {
+            parallelFor(rebuilds->size(), [&](std::size_t i, int) {
+                if (!cancel->load()) {
+                    (*rebuilds)[i].result =
+                        TerrainChunk::buildHierarchyFor(std::move((*snapshots)[i]));
                 }
-            }
+            });
+            job.deliver([this, rebuilds, cancel] {
+                if (cancel->load()) {
+                    return;
+                }
+                for (Rebuild& rebuild : *rebuilds) {
+                    const auto chunk = rebuild.chunk.lock();
+                    if (chunk && rebuild.result.hierarchy &&
+                        chunk->hierarchyBuilds() == rebuild.builds) {
+                        chunk->adoptHierarchy(std::move(rebuild.result));
+                    }
+                }
+                --hierarchyRebuilds_;
+                refreshLevels();
+            });
+        },
+        [this, what](const std::string& error) {
+            --hierarchyRebuilds_;
+            logError(what + ": " + error);
         });
-    });
+}
+
+void TerrainGroup::refreshLevels() {
+    if (!stroking_ && hierarchyRebuilds_ == 0 && chunksRef_) {
+        levelRefresh_.refresh(*chunksRef_);
+    }
 }
 
 void TerrainGroup::updateChisel() {

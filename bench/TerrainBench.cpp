@@ -85,7 +85,12 @@ void BM_ChunkLevels(benchmark::State& state) {
     state.counters["chunks"] = static_cast<double>(count);
 }
 BENCHMARK(BM_ChunkLevels)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ChunkLevels)->Arg(4)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChunkLevels)
+    ->Arg(4)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The default camera of a 5120 m terrain, after the orbit controls' 45° polar angle.
 std::unique_ptr<PerspectiveCamera> defaultCamera(double size) {

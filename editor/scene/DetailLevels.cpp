@@ -28,10 +28,10 @@ int chooseDetailLevel(const DetailLevels& levels, const ScreenScale& scale, doub
         if (!(error > 0.0)) {
             continue;  // NaN: a surface without a measure fits nowhere
         }
-        const double pixels = scale.perspective ? (nearestDepth > 0.0 ? error * scale.pixelsPerUnit /
-                                                                            nearestDepth
-                                                                      : HUGE_VAL)
-                                                : error * scale.pixelsPerUnit;
+        const double pixels =
+            scale.perspective
+                ? (nearestDepth > 0.0 ? error * scale.pixelsPerUnit / nearestDepth : HUGE_VAL)
+                : error * scale.pixelsPerUnit;
         if (pixels < maxPixels) {
             return static_cast<int>(i);
         }

@@ -159,8 +159,8 @@ double triangleError(const std::array<GridPoint, 3>& t, int cells,
 std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells) {
     if (cells < 1 || cells > kMaxCellsPerChunkSide) {
         throw std::invalid_argument("a chunk grid has 1 to " +
-                                    std::to_string(kMaxCellsPerChunkSide) +
-                                    " cells a side, not " + std::to_string(cells));
+                                    std::to_string(kMaxCellsPerChunkSide) + " cells a side, not " +
+                                    std::to_string(cells));
     }
     static std::mutex mutex;
     static std::array<std::shared_ptr<const LevelIndices>, kMaxCellsPerChunkSide + 1> made;
@@ -213,8 +213,7 @@ std::shared_ptr<const DetailLevels> buildChunkLevels(
     const int cells = m - 1;
     if (static_cast<std::size_t>(m) * m != positions->count()) {
         throw std::invalid_argument("a chunk's grid is square; " +
-                                    std::to_string(positions->count()) +
-                                    " vertices are not");
+                                    std::to_string(positions->count()) + " vertices are not");
     }
     auto levels = std::make_shared<DetailLevels>();
     levels->indices = chunkLevelIndices(cells);

@@ -27,6 +27,7 @@ std::vector<float> chunkLevelErrors(const LevelIndices& levels, int cells,
 
 // The levels of a chunk's geometry as it is now (any thread; `snapshot` must not be written
 // meanwhile). Throws std::invalid_argument for a geometry that is no square grid.
-std::shared_ptr<const DetailLevels> buildChunkLevels(const std::shared_ptr<const Geometry>& snapshot);
+std::shared_ptr<const DetailLevels> buildChunkLevels(
+    const std::shared_ptr<const Geometry>& snapshot);
 
 }  // namespace ridgemere

@@ -35,10 +35,10 @@ std::multiset<Edge> fullOutline(int cells) {
     auto id = [m](int r, int q) { return static_cast<std::uint16_t>(r * m + q); };
     std::multiset<Edge> outline;
     for (int i = 0; i < cells; ++i) {
-        outline.insert({id(i, 0), id(i + 1, 0)});                  // −X side, downwards
-        outline.insert({id(cells, i), id(cells, i + 1)});          // +Z side
+        outline.insert({id(i, 0), id(i + 1, 0)});                          // −X side, downwards
+        outline.insert({id(cells, i), id(cells, i + 1)});                  // +Z side
         outline.insert({id(cells - i, cells), id(cells - i - 1, cells)});  // +X side
-        outline.insert({id(0, cells - i), id(0, cells - i - 1)});  // −Z side
+        outline.insert({id(0, cells - i), id(0, cells - i - 1)});          // −Z side
     }
     return outline;
 }
@@ -69,10 +69,10 @@ TEST(ChunkLevels, EveryLevelTilesTheChunkWithTheFullBorder) {
                     ASSERT_LT(v, grid->vertexCount());
                     p[k] = {positions[3 * v], positions[3 * v + 1]};
                 }
-                const double twice = (p[1].x - p[0].x) * (p[2].y - p[0].y) -
-                                     (p[2].x - p[0].x) * (p[1].y - p[0].y);
-                ASSERT_GT(twice, 0.0) << "triangle " << (i - range.first) / 3
-                                      << " is degenerate or faces down";
+                const double twice =
+                    (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+                ASSERT_GT(twice, 0.0)
+                    << "triangle " << (i - range.first) / 3 << " is degenerate or faces down";
                 area += twice / 2;
             }
             // Counter-clockwise triangles that add up to the square leave no gap or overlap.

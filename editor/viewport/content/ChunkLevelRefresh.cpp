@@ -58,28 +58,29 @@ bool ChunkLevelRefresh::refresh(const ChunkList& chunks) {
         return false;
     }
     *running_ = true;
-    jobs_.start("Failed to build the terrain's detail levels",
-                [builds, running = running_](JobContext& job) {
-                    parallelFor(builds->size(), [&](std::size_t i, int) {
-                        if (!job.cancelled()) {
-                            (*builds)[i].levels = levelsOrNone((*builds)[i].surface);
+    jobs_.start(
+        "Failed to build the terrain's detail levels",
+        [builds, running = running_](JobContext& job) {
+            parallelFor(builds->size(), [&](std::size_t i, int) {
+                if (!job.cancelled()) {
+                    (*builds)[i].levels = levelsOrNone((*builds)[i].surface);
+                }
+            });
+            job.deliver([builds, running] {
+                *running = false;
+                for (const Build& build : *builds) {
+                    for (const auto& weak : build.chunks) {
+                        const auto chunk = weak.lock();
+                        // A chunk written meanwhile waits for the next refresh.
+                        if (chunk && build.levels && chunk->geometry &&
+                            build.levels->fits(*chunk->geometry)) {
+                            chunk->detailLevels = build.levels;
                         }
-                    });
-                    job.deliver([builds, running] {
-                        *running = false;
-                        for (const Build& build : *builds) {
-                            for (const auto& weak : build.chunks) {
-                                const auto chunk = weak.lock();
-                                // A chunk written meanwhile waits for the next refresh.
-                                if (chunk && build.levels && chunk->geometry &&
-                                    build.levels->fits(*chunk->geometry)) {
-                                    chunk->detailLevels = build.levels;
-                                }
-                            }
-                        }
-                    });
-                },
-                [running = running_](const std::string&) { *running = false; });
+                    }
+                }
+            });
+        },
+        [running = running_](const std::string&) { *running = false; });
     return true;
 }
 

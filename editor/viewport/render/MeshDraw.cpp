@@ -92,9 +92,9 @@ std::optional<LevelDraw> levelToDraw(GpuResources& resources, const Mesh& mesh,
     double nearestDepth = 0.0;
     ScreenScale scaled = scale;
     if (record.hasBounds) {
-        const double modelScale = std::max({glm::length(glm::vec3(modelView[0])),
-                                            glm::length(glm::vec3(modelView[1])),
-                                            glm::length(glm::vec3(modelView[2]))});
+        const double modelScale =
+            std::max({glm::length(glm::vec3(modelView[0])), glm::length(glm::vec3(modelView[1])),
+                      glm::length(glm::vec3(modelView[2]))});
         const double centreDepth = -(modelView * glm::vec4(record.center, 1.0f)).z;
         nearestDepth = centreDepth - static_cast<double>(record.radius) * modelScale;
         scaled.pixelsPerUnit *= modelScale;

@@ -236,13 +236,13 @@ struct Renderer::Impl {
                                          ? glm::vec3(entry.world * glm::vec4(record.center, 1))
                                          : glm::vec3(entry.world[3]);
             const float depth = -(view.view * glm::vec4(center, 1.0f)).z;
-            const DrawItem item{&entry,
-                                mesh.material.get(),
-                                &program,
-                                &record,
-                                depth,
-                                levelToDraw(resources, mesh, record, view.view * entry.world,
-                                            view.scale)};
+            const DrawItem item{
+                &entry,
+                mesh.material.get(),
+                &program,
+                &record,
+                depth,
+                levelToDraw(resources, mesh, record, view.view * entry.world, view.scale)};
             (mesh.material->transparent ? transparent : opaque).push_back(item);
         }
     }

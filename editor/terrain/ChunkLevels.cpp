@@ -18,6 +18,9 @@ struct GridPoint {
     int q;
 };
 
+// Border heights closer than this to a straight edge count as on it (metres).
+constexpr double kStraightTolerance = 1e-5;
+
 // Grid lines kept at one step: 0, step, 2 × step, ..., and the last line.
 std::vector<int> levelLines(int cells, int step) {
     std::vector<int> lines;
@@ -31,67 +34,31 @@ std::vector<int> levelLines(int cells, int step) {
     return lines;
 }
 
-class LevelWriter {
-  public:
-    LevelWriter(int cells, std::vector<std::uint16_t>& out) : cells_(cells), out_(out) {}
+int levelStep(std::size_t level) {
+    return 2 << level;
+}
 
-    void cell(int r0, int r1, int q0, int q1) {
-        const bool border = r0 == 0 || q0 == 0 || r1 == cells_ || q1 == cells_;
-        if (!border) {
-            // As the full grid: (a, b, d), (b, c', d).
-            triangle({r0, q0}, {r1, q0}, {r0, q1});
-            triangle({r1, q0}, {r1, q1}, {r0, q1});
-            return;
-        }
-        // Every cell of a level with a border is at least two lines wide, so the middle
-        // vertex lies strictly inside it; the fan walks the outline counter-clockwise.
-        const GridPoint centre{(r0 + r1) / 2, (q0 + q1) / 2};
-        std::vector<GridPoint> outline;
-        walk(outline, {r0, q0}, {r1, q0}, q0 == 0);
-        walk(outline, {r1, q0}, {r1, q1}, r1 == cells_);
-        walk(outline, {r1, q1}, {r0, q1}, q1 == cells_);
-        walk(outline, {r0, q1}, {r0, q0}, r0 == 0);
-        for (std::size_t i = 0; i < outline.size(); ++i) {
-            triangle(centre, outline[i], outline[(i + 1) % outline.size()]);
-        }
+std::uint16_t vertexId(int cells, GridPoint p) {
+    return static_cast<std::uint16_t>(p.r * (cells + 1) + p.q);
+}
+
+// Two triangles per cell, split as the full grid's cells: (a, b, d), (b, c', d).
+void writeCell(std::vector<std::uint16_t>& out, int cells, int r0, int r1, int q0, int q1) {
+    for (const GridPoint& p : {GridPoint{r0, q0}, GridPoint{r1, q0}, GridPoint{r0, q1},
+                               GridPoint{r1, q0}, GridPoint{r1, q1}, GridPoint{r0, q1}}) {
+        out.push_back(vertexId(cells, p));
     }
-
-  private:
-    // The points from `from` up to, not including, `to`: every grid vertex along a border
-    // edge, only the corner otherwise.
-    static void walk(std::vector<GridPoint>& outline, GridPoint from, GridPoint to, bool full) {
-        if (!full) {
-            outline.push_back(from);
-            return;
-        }
-        const int steps = std::max(std::abs(to.r - from.r), std::abs(to.q - from.q));
-        const int dr = (to.r > from.r) - (to.r < from.r);
-        const int dq = (to.q > from.q) - (to.q < from.q);
-        for (int i = 0; i < steps; ++i) {
-            outline.push_back({from.r + i * dr, from.q + i * dq});
-        }
-    }
-
-    void triangle(GridPoint a, GridPoint b, GridPoint c) {
-        for (const GridPoint& p : {a, b, c}) {
-            out_.push_back(static_cast<std::uint16_t>(p.r * (cells_ + 1) + p.q));
-        }
-    }
-
-    int cells_;
-    std::vector<std::uint16_t>& out_;
-};
+}
 
 std::shared_ptr<const LevelIndices> makeLevelIndices(int cells) {
     auto levels = std::make_shared<LevelIndices>();
     std::size_t previousCount = 6 * static_cast<std::size_t>(cells) * cells;
-    for (int step = 2; step / 2 < cells; step *= 2) {
-        const std::vector<int> lines = levelLines(cells, step);
+    for (std::size_t level = 0;; ++level) {
+        const std::vector<int> lines = levelLines(cells, levelStep(level));
         const std::size_t first = levels->indices.size();
-        LevelWriter writer(cells, levels->indices);
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
-                writer.cell(lines[i], lines[i + 1], lines[j], lines[j + 1]);
+                writeCell(levels->indices, cells, lines[i], lines[i + 1], lines[j], lines[j + 1]);
             }
         }
         const std::size_t count = levels->indices.size() - first;
@@ -101,8 +68,60 @@ std::shared_ptr<const LevelIndices> makeLevelIndices(int cells) {
         }
         levels->levels.push_back({first, count});
         previousCount = count;
+        if (lines.size() == 2) {
+            break;
+        }
     }
     return levels;
+}
+
+// The grid vertices along one side of the chunk, in order, by their place along it.
+using BorderSide = GridPoint (*)(int cells, int along);
+constexpr std::array<BorderSide, 4> kBorderSides = {
+    [](int, int along) { return GridPoint{0, along}; },
+    [](int cells, int along) { return GridPoint{cells, along}; },
+    [](int, int along) { return GridPoint{along, 0}; },
+    [](int cells, int along) { return GridPoint{along, cells}; },
+};
+
+// Whether the border vertices between two kept ones lie on the straight edge between them, as
+// far as height goes: then a neighbour drawn finer meets the edge without a gap.
+bool straight(std::span<const float> positions, int cells, BorderSide side, int from, int to) {
+    auto height = [&](int along) {
+        return static_cast<double>(positions[3 * std::size_t(vertexId(cells, side(cells, along))) + 2]);
+    };
+    const double a = height(from);
+    const double b = height(to);
+    for (int along = from + 1; along < to; ++along) {
+        const double t = double(along - from) / double(to - from);
+        if (std::abs(height(along) - (a + t * (b - a))) > kStraightTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Closes the gap a bent border edge of a level leaves to a finer neighbour: triangles from the
+// edge's first vertex over every border vertex it skips, in the upright plane of the border,
+// with both windings since the gap may be seen from either side. A neighbour's finer edge
+// runs through the same border vertices, so its own fill and this one cover the gap between.
+void writeFills(std::vector<std::uint16_t>& out, std::span<const float> positions, int cells,
+                const std::vector<int>& lines) {
+    for (const BorderSide side : kBorderSides) {
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            const int from = lines[i];
+            const int to = lines[i + 1];
+            if (straight(positions, cells, side, from, to)) {
+                continue;
+            }
+            const std::uint16_t apex = vertexId(cells, side(cells, from));
+            for (int along = from + 1; along < to; ++along) {
+                const std::uint16_t v0 = vertexId(cells, side(cells, along));
+                const std::uint16_t v1 = vertexId(cells, side(cells, along + 1));
+                out.insert(out.end(), {apex, v0, v1, apex, v1, v0});
+            }
+        }
+    }
 }
 
 // The largest height difference between the grid vertices inside one triangle (given in grid
@@ -172,6 +191,31 @@ std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells) {
     return levels;
 }
 
+std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells,
+                                                     std::span<const float> positions) {
+    const auto shared = chunkLevelIndices(cells);
+    const std::size_t m = static_cast<std::size_t>(cells) + 1;
+    if (positions.size() != 3 * m * m) {
+        throw std::invalid_argument("a grid of " + std::to_string(cells) + " cells a side has " +
+                                    std::to_string(3 * m * m) + " position values, not " +
+                                    std::to_string(positions.size()));
+    }
+    std::vector<std::uint16_t> fills;
+    auto own = std::make_shared<LevelIndices>();
+    for (std::size_t level = 0; level < shared->levels.size(); ++level) {
+        fills.clear();
+        writeFills(fills, positions, cells, levelLines(cells, levelStep(level)));
+        const auto& range = shared->levels[level];
+        const std::size_t first = own->indices.size();
+        own->indices.insert(own->indices.end(), shared->indices.begin() + range.first,
+                            shared->indices.begin() + range.first + range.count);
+        own->indices.insert(own->indices.end(), fills.begin(), fills.end());
+        own->levels.push_back({first, own->indices.size() - first});
+    }
+    // Straight borders everywhere (a flat chunk): the shared lists serve.
+    return own->indices.size() == shared->indices.size() ? shared : own;
+}
+
 std::vector<float> chunkLevelErrors(const LevelIndices& levels, int cells,
                                     std::span<const float> positions) {
     const std::size_t m = static_cast<std::size_t>(cells) + 1;
@@ -216,7 +260,7 @@ std::shared_ptr<const DetailLevels> buildChunkLevels(
                                     std::to_string(positions->count()) + " vertices are not");
     }
     auto levels = std::make_shared<DetailLevels>();
-    levels->indices = chunkLevelIndices(cells);
+    levels->indices = chunkLevelIndices(cells, positions->data);
     levels->errors = chunkLevelErrors(*levels->indices, cells, positions->data);
     levels->source = snapshot;
     levels->positionVersion = positions->version;

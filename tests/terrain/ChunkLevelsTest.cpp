@@ -28,25 +28,16 @@ std::multiset<Edge> edgesOf(const LevelIndices& levels, std::size_t level) {
     return edges;
 }
 
-// The chunk's outline at full resolution, counter-clockwise seen from +Z: what every level
-// must show at its border for neighbours at other levels to meet it without a crack.
-std::multiset<Edge> fullOutline(int cells) {
+bool onOneSide(int cells, std::uint16_t a, std::uint16_t b) {
     const int m = cells + 1;
-    auto id = [m](int r, int q) { return static_cast<std::uint16_t>(r * m + q); };
-    std::multiset<Edge> outline;
-    for (int i = 0; i < cells; ++i) {
-        outline.insert({id(i, 0), id(i + 1, 0)});                          // −X side, downwards
-        outline.insert({id(cells, i), id(cells, i + 1)});                  // +Z side
-        outline.insert({id(cells - i, cells), id(cells - i - 1, cells)});  // +X side
-        outline.insert({id(0, cells - i), id(0, cells - i - 1)});          // −Z side
-    }
-    return outline;
+    const int ra = a / m, qa = a % m, rb = b / m, qb = b % m;
+    return (ra == rb && (ra == 0 || ra == cells)) || (qa == qb && (qa == 0 || qa == cells));
 }
 
 // Shapes the sizes of the layout table give: powers of two, fractional chunk sides whose last
 // strip is narrower than a step, and the smallest grids.
-TEST(ChunkLevels, EveryLevelTilesTheChunkWithTheFullBorder) {
-    for (const int cells : {3, 4, 96, 106, 123, 128}) {
+TEST(ChunkLevels, EveryLevelTilesTheChunk) {
+    for (const int cells : {2, 3, 4, 96, 106, 123, 128}) {
         SCOPED_TRACE(cells);
         const double side = 100.0;
         const auto grid = makeTerrainGrid(side, cells);
@@ -69,30 +60,26 @@ TEST(ChunkLevels, EveryLevelTilesTheChunkWithTheFullBorder) {
                     ASSERT_LT(v, grid->vertexCount());
                     p[k] = {positions[3 * v], positions[3 * v + 1]};
                 }
-                const double twice =
-                    (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
-                ASSERT_GT(twice, 0.0)
-                    << "triangle " << (i - range.first) / 3 << " is degenerate or faces down";
+                const double twice = (p[1].x - p[0].x) * (p[2].y - p[0].y) -
+                                     (p[2].x - p[0].x) * (p[1].y - p[0].y);
+                ASSERT_GT(twice, 0.0) << "triangle " << (i - range.first) / 3
+                                      << " is degenerate or faces down";
                 area += twice / 2;
             }
             // Counter-clockwise triangles that add up to the square leave no gap or overlap.
             EXPECT_NEAR(area, side * side, 1e-6 * side * side);
-            // Edges used once are the outline; it must be the full grid's.
+            // Edges used once are the outline: full-grid border vertices, which the neighbour
+            // holds too, joined along the chunk's sides.
             const auto edges = edgesOf(*levels, level);
-            std::multiset<Edge> outline;
             for (const Edge& e : edges) {
                 if (edges.count({e.second, e.first}) == 0) {
-                    outline.insert(e);
+                    EXPECT_TRUE(onOneSide(cells, e.first, e.second)) << e.first << "-" << e.second;
                 }
             }
-            EXPECT_EQ(outline, fullOutline(cells));
         }
-        const auto& coarsest = levels->levels.back();
-        EXPECT_LE(coarsest.count / 3, 4u * cells + 4) << "the coarsest level keeps the border only";
+        EXPECT_EQ(levels->levels.back().count, 6u) << "the coarsest level is one cell";
     }
-    // One or two cells a side: no level would save a triangle.
-    EXPECT_TRUE(chunkLevelIndices(1)->levels.empty());
-    EXPECT_TRUE(chunkLevelIndices(2)->levels.empty());
+    EXPECT_TRUE(chunkLevelIndices(1)->levels.empty()) << "one cell: no level saves a triangle";
     EXPECT_EQ(chunkLevelIndices(128), chunkLevelIndices(128)) << "shared per cell count";
     EXPECT_THROW(chunkLevelIndices(0), std::invalid_argument);
     EXPECT_THROW(chunkLevelIndices(129), std::invalid_argument);
@@ -146,6 +133,35 @@ TEST(ChunkLevels, ErrorIsWhatALevelMissesOfTheSurface) {
     EXPECT_NEAR(errors[0], 1.5f, 1e-5);
     EXPECT_NEAR(errors[1], 3.0f, 1e-5);
     EXPECT_THROW(chunkLevelErrors(*chunkLevelIndices(128), 127, g->attribute("position")->data),
+                 std::invalid_argument);
+}
+
+// A neighbour drawn finer meets a level's border edge without a crack: where the border vertices
+// the edge skips are not on it, the level fills the gap with upright triangles over every one
+// of them, seen from both sides.
+TEST(ChunkLevels, BentBorderEdgesAreFilled) {
+    auto g = grid128();
+    const auto shared = chunkLevelIndices(128);
+    EXPECT_EQ(chunkLevelIndices(128, g->attribute("position")->data), shared) << "flat";
+    auto& p = g->attribute("position")->data;
+    for (std::size_t i = 0; i < p.size(); i += 3) {
+        p[i + 2] = 0.5f * p[i] - 0.25f * p[i + 1];
+    }
+    EXPECT_EQ(chunkLevelIndices(128, p), shared) << "a slope: every border edge is straight";
+    setHeight(*g, 0, 65, 40.0f);  // on the −Z side, between every level's kept vertices
+    const auto own = chunkLevelIndices(128, p);
+    ASSERT_EQ(own->levels.size(), shared->levels.size());
+    for (std::size_t level = 0; level < own->levels.size(); ++level) {
+        SCOPED_TRACE(level);
+        const int step = std::min(2 << level, 128);
+        EXPECT_EQ(own->levels[level].count, shared->levels[level].count + 6u * (step - 1));
+        const auto edges = edgesOf(*own, level);
+        for (const Edge& fine : {Edge{64, 65}, Edge{65, 66}}) {
+            EXPECT_EQ(edges.count(fine), 1u) << fine.first << "-" << fine.second;
+            EXPECT_EQ(edges.count({fine.second, fine.first}), 1u) << fine.first << "-" << fine.second;
+        }
+    }
+    EXPECT_THROW(chunkLevelIndices(128, std::span<const float>(p).first(30)),
                  std::invalid_argument);
 }
 

@@ -27,8 +27,8 @@ struct LevelIndices {
 // change the levels no longer fit and the full list is drawn until they are built again.
 struct DetailLevels {
     std::shared_ptr<const LevelIndices> indices;
-    // Per level: the largest distance, in the mesh's own units, between a vertex the level
-    // leaves out and the level's surface at that vertex.
+    // Per level: the largest height difference, in the mesh's own units, between a vertex and
+    // the level's surface at that vertex.
     std::vector<float> errors;
     std::weak_ptr<const Geometry> source;
     std::uint32_t positionVersion = 0;

@@ -78,17 +78,26 @@ std::shared_ptr<const LevelIndices> makeLevelIndices(int cells) {
 // The grid vertices along one side of the chunk, in order, by their place along it.
 using BorderSide = GridPoint (*)(int cells, int along);
 constexpr std::array<BorderSide, 4> kBorderSides = {
-    [](int, int along) { return GridPoint{0, along}; },
-    [](int cells, int along) { return GridPoint{cells, along}; },
-    [](int, int along) { return GridPoint{along, 0}; },
-    [](int cells, int along) { return GridPoint{along, cells}; },
+    [](int, int along) {
+        return GridPoint{0, along};
+    },
+    [](int cells, int along) {
+        return GridPoint{cells, along};
+    },
+    [](int, int along) {
+        return GridPoint{along, 0};
+    },
+    [](int cells, int along) {
+        return GridPoint{along, cells};
+    },
 };
 
 // Whether the border vertices between two kept ones lie on the straight edge between them, as
 // far as height goes: then a neighbour drawn finer meets the edge without a gap.
 bool straight(std::span<const float> positions, int cells, BorderSide side, int from, int to) {
     auto height = [&](int along) {
-        return static_cast<double>(positions[3 * std::size_t(vertexId(cells, side(cells, along))) + 2]);
+        return static_cast<double>(
+            positions[3 * std::size_t(vertexId(cells, side(cells, along))) + 2]);
     };
     const double a = height(from);
     const double b = height(to);
@@ -191,8 +200,7 @@ std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells) {
     return levels;
 }
 
-std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells,
-                                                     std::span<const float> positions) {
+std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const float> positions) {
     const auto shared = chunkLevelIndices(cells);
     const std::size_t m = static_cast<std::size_t>(cells) + 1;
     if (positions.size() != 3 * m * m) {

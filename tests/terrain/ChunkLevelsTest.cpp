@@ -60,10 +60,10 @@ TEST(ChunkLevels, EveryLevelTilesTheChunk) {
                     ASSERT_LT(v, grid->vertexCount());
                     p[k] = {positions[3 * v], positions[3 * v + 1]};
                 }
-                const double twice = (p[1].x - p[0].x) * (p[2].y - p[0].y) -
-                                     (p[2].x - p[0].x) * (p[1].y - p[0].y);
-                ASSERT_GT(twice, 0.0) << "triangle " << (i - range.first) / 3
-                                      << " is degenerate or faces down";
+                const double twice =
+                    (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+                ASSERT_GT(twice, 0.0)
+                    << "triangle " << (i - range.first) / 3 << " is degenerate or faces down";
                 area += twice / 2;
             }
             // Counter-clockwise triangles that add up to the square leave no gap or overlap.
@@ -158,7 +158,8 @@ TEST(ChunkLevels, BentBorderEdgesAreFilled) {
         const auto edges = edgesOf(*own, level);
         for (const Edge& fine : {Edge{64, 65}, Edge{65, 66}}) {
             EXPECT_EQ(edges.count(fine), 1u) << fine.first << "-" << fine.second;
-            EXPECT_EQ(edges.count({fine.second, fine.first}), 1u) << fine.first << "-" << fine.second;
+            EXPECT_EQ(edges.count({fine.second, fine.first}), 1u)
+                << fine.first << "-" << fine.second;
         }
     }
     EXPECT_THROW(chunkLevelIndices(128, std::span<const float>(p).first(30)),

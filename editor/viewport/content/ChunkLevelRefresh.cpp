@@ -1,6 +1,8 @@
 #include "editor/viewport/content/ChunkLevelRefresh.h"
 
+#include <atomic>
 #include <exception>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -31,57 +33,86 @@ std::shared_ptr<const DetailLevels> levelsOrNone(const std::shared_ptr<const Geo
     }
 }
 
+struct Build {
+    std::shared_ptr<const Geometry> surface;  // a snapshot: costs nothing unless written
+    std::vector<std::weak_ptr<TerrainChunk>> chunks;
+    std::shared_ptr<const DetailLevels> levels;
+};
+using Builds = std::vector<Build>;
+
+// One build per surface whose chunks' levels do not fit it.
+Builds staleSurfaces(const ChunkList& chunks) {
+    Builds builds;
+    std::unordered_map<const Geometry*, std::size_t> bySurface;
+    for (const auto& chunk : chunks) {
+        if (!chunk || !stale(*chunk)) {
+            continue;
+        }
+        const auto [it, added] = bySurface.emplace(chunk->geometry.get(), builds.size());
+        if (added) {
+            builds.push_back({chunk->geometry, {}, nullptr});
+        }
+        builds[it->second].chunks.push_back(chunk);
+    }
+    return builds;
+}
+
+void buildAll(Builds& builds, const std::atomic<bool>& cancel) {
+    parallelFor(builds.size(), [&](std::size_t i, int) {
+        if (!cancel.load(std::memory_order_relaxed)) {
+            builds[i].levels = levelsOrNone(builds[i].surface);
+        }
+    });
+}
+
+void adopt(const Builds& builds) {
+    for (const Build& build : builds) {
+        for (const auto& weak : build.chunks) {
+            const auto chunk = weak.lock();
+            // A chunk written meanwhile waits for the next refresh.
+            if (chunk && build.levels && chunk->geometry && build.levels->fits(*chunk->geometry)) {
+                chunk->detailLevels = build.levels;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool ChunkLevelRefresh::refresh(const ChunkList& chunks) {
     if (*running_) {
         return false;
     }
-    struct Build {
-        std::shared_ptr<const Geometry> surface;  // a snapshot: costs nothing unless written
-        std::vector<std::weak_ptr<TerrainChunk>> chunks;
-        std::shared_ptr<const DetailLevels> levels;
-    };
-    auto builds = std::make_shared<std::vector<Build>>();
-    std::unordered_map<const Geometry*, std::size_t> bySurface;
-    for (const auto& chunk : chunks) {
-        if (!chunk || !stale(*chunk)) {
-            continue;
-        }
-        const auto [it, added] = bySurface.emplace(chunk->geometry.get(), builds->size());
-        if (added) {
-            builds->push_back({chunk->geometry, {}, nullptr});
-        }
-        (*builds)[it->second].chunks.push_back(chunk);
-    }
+    auto builds = std::make_shared<Builds>(staleSurfaces(chunks));
     if (builds->empty()) {
         return false;
     }
     *running_ = true;
+    const std::string what = "Failed to build the terrain's detail levels";
     jobs_.start(
-        "Failed to build the terrain's detail levels",
+        what,
         [builds, running = running_](JobContext& job) {
-            parallelFor(builds->size(), [&](std::size_t i, int) {
-                if (!job.cancelled()) {
-                    (*builds)[i].levels = levelsOrNone((*builds)[i].surface);
-                }
-            });
+            buildAll(*builds, job.cancelFlag());
             job.deliver([builds, running] {
                 *running = false;
-                for (const Build& build : *builds) {
-                    for (const auto& weak : build.chunks) {
-                        const auto chunk = weak.lock();
-                        // A chunk written meanwhile waits for the next refresh.
-                        if (chunk && build.levels && chunk->geometry &&
-                            build.levels->fits(*chunk->geometry)) {
-                            chunk->detailLevels = build.levels;
-                        }
-                    }
-                }
+                adopt(*builds);
             });
         },
-        [running = running_](const std::string&) { *running = false; });
+        [running = running_, what](const std::string& error) {
+            *running = false;
+            logError(what + ": " + error);
+        });
     return true;
+}
+
+void ChunkLevelRefresh::refreshNow(const ChunkList& chunks) {
+    finishNow();
+    Builds builds = staleSurfaces(chunks);
+    if (!builds.empty()) {
+        const std::atomic<bool> never{false};
+        buildAll(builds, never);
+        adopt(builds);
+    }
 }
 
 void ChunkLevelRefresh::finishNow() {

@@ -3,7 +3,6 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "editor/base/Log.h"
 #include "editor/base/Parallel.h"
 #include "editor/viewport/camera/CameraRig.h"
 #include "editor/viewport/camera/InputTrackerEvents.h"
@@ -91,7 +90,10 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     removeUpdate_ = content.onFrame(
         [this](RenderContext& render, double) {
             updateChisel();
-            refreshLevels();
+            // Not during a stroke: its every step would make them stale again.
+            if (!stroking_) {
+                levelRefresh_.refreshNow(*chunksRef_);
+            }
             if (tracker_.pointerHeld()) {
                 render.requestFrame();
             }
@@ -126,42 +128,30 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
         }
     }
     auto cancel = cancelRebuilds_;
-    ++hierarchyRebuilds_;
-    const std::string what = "Rebuilding the sculpted chunks' hierarchies";
-    rebuilds_.start(
-        what,
-        [this, rebuilds, snapshots, cancel](JobContext& job) {
-            parallelFor(rebuilds->size(), [&](std::size_t i, int) {
-                if (!cancel->load()) {
-                    (*rebuilds)[i].result =
-                        TerrainChunk::buildHierarchyFor(std::move((*snapshots)[i]));
-                }
-            });
-            job.deliver([this, rebuilds, cancel] {
-                if (cancel->load()) {
-                    return;
-                }
-                for (Rebuild& rebuild : *rebuilds) {
-                    const auto chunk = rebuild.chunk.lock();
-                    if (chunk && rebuild.result.hierarchy &&
-                        chunk->hierarchyBuilds() == rebuild.builds) {
-                        chunk->adoptHierarchy(std::move(rebuild.result));
-                    }
-                }
-                --hierarchyRebuilds_;
-                refreshLevels();
-            });
-        },
-        [this, what](const std::string& error) {
-            --hierarchyRebuilds_;
-            logError(what + ": " + error);
+    rebuilds_.start("Rebuilding the sculpted chunks' hierarchies", [this, rebuilds, snapshots,
+                                                                    cancel](JobContext& job) {
+        parallelFor(rebuilds->size(), [&](std::size_t i, int) {
+            if (!cancel->load()) {
+                (*rebuilds)[i].result = TerrainChunk::buildHierarchyFor(std::move((*snapshots)[i]));
+            }
         });
-}
-
-void TerrainGroup::refreshLevels() {
-    if (!stroking_ && hierarchyRebuilds_ == 0 && chunksRef_) {
-        levelRefresh_.refresh(*chunksRef_);
-    }
+        job.deliver([this, rebuilds, cancel] {
+            if (cancel->load()) {
+                return;
+            }
+            for (Rebuild& rebuild : *rebuilds) {
+                const auto chunk = rebuild.chunk.lock();
+                if (chunk && rebuild.result.hierarchy &&
+                    chunk->hierarchyBuilds() == rebuild.builds) {
+                    chunk->adoptHierarchy(std::move(rebuild.result));
+                }
+            }
+            // Begun now, the levels are likely ready before the next frame wants them.
+            if (!stroking_) {
+                levelRefresh_.refresh(*chunksRef_);
+            }
+        });
+    });
 }
 
 void TerrainGroup::updateChisel() {

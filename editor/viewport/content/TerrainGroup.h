@@ -75,9 +75,6 @@ class TerrainGroup {
     // Steps only refit the chunks' hierarchies; once a stroke ends they are rebuilt away from
     // the UI thread and taken over between frames.
     void rebuildHierarchies(const std::vector<std::size_t>& chunks);
-    // Not during a stroke, whose every step would make them stale again, nor before its
-    // hierarchies are taken over, which would copy the surfaces the levels were built from.
-    void refreshLevels();
 
     Stores& stores_;
     std::shared_ptr<Group> group_;
@@ -101,7 +98,6 @@ class TerrainGroup {
     Remover removeUpdate_;
     StrokeListener strokeListener_;
     bool stroking_ = false;
-    int hierarchyRebuilds_ = 0;  // started and not yet taken over
     ChunkLevelRefresh levelRefresh_;
     std::shared_ptr<std::atomic<bool>> cancelRebuilds_ = std::make_shared<std::atomic<bool>>(false);
     // Last: its follow-ups may still be queued while the members above go away.

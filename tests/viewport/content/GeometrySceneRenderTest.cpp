@@ -213,8 +213,8 @@ double meanAbsoluteDifference(const QImage& a, const QImage& b) {
 }
 
 // The levels are chosen so that no one sees them: the default view looks the same drawn at
-// the chunks' levels as drawn in full, flat (all at their coarsest) and sculpted, with fewer
-// triangles. 16 chunks of 32 m, so that the far ones of the sculpted terrain may be coarser.
+// the chunks' levels as drawn in full, flat (all at their coarsest) and sculpted (levels built
+// by the frame), with fewer triangles. 16 chunks of 32 m, so that the far ones of the sculpted terrain may be coarser.
 TEST_F(GeometrySceneRenderTest, TerrainAtItsLevelsLooksAsInFull) {
     stores.settings.setGeometryGridSize(1);
     settle();
@@ -225,8 +225,7 @@ TEST_F(GeometrySceneRenderTest, TerrainAtItsLevelsLooksAsInFull) {
         if (sculpted) {
             sculptHills();
         }
-        terrain.levelRefresh().refresh(*terrain.chunkList());
-        terrain.levelRefresh().finishNow();
+        host.frame();  // a frame makes the levels current before it draws
         std::vector<std::shared_ptr<const DetailLevels>> levels;
         for (const auto& chunk : *terrain.chunkList()) {
             ASSERT_TRUE(chunk->detailLevels && chunk->detailLevels->fits(*chunk->geometry));

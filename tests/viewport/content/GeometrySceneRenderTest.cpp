@@ -214,7 +214,8 @@ double meanAbsoluteDifference(const QImage& a, const QImage& b) {
 
 // The levels are chosen so that no one sees them: the default view looks the same drawn at
 // the chunks' levels as drawn in full, flat (all at their coarsest) and sculpted (levels built
-// by the frame), with fewer triangles. 16 chunks of 32 m, so that the far ones of the sculpted terrain may be coarser.
+// by the frame), with fewer triangles. 16 chunks of 128 m, so that the far ones of the sculpted
+// terrain may be coarser.
 TEST_F(GeometrySceneRenderTest, TerrainAtItsLevelsLooksAsInFull) {
     stores.settings.setGeometryGridSize(1);
     settle();

@@ -1,6 +1,8 @@
 // Frame time of the renderer on this machine's OpenGL (Mesa llvmpipe here): one 129 × 129
 // terrain-like grid, the sun's 5120 × 5120 shadow map, a 1920 × 1080 target with 4× MSAA; with
-// nothing moving, with the camera orbiting, and with a shadow caster moving.
+// nothing moving, with the camera orbiting, and with a shadow caster moving. Then the editor's
+// default view of its terrains, drawn at their detail levels: the default terrain beside the
+// largest one, flat and sculpted.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -12,6 +14,11 @@
 #include "editor/scene/Light.h"
 #include "editor/scene/Mesh.h"
 #include "editor/scene/Primitives.h"
+#include "editor/sculpt/Sculptor.h"
+#include "editor/terrain/ChunkLevels.h"
+#include "editor/terrain/TerrainChunk.h"
+#include "editor/viewport/camera/CameraRig.h"
+#include "editor/viewport/lighting/LightingRules.h"
 #include "editor/viewport/render/HeadlessContext.h"
 #include "editor/viewport/render/Renderer.h"
 
@@ -143,6 +150,129 @@ BENCHMARK(BM_Frame1080pCasterMoves)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_Frame1080pNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Frame1080pNoShadowsNoMsaa)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ShadowMapOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The editor's terrain of one size and grid under its default sun and camera (render scale 1),
+// optionally after a few strokes of the default chisel around the middle of the view, with the
+// levels of the written chunks built again as the editor does once a stroke is over.
+struct EditorView {
+    Scene scene;
+    std::shared_ptr<DirectionalLight> sun = std::make_shared<DirectionalLight>();
+    CameraRig rig;
+    ChunkList chunks;
+
+    EditorView(double size, double grid, bool sculpted) : rig(size) {
+        chunks = *buildTerrainChunks(size, grid, {}, nullptr, earthMaterial());
+        if (sculpted) {
+            sculpt(size);
+        }
+        for (const auto& chunk : chunks) {
+            scene.add(chunk);
+        }
+        sun->position = sunPosition(size, 128);
+        sun->castShadow = true;
+        const SunShadowSetup setup = sunShadowSetup(size);
+        sun->shadow.mapWidth = sun->shadow.mapHeight = setup.mapSize;
+        sun->shadow.camera.left = sun->shadow.camera.bottom = static_cast<float>(-setup.halfSize);
+        sun->shadow.camera.right = sun->shadow.camera.top = static_cast<float>(setup.halfSize);
+        sun->shadow.camera.near = static_cast<float>(setup.near);
+        sun->shadow.camera.far = static_cast<float>(setup.far);
+        sun->shadow.bias = static_cast<float>(setup.bias);
+        scene.add(sun);
+        auto sky = std::make_shared<HemisphereLight>();
+        sky->color = sky->groundColor = glm::vec3(1.0f);
+        scene.add(sky);
+        rig.setViewportSize(1920, 1080);
+        rig.update();
+    }
+
+    static std::shared_ptr<Material> earthMaterial() {
+        auto material = std::make_shared<StandardMaterial>();
+        material->color = hexColor("#7a6359");
+        material->metalness = 0.2f;
+        material->roughness = 0.64f;
+        return material;
+    }
+
+    // Five strokes of 20 steps, rising and lowering, each a few chisel widths long.
+    void sculpt(double size) {
+        Sculptor sculptor;
+        Group brush;
+        SculptSettings settings;
+        settings.chiselSize = size / 16;
+        const glm::dvec3 camera = CameraRig::creationPosition(size);
+        for (int stroke = 0; stroke < 5; ++stroke) {
+            settings.chiselEffect = stroke % 2 == 0 ? "rise" : "lower";
+            const double z = (stroke - 2) * size / 10;
+            for (int step = 0; step < 20; ++step) {
+                const double x = (step - 10) * size / 100;
+                sculptor.applyChisel({x, 0, z}, settings, camera, &chunks, &brush);
+            }
+        }
+        for (const auto& chunk : chunks) {
+            if (!chunk->detailLevels->fits(*chunk->geometry)) {
+                chunk->detailLevels = buildChunkLevels(chunk->geometry);
+            }
+        }
+    }
+};
+
+// The editor's frame of its default view. Nothing moves: the shadow map is drawn once and kept;
+// the camera orbits: the main pass chooses other levels, the shadow map is kept; the sun moves:
+// the shadow map is drawn every frame as well.
+void BM_EditorViewFrame(benchmark::State& state) {
+    const double size = static_cast<double>(state.range(0));
+    const double grid = static_cast<double>(state.range(1));
+    const bool sculpted = state.range(2) != 0;
+    const auto motion = static_cast<Motion>(state.range(3));
+    HeadlessContext context;
+    Renderer renderer(context.resolver(), 4);
+    renderer.setSize(1920, 1080);
+    renderer.setExposure(1.2f);
+    EditorView view(size, grid, sculpted);
+    PerspectiveCamera& camera = *view.rig.camera();
+    const glm::vec3 start = camera.position;
+    const glm::vec3 sunStart = view.sun->position;
+    renderer.render(view.scene, camera);
+    renderer.readPixel(0, 0);
+    const double cpuBefore = processCpuSeconds();
+    int shadowMapsDrawn = 0;
+    float turn = 0.0f;
+    for (auto _ : state) {
+        turn += 0.01f;
+        if (motion == Motion::Orbit) {
+            const float c = std::cos(turn), s = std::sin(turn);
+            camera.position = {c * start.x + s * start.z, start.y, -s * start.x + c * start.z};
+            camera.lookAt({0, 0, 0});
+        } else if (motion == Motion::CasterMoves) {
+            view.sun->position = sunStart + glm::vec3(std::sin(turn), 0, 0);
+        }
+        renderer.render(view.scene, camera);
+        shadowMapsDrawn += renderer.stats().shadowMapsDrawn;
+        benchmark::DoNotOptimize(renderer.readPixel(960, 540));
+    }
+    state.counters["cpu_ms_all_threads"] =
+        (processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
+    state.counters["shadow_maps_drawn_per_frame"] =
+        static_cast<double>(shadowMapsDrawn) / static_cast<double>(state.iterations());
+    std::size_t full = 0;
+    for (const auto& chunk : view.chunks) {
+        full += chunk->geometry->index.count() / 3;
+    }
+    state.counters["triangles_in_full"] = static_cast<double>(full);
+    state.SetLabel(std::to_string(static_cast<int>(size)) + " m / " +
+                   std::to_string(static_cast<int>(grid)) + " m" +
+                   (sculpted ? ", sculpted" : ", flat") +
+                   (motion == Motion::None    ? ""
+                    : motion == Motion::Orbit ? ", orbit"
+                                              : ", sun moves"));
+}
+BENCHMARK(BM_EditorViewFrame)
+    ->ArgsProduct({{512}, {4}, {0}, {0, 1, 2}})
+    ->ArgsProduct({{5120}, {1}, {0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 }  // namespace
 }  // namespace ridgemere

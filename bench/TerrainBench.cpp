@@ -7,7 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "editor/base/Parallel.h"
 #include "editor/scene/Camera.h"
+#include "editor/terrain/ChunkLevels.h"
 #include "editor/terrain/ChunkQueries.h"
 #include "editor/terrain/TerrainChunk.h"
 #include "editor/terrain/TerrainGrid.h"
@@ -65,6 +67,29 @@ BENCHMARK(BM_TerrainBuild)
     ->Args({5120, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
+    ->UseRealTime();
+
+// Detail levels of chunks that each have a surface of their own (rolling hills), shared out over
+// the cores as the editor builds them: one chunk; the chunks a default-size stroke on the
+// largest terrain writes (4); those of a 2,560 m chisel there (about 400); every chunk of the
+// largest terrain, sculpted all over. A flat terrain builds one chunk's levels for all.
+void BM_ChunkLevels(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    // One surface measured again for every chunk: the same work without 1,600 copies in memory.
+    const std::shared_ptr<const Geometry> surface = fullChunk(true)->geometry;
+    std::vector<std::shared_ptr<const DetailLevels>> levels(count);
+    for (auto _ : state) {
+        parallelFor(count, [&](std::size_t i, int) { levels[i] = buildChunkLevels(surface); });
+        benchmark::DoNotOptimize(levels.data());
+    }
+    state.counters["chunks"] = static_cast<double>(count);
+}
+BENCHMARK(BM_ChunkLevels)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChunkLevels)
+    ->Arg(4)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // The default camera of a 5120 m terrain, after the orbit controls' 45° polar angle.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/scene/DetailLevels.h"
 #include "editor/scene/Geometry.h"
 #include "editor/scene/Material.h"
 #include "editor/scene/Object3D.h"
@@ -22,6 +23,10 @@ class Mesh : public Object3D {
     std::vector<glm::mat4> instanceMatrices;
     // Raise after changing instanceMatrices in place, so that the renderer uploads them again.
     std::uint32_t instancesVersion = 1;
+    // Coarser index lists the renderer may draw instead of the geometry's own when their error
+    // stays under a pixel; only while they fit the geometry. Everything but drawing (picking,
+    // export) reads the geometry itself.
+    std::shared_ptr<const DetailLevels> detailLevels;
 };
 
 }  // namespace ridgemere

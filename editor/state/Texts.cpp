@@ -84,6 +84,10 @@ const TextTable& english() {
             {"scene.fields.material", "Material"},
             {"scene.fields.flatShading", "Flat shading"},
             {"scene.fields.wireframe", "Wireframe"},
+            {"scene.descriptions.wireframe",
+             "Shows the triangles as they are drawn: far or flat parts of the terrain are drawn "
+             "with fewer, larger triangles, so long as the difference stays under a pixel. "
+             "Sculpting and export always use every triangle."},
             {"importExport.headers.import", "Import"},
             {"importExport.headers.export", "Export"},
             {"importExport.fields.import", "Import file"},
@@ -241,6 +245,10 @@ const TextTable& finnish() {
             {"scene.fields.material", "Materiaali"},
             {"scene.fields.flatShading", "Tasainen varjostus"},
             {"scene.fields.wireframe", "Geometriaverkko"},
+            {"scene.descriptions.wireframe",
+             "Näyttää kolmiot sellaisina kuin ne piirretään: maaston kaukaiset tai tasaiset osat "
+             "piirretään harvemmilla, suuremmilla kolmioilla, kunhan ero jää alle pikselin. "
+             "Muotoilu ja vienti käyttävät aina kaikkia kolmioita."},
             {"importExport.headers.import", "Tuo"},
             {"importExport.headers.export", "Vie"},
             {"importExport.fields.import", "Tuo tiedosto"},

@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "editor/base/Parallel.h"
+#include "editor/terrain/ChunkLevels.h"
 #include "editor/terrain/TerrainGrid.h"
 
 namespace ridgemere {
@@ -85,6 +86,7 @@ TerrainChunk::TerrainChunk(const TerrainChunk& surface, std::shared_ptr<Material
       sharesSurface_(true),
       serial_(gNextSerial.fetch_add(1)),
       hierarchyVersion_(1) {
+    detailLevels = surface.detailLevels;
     place(worldOrigin);
 }
 
@@ -92,7 +94,14 @@ void TerrainChunk::ownSurface() {
     // Another holder of the geometry (an export's snapshot) or of the whole surface (an undo
     // step) keeps the surface it took.
     if (sharesSurface_ || geometry.use_count() > 1) {
-        geometry = std::make_shared<Geometry>(*geometry);
+        auto copy = std::make_shared<Geometry>(*geometry);
+        // The copy is the same surface: levels that fit the original fit it too.
+        if (detailLevels && detailLevels->fits(*geometry)) {
+            auto levels = std::make_shared<DetailLevels>(*detailLevels);
+            levels->source = copy;
+            detailLevels = std::move(levels);
+        }
+        geometry = std::move(copy);
     }
     if (sharesSurface_ || hierarchy_.use_count() > 1) {
         hierarchy_ = std::make_shared<ChunkHierarchy>(*hierarchy_);
@@ -246,9 +255,11 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
     const std::size_t total = layout.chunkCount;
 
     // Every flat chunk has the same local geometry and therefore the same hierarchy: build it
-    // once, on a chunk that is never handed out, and let every chunk share it.
-    const TerrainChunk surface(makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), material,
-                               glm::dvec3(0.0));
+    // once, on a chunk that is never handed out, and let every chunk share it. The same goes
+    // for the detail levels.
+    TerrainChunk surface(makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), material,
+                         glm::dvec3(0.0));
+    surface.detailLevels = buildChunkLevels(surface.geometry);
     ChunkList chunks(total);
 
     std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[total]);

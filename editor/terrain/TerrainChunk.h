@@ -26,7 +26,8 @@ struct ChunkSurface {
 //
 // The chunks of a flat terrain all have the same local surface, so they share one geometry
 // object and one hierarchy until a chunk is first written: a large terrain then costs one
-// chunk's memory (and one upload) until it is sculpted. A chunk takes its own copy on the
+// chunk's memory (and one upload) until it is sculpted. They share the detail levels of that
+// surface as well (ChunkLevels.h). A chunk takes its own copy on the
 // first call of a writing accessor below (positions(), normals(), the attribute accessors,
 // rebuildHierarchy()); write through those, never through `geometry` directly. The same
 // accessors copy a geometry that anyone else still holds, so holding a chunk's `geometry` is a

@@ -322,6 +322,7 @@ void ScenePanel::refresh() {
                          QStringLiteral(": f)"));
     fields_[6]->setTitle(textOf("scene.fields.wireframe") + QStringLiteral(" (") + hotkey +
                          QStringLiteral(": w)"));
+    fields_[6]->setToolTip(textOf("scene.descriptions.wireframe"));
 }
 
 // ---- Settings ----

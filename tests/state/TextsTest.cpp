@@ -18,9 +18,9 @@ TEST(Texts, BothTablesHaveTheSameKeysInTheSameOrder) {
     const auto english = textKeys(*tables[0]);
     EXPECT_EQ(english, textKeys(*tables[1]));
     // 67 keys, the name of the browse button, the file chooser's two texts, the progress
-    // and failure notices of the terrain build, export and import, 27 for projects
-    // and 25 for heightmaps.
-    EXPECT_EQ(english.size(), 132u);
+    // and failure notices of the terrain build, export and import, 27 for projects, 25 for
+    // heightmaps and the wireframe's help.
+    EXPECT_EQ(english.size(), 133u);
     EXPECT_EQ(std::set<std::string_view>(english.begin(), english.end()).size(), english.size());
     EXPECT_EQ(std::vector<std::string_view>(english.begin(), english.begin() + 5),
               (std::vector<std::string_view>{"_id", "_name", "true", "false", "hotkey"}));

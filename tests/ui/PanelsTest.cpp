@@ -423,6 +423,16 @@ TEST_F(StoresFixture, SceneCheckboxesWriteTheirFields) {
     EXPECT_TRUE(stores.settings.state().wireframe);
 }
 
+TEST_F(StoresFixture, WireframeHelpSaysTheDrawnTrianglesShow) {
+    ScenePanel panel(stores);
+    const LabelledField* wireframe = panel.fields()[6];
+    EXPECT_TRUE(wireframe->toolTip().startsWith("Shows the triangles as they are drawn"))
+        << wireframe->toolTip().toStdString();
+    stores.settings.setLanguage("fi");
+    EXPECT_TRUE(wireframe->toolTip().startsWith("Näyttää kolmiot"))
+        << wireframe->toolTip().toStdString();
+}
+
 // ---- Settings ----
 
 TEST_F(StoresFixture, SettingsSwitchNamesTheCtrlModeAtOnce) {

@@ -67,6 +67,7 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
 
     group_->add(chisel_);
     update_.setStrokeListener([this](const StrokeEvent& event) {
+        stroking_ = event.kind == StrokeEvent::Kind::Began;
         if (event.kind == StrokeEvent::Kind::Ended && !event.chunks.empty()) {
             rebuildHierarchies(event.chunks);
         }
@@ -89,6 +90,10 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     removeUpdate_ = content.onFrame(
         [this](RenderContext& render, double) {
             updateChisel();
+            // Not during a stroke: its every step would make them stale again.
+            if (!stroking_) {
+                levelRefresh_.refreshNow(*chunksRef_);
+            }
             if (tracker_.pointerHeld()) {
                 render.requestFrame();
             }
@@ -123,14 +128,14 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
         }
     }
     auto cancel = cancelRebuilds_;
-    rebuilds_.start("Rebuilding the sculpted chunks' hierarchies", [rebuilds, snapshots,
+    rebuilds_.start("Rebuilding the sculpted chunks' hierarchies", [this, rebuilds, snapshots,
                                                                     cancel](JobContext& job) {
         parallelFor(rebuilds->size(), [&](std::size_t i, int) {
             if (!cancel->load()) {
                 (*rebuilds)[i].result = TerrainChunk::buildHierarchyFor(std::move((*snapshots)[i]));
             }
         });
-        job.deliver([rebuilds, cancel] {
+        job.deliver([this, rebuilds, cancel] {
             if (cancel->load()) {
                 return;
             }
@@ -140,6 +145,10 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
                     chunk->hierarchyBuilds() == rebuild.builds) {
                     chunk->adoptHierarchy(std::move(rebuild.result));
                 }
+            }
+            // Begun now, the levels are likely ready before the next frame wants them.
+            if (!stroking_) {
+                levelRefresh_.refresh(*chunksRef_);
             }
         });
     });

@@ -11,6 +11,7 @@
 #include "editor/sculpt/Chisel.h"
 #include "editor/sculpt/ChiselUpdate.h"
 #include "editor/viewport/camera/InputTracker.h"
+#include "editor/viewport/content/ChunkLevelRefresh.h"
 #include "editor/viewport/content/TerrainChunks.h"
 #include "editor/viewport/content/TerrainEditing.h"
 #include "editor/viewport/label/SdfFont.h"
@@ -60,6 +61,8 @@ class TerrainGroup {
         rebuilds_.waitUntilIdle();
         rebuilds_.deliverNow();
     }
+    // The chunks' detail levels, built again between strokes where they no longer fit.
+    ChunkLevelRefresh& levelRefresh() { return levelRefresh_; }
 
     // The records the input tracker writes and the chisel update reads.
     InputTracker& input() { return tracker_; }
@@ -94,6 +97,8 @@ class TerrainGroup {
     Subscription sculptingSubscription_;
     Remover removeUpdate_;
     StrokeListener strokeListener_;
+    bool stroking_ = false;
+    ChunkLevelRefresh levelRefresh_;
     std::shared_ptr<std::atomic<bool>> cancelRebuilds_ = std::make_shared<std::atomic<bool>>(false);
     // Last: its follow-ups may still be queued while the members above go away.
     JobRunner rebuilds_;

@@ -87,6 +87,9 @@ GpuResources::~GpuResources() {
     for (auto& [mesh, buffer] : instanceBuffers_) {
         gl_.glDeleteBuffers(1, &buffer.id);
     }
+    for (auto& [levels, buffer] : levelBuffers_) {
+        gl_.glDeleteBuffers(1, &buffer.id);
+    }
     gl_.glDeleteTextures(1, &whiteTexture_);
 }
 
@@ -285,6 +288,24 @@ GLuint GpuResources::vertexArrayFor(GeometryRecord& record, const Geometry& geom
     return vao;
 }
 
+GLuint GpuResources::levelBufferFor(const std::shared_ptr<const LevelIndices>& levels) {
+    LevelBuffer& buffer = levelBuffers_[levels.get()];
+    if (buffer.id != 0 && buffer.source.lock() == levels) {
+        return buffer.id;
+    }
+    if (buffer.id == 0) {
+        gl_.glGenBuffers(1, &buffer.id);
+    }
+    buffer.source = levels;
+    // Through the array target: binding an element buffer now would change whichever vertex
+    // array is bound.
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
+    gl_.glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(levels->indices.size() * sizeof(std::uint16_t)),
+                     levels->indices.empty() ? nullptr : levels->indices.data(), GL_STATIC_DRAW);
+    return buffer.id;
+}
+
 void GpuResources::bindInstances(const Mesh& mesh, std::uint64_t frame) {
     InstanceBuffer& buffer = instanceBuffers_[&mesh];
     if (buffer.id == 0) {
@@ -406,6 +427,14 @@ void GpuResources::sweep(std::uint64_t frame) {
             state_.forgetTexture(it->second.id);
             gl_.glDeleteTextures(1, &it->second.id);
             it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = levelBuffers_.begin(); it != levelBuffers_.end();) {
+        if (it->second.source.expired()) {
+            gl_.glDeleteBuffers(1, &it->second.id);
+            it = levelBuffers_.erase(it);
         } else {
             ++it;
         }

@@ -13,6 +13,7 @@
 
 #include <glm/glm.hpp>
 
+#include "editor/scene/DetailLevels.h"
 #include "editor/scene/Geometry.h"
 #include "editor/scene/Mesh.h"
 #include "editor/scene/Texture.h"
@@ -58,6 +59,9 @@ class GpuResources {
     // The vertex array that feeds the program: the geometry's own, or one that also binds
     // the program's custom attributes.
     GLuint vertexArrayFor(GeometryRecord& record, const Geometry& geometry, const Program& program);
+    // The element buffer holding every level of the list, uploaded once (the lists never
+    // change) and shared by every mesh that draws them.
+    GLuint levelBufferFor(const std::shared_ptr<const LevelIndices>& levels);
     // The texture uploaded and sampled as it asks; white when it cannot be uploaded.
     GLuint textureFor(const std::shared_ptr<Texture>& texture);
     // The mesh's instance matrices uploaded to the bound vertex array's instance locations.
@@ -81,6 +85,10 @@ class GpuResources {
         bool srgb = false;
         bool mipmapped = false;
         std::array<GLint, 4> sampling{-1, -1, -1, -1};
+    };
+    struct LevelBuffer {
+        std::weak_ptr<const LevelIndices> source;
+        GLuint id = 0;
     };
     struct InstanceBuffer {
         GLuint id = 0;
@@ -110,6 +118,7 @@ class GpuResources {
     std::unordered_map<const Geometry*, GeometryRecord> geometries_;
     std::unordered_map<const Texture*, TextureRecord> textures_;
     std::unordered_map<const Mesh*, InstanceBuffer> instanceBuffers_;
+    std::unordered_map<const LevelIndices*, LevelBuffer> levelBuffers_;
 };
 
 }  // namespace ridgemere

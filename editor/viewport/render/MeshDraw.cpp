@@ -79,11 +79,47 @@ bool isTriangleMode(DrawMode mode) {
            mode == DrawMode::TriangleFan;
 }
 
+std::optional<LevelDraw> levelToDraw(GpuResources& resources, const Mesh& mesh,
+                                     const GeometryRecord& record, const glm::mat4& modelView,
+                                     const ScreenScale& scale) {
+    const DetailLevels* levels = mesh.detailLevels.get();
+    if (levels == nullptr || !levels->indices || !mesh.instanceMatrices.empty() ||
+        mesh.geometry->mode != DrawMode::Triangles || !levels->fits(*mesh.geometry)) {
+        return std::nullopt;
+    }
+    // Errors are in the mesh's own units; the view sees them scaled. Without bounds only
+    // errors of zero fit.
+    double nearestDepth = 0.0;
+    ScreenScale scaled = scale;
+    if (record.hasBounds) {
+        const double modelScale =
+            std::max({glm::length(glm::vec3(modelView[0])), glm::length(glm::vec3(modelView[1])),
+                      glm::length(glm::vec3(modelView[2]))});
+        const double centreDepth = -(modelView * glm::vec4(record.center, 1.0f)).z;
+        nearestDepth = centreDepth - static_cast<double>(record.radius) * modelScale;
+        scaled.pixelsPerUnit *= modelScale;
+    }
+    const int level = chooseDetailLevel(*levels, scaled, nearestDepth);
+    if (level < 0) {
+        return std::nullopt;
+    }
+    const auto& range = levels->indices->levels[static_cast<std::size_t>(level)];
+    return LevelDraw{resources.levelBufferFor(levels->indices), range.first, range.count};
+}
+
 std::size_t issueDraw(const GlFunctions& gl, GlStateCache& state, GpuResources& resources,
                       Mesh& mesh, GeometryRecord& record, const Program& program,
-                      std::uint64_t frame) {
+                      std::uint64_t frame, const std::optional<LevelDraw>& level) {
     Geometry& geometry = *mesh.geometry;
     state.bindVao(resources.vertexArrayFor(record, geometry, program));
+    if (level) {
+        // The element buffer belongs to the vertex array: put the geometry's own back after.
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, level->buffer);
+        gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(level->count), GL_UNSIGNED_SHORT,
+                          reinterpret_cast<const void*>(level->first * sizeof(std::uint16_t)));
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, record.index.id);
+        return level->count / 3;
+    }
     const bool instanced = !mesh.instanceMatrices.empty();
     if (instanced) {
         resources.bindInstances(mesh, frame);

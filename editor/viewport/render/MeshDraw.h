@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <glm/glm.hpp>
 
@@ -26,9 +27,24 @@ bool outside(const FrustumPlanes& planes, const GeometryRecord& record, const gl
 
 bool isTriangleMode(DrawMode mode);
 
-// Draws the mesh with the program in use (instances included) and returns the triangles drawn.
+// A coarser level of a mesh's detail levels, drawn in place of its own index list.
+struct LevelDraw {
+    GLuint buffer = 0;
+    std::size_t first = 0;  // in indices
+    std::size_t count = 0;
+};
+
+// The coarsest level of the mesh whose error stays under a pixel of a view at this scale, or
+// nothing when the mesh has no levels that fit its geometry or needs its full list. The
+// nearest depth comes from the record's bounding sphere, which holds every vertex.
+std::optional<LevelDraw> levelToDraw(GpuResources& resources, const Mesh& mesh,
+                                     const GeometryRecord& record, const glm::mat4& modelView,
+                                     const ScreenScale& scale);
+
+// Draws the mesh with the program in use (instances included), at the level when one is given,
+// and returns the triangles drawn.
 std::size_t issueDraw(const GlFunctions& gl, GlStateCache& state, GpuResources& resources,
                       Mesh& mesh, GeometryRecord& record, const Program& program,
-                      std::uint64_t frame);
+                      std::uint64_t frame, const std::optional<LevelDraw>& level = std::nullopt);
 
 }  // namespace ridgemere

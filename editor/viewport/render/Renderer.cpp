@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -31,6 +32,7 @@ struct PassView {
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
     glm::vec3 cameraPosition{0.0f};
+    ScreenScale scale;  // for the choice of detail levels
 };
 
 struct DrawItem {
@@ -39,6 +41,7 @@ struct DrawItem {
     Program* program;
     GeometryRecord* geometry;
     float depth;  // distance along the view direction
+    std::optional<LevelDraw> level;
 };
 
 // Version first, so that an old context is reported as such rather than as a missing call.
@@ -233,7 +236,13 @@ struct Renderer::Impl {
                                          ? glm::vec3(entry.world * glm::vec4(record.center, 1))
                                          : glm::vec3(entry.world[3]);
             const float depth = -(view.view * glm::vec4(center, 1.0f)).z;
-            const DrawItem item{&entry, mesh.material.get(), &program, &record, depth};
+            const DrawItem item{
+                &entry,
+                mesh.material.get(),
+                &program,
+                &record,
+                depth,
+                levelToDraw(resources, mesh, record, view.view * entry.world, view.scale)};
             (mesh.material->transparent ? transparent : opaque).push_back(item);
         }
     }
@@ -281,7 +290,8 @@ struct Renderer::Impl {
         state.setPolygonLine(lines);
         state.setCull(mainPassCull(material, lines));
         state.setClockwise(glm::determinant(glm::mat3(model)) < 0.0f);
-        stats.triangles += issueDraw(gl, state, resources, mesh, *item.geometry, program, frame);
+        stats.triangles +=
+            issueDraw(gl, state, resources, mesh, *item.geometry, program, frame, item.level);
         ++stats.drawCalls;
     }
 
@@ -383,6 +393,7 @@ void Renderer::render(Object3D& scene, const Camera& camera) {
     view.view = camera.viewMatrix();
     view.projection = camera.projectionMatrix();
     view.cameraPosition = camera.worldPosition();
+    view.scale = screenScale(view.projection, d.target.height());
     d.drawScene(collected, view);
     d.target.resolve();
     d.finishFrame();
@@ -472,6 +483,7 @@ void Renderer::renderCube(Object3D& scene, const glm::vec3& position, float near
     PassView view;
     view.projection = glm::perspective(glm::radians(90.0f), 1.0f, near, far);
     view.cameraPosition = position;
+    view.scale = screenScale(view.projection, faceSize);
     for (int face = 0; face < 6; ++face) {
         gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                   GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube, 0);

@@ -139,7 +139,10 @@ void ShadowPass::prepare(const Collected& scene) {
         }
         const glm::vec3 position(entry.world[3]);
         const glm::mat4 view = lookAtSafe(position, light->target, glm::vec3(0, 1, 0));
-        map.matrix = kBias * light->shadow.camera.projectionMatrix() * view;
+        const glm::mat4 projection = light->shadow.camera.projectionMatrix();
+        map.matrix = kBias * projection * view;
+        map.view = view;
+        map.scale = screenScale(projection, h);
         map.bias = light->shadow.bias;
         map.normalBias = light->shadow.normalBias;
         ++count_;
@@ -218,7 +221,10 @@ void ShadowPass::renderMap(const ShadowMap& map, const std::vector<Caster>& cast
                       : side == Side::Front ? CullMode::Front
                                             : CullMode::Back);
         state.setClockwise(glm::determinant(glm::mat3(world)) < 0.0f);
-        issueDraw(gl, state, c_.resources, mesh, record, program, frame);
+        // Levels by the map's own texels: the choice does not follow the camera, so orbiting
+        // keeps the map.
+        issueDraw(gl, state, c_.resources, mesh, record, program, frame,
+                  levelToDraw(c_.resources, mesh, record, map.view * world, map.scale));
     }
 }
 

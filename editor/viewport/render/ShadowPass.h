@@ -58,6 +58,8 @@ class ShadowPass {
         int width = 0;
         int height = 0;
         glm::mat4 matrix{1.0f};  // world to texture space and depth
+        glm::mat4 view{1.0f};    // world to the light's view
+        ScreenScale scale;       // texels per metre, for the choice of detail levels
         float bias = 0.0f;
         float normalBias = 0.0f;
         bool drawn = false;  // holds the depth of drawnMatrix and casters_

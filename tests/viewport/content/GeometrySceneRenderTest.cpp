@@ -212,6 +212,40 @@ double meanAbsoluteDifference(const QImage& a, const QImage& b) {
     return sum / (a.width() * a.height() * 3.0);
 }
 
+// The levels are chosen so that no one sees them: the default view looks the same drawn at
+// the chunks' levels as drawn in full, flat (all at their coarsest) and sculpted (levels built
+// by the frame), with fewer triangles. 16 chunks of 128 m, so that the far ones of the sculpted
+// terrain may be coarser.
+TEST_F(GeometrySceneRenderTest, TerrainAtItsLevelsLooksAsInFull) {
+    stores.settings.setGeometryGridSize(1);
+    settle();
+    TerrainGroup& terrain = *scene->terrain();
+    ASSERT_EQ(terrain.chunkList()->size(), 16u);
+    for (const bool sculpted : {false, true}) {
+        SCOPED_TRACE(sculpted ? "sculpted" : "flat");
+        if (sculpted) {
+            sculptHills();
+        }
+        host.frame();  // a frame makes the levels current before it draws
+        std::vector<std::shared_ptr<const DetailLevels>> levels;
+        for (const auto& chunk : *terrain.chunkList()) {
+            ASSERT_TRUE(chunk->detailLevels && chunk->detailLevels->fits(*chunk->geometry));
+            levels.push_back(chunk->detailLevels);
+        }
+        const QImage atLevels = draw();
+        const std::size_t trianglesAtLevels = renderer->stats().triangles;
+        for (const auto& chunk : *terrain.chunkList()) {
+            chunk->detailLevels.reset();
+        }
+        const QImage full = draw();
+        EXPECT_LT(trianglesAtLevels * 2, renderer->stats().triangles);
+        EXPECT_LE(meanAbsoluteDifference(atLevels, full), kTolerance);
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            (*terrain.chunkList())[i]->detailLevels = levels[i];
+        }
+    }
+}
+
 // Each view is drawn from the default camera over the same sculpted terrain.
 TEST_F(GeometrySceneRenderTest, ViewsMatchTheirReferencePictures) {
     struct Case {

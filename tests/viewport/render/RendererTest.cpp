@@ -556,6 +556,80 @@ TEST_F(RendererTest, WireframeDrawsOnlyTheEdges) {
     EXPECT_LT(lines, filled / 3);
 }
 
+// A plane of 2 × 2 cells with one coarser level: its two corner triangles.
+std::shared_ptr<DetailLevels> cornerLevel(const std::shared_ptr<Geometry>& plane, float error) {
+    auto indices = std::make_shared<LevelIndices>();
+    indices->indices = {0, 2, 8, 0, 8, 6};
+    indices->levels = {{0, 6}};
+    auto levels = std::make_shared<DetailLevels>();
+    levels->indices = indices;
+    levels->errors = {error};
+    levels->source = plane;
+    levels->positionVersion = plane->attribute("position")->version;
+    return levels;
+}
+
+TEST_F(RendererTest, CoarserLevelIsDrawnWhileItsErrorStaysUnderAPixel) {
+    auto plane = makePlaneGeometry(2, 2, 2, 2);
+    auto mesh = add(plane, basic(glm::vec3(1)));
+    // At the camera's 5 m, 64 pixels high and 50° of view, 0.01 m is 0.2 pixels, 0.1 m 2.
+    struct Case {
+        const char* what;
+        float error;
+        float cameraDistance;
+        int size;
+        std::size_t triangles;
+    };
+    const Case cases[] = {
+        {"near, small error", 0.01f, 5, kSize, 2},
+        {"near, large error", 0.1f, 5, kSize, 8},
+        {"far, large error", 0.1f, 50, kSize, 2},
+        {"near, small error, ten times the pixels", 0.01f, 5, 10 * kSize, 8},
+        {"a level without error, as near as can be", 0.0f, 0.2f, kSize, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mesh->detailLevels = cornerLevel(plane, c.error);
+        renderer->setSize(c.size, c.size);
+        camera.position = {0, 0, c.cameraDistance};
+        draw();
+        EXPECT_EQ(renderer->stats().triangles, c.triangles);
+    }
+    renderer->setSize(kSize, kSize);
+    camera.position = {0, 0, 5};
+
+    // Levels of the surface as it was are not drawn once it moves.
+    mesh->detailLevels = cornerLevel(plane, 0.0f);
+    plane->attribute("position")->markChanged();
+    draw();
+    EXPECT_EQ(renderer->stats().triangles, 8u);
+
+    // Wireframe shows the triangles drawn: the middle column's line is only in the full grid.
+    mesh->detailLevels = cornerLevel(plane, 0.0f);
+    mesh->material->wireframe = true;
+    const glm::ivec2 onMiddleLine = pixelOf({0, 0.5f, 0});
+    draw();
+    EXPECT_EQ(pixel(onMiddleLine.x, onMiddleLine.y).a, 0);
+    mesh->detailLevels.reset();
+    draw();
+    EXPECT_NE(pixel(onMiddleLine.x, onMiddleLine.y).a, 0);
+    mesh->material->wireframe = false;
+
+    // A second mesh over the same geometry, without levels, drawn in red lines in front right
+    // after the first drew a level: it still draws its own list.
+    mesh->detailLevels = cornerLevel(plane, 0.0f);
+    auto twin = add(plane, basic(glm::vec3(1, 0, 0)));
+    twin->material->wireframe = true;
+    twin->position.z = 0.5f;
+    twin->renderOrder = 1;
+    draw();
+    EXPECT_EQ(renderer->stats().triangles, 2u + 8u);
+    const glm::ivec2 onTwinsMiddleLine = pixelOf({0, 0.5f, 0.5f});
+    const glm::u8vec4 line = pixel(onTwinsMiddleLine.x, onTwinsMiddleLine.y);
+    EXPECT_GT(line.r, 200);
+    EXPECT_LT(line.g, 200) << "white: the red line is missing";
+}
+
 TEST_F(RendererTest, FlatShadingUsesTheFaceNormal) {
     // A flat quad whose vertex normals lean outward to the left and right.
     auto geometry = makePlaneGeometry(4, 4);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "editor/scene/Geometry.h"
+
+namespace ridgemere {
+
+// Coarser triangle lists over a mesh's own vertices, one after another in one index list. Only
+// the vertex numbers matter, so meshes of the same grid share one object (and one upload).
+struct LevelIndices {
+    struct Range {
+        std::size_t first = 0;  // in indices
+        std::size_t count = 0;
+    };
+    std::vector<std::uint16_t> indices;
+    std::vector<Range> levels;  // finest first
+};
+
+// What a renderer may draw in place of a mesh's own index list: the shared levels with how far
+// each strays from this mesh's surface. Built from one state of the geometry; once its positions
+// change the levels no longer fit and the full list is drawn until they are built again.
+struct DetailLevels {
+    std::shared_ptr<const LevelIndices> indices;
+    // Per level: the largest height difference, in the mesh's own units, between a vertex and
+    // the level's surface at that vertex.
+    std::vector<float> errors;
+    std::weak_ptr<const Geometry> source;
+    std::uint32_t positionVersion = 0;
+
+    // Whether the levels were built from this geometry as it is now.
+    bool fits(const Geometry& geometry) const;
+};
+
+// The scale at which lengths near a point reach the screen: pixels per unit of length at view
+// depth 1 under a perspective projection, or at every depth under an orthographic one.
+struct ScreenScale {
+    double pixelsPerUnit = 0.0;
+    bool perspective = true;
+};
+
+// From an OpenGL projection matrix and the viewport's height in pixels.
+ScreenScale screenScale(const glm::mat4& projection, int viewportHeight);
+
+// The coarsest level whose error stays under `maxPixels` on screen for a mesh whose nearest
+// point lies `nearestDepth` in front of the eye, or -1 for the mesh's own index list. Errors
+// of zero fit at any depth; anything else needs a depth above zero.
+int chooseDetailLevel(const DetailLevels& levels, const ScreenScale& scale, double nearestDepth,
+                      double maxPixels = 1.0);
+
+}  // namespace ridgemere

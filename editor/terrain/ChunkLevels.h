@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "editor/scene/DetailLevels.h"
+#include "editor/scene/Geometry.h"
+
+namespace ridgemere {
+
+// The coarser levels of a chunk grid of `cells` × `cells` cells (vertex r × (cells + 1) + q at
+// row r, column q, as makeTerrainGrid lays them out). Level k keeps every 2^(k+1)-th grid line
+// and always the last one; a last strip narrower than the step joins the one before it. Each
+// cell gives two triangles that wind and split as the full grid's. Levels that would not save
+// triangles are left out, so a grid of one cell has none. One shared object per cell count,
+// made once; safe from any thread. Throws std::invalid_argument unless 1 ≤ cells ≤ 128.
+std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells);
+
+// The same levels for one chunk's surface. A level's border edge keeps only its end vertices;
+// where the border vertices it skips do not lie on it, a finer neighbour's edge would leave a
+// gap, so the level also gets upright triangles from the edge over those vertices that fill it
+// (both windings). The border vertices of every level are the full grid's, which neighbours
+// share. With every border edge straight (a flat chunk) this is the shared object itself.
+// Throws std::invalid_argument when `positions` does not hold (cells + 1)² vertices of 3 floats.
+std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const float> positions);
+
+// Per level of `levels`: the largest height difference (local z) between a grid vertex and
+// the level's surface at that vertex's place in the grid. Throws std::invalid_argument when
+// `positions` does not hold (cells + 1)² vertices of 3 floats.
+std::vector<float> chunkLevelErrors(const LevelIndices& levels, int cells,
+                                    std::span<const float> positions);
+
+// The levels of a chunk's geometry as it is now (any thread; `snapshot` must not be written
+// meanwhile). Throws std::invalid_argument for a geometry that is no square grid.
+std::shared_ptr<const DetailLevels> buildChunkLevels(
+    const std::shared_ptr<const Geometry>& snapshot);
+
+}  // namespace ridgemere

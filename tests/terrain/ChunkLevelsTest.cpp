@@ -1,0 +1,209 @@
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/terrain/ChunkLevels.h"
+#include "editor/terrain/TerrainChunk.h"
+#include "editor/terrain/TerrainGrid.h"
+
+namespace ridgemere {
+namespace {
+
+using Edge = std::pair<std::uint16_t, std::uint16_t>;
+
+// Directed edges of a level's triangles.
+std::multiset<Edge> edgesOf(const LevelIndices& levels, std::size_t level) {
+    const auto& range = levels.levels[level];
+    std::multiset<Edge> edges;
+    for (std::size_t i = range.first; i < range.first + range.count; i += 3) {
+        for (int e = 0; e < 3; ++e) {
+            edges.insert({levels.indices[i + e], levels.indices[i + (e + 1) % 3]});
+        }
+    }
+    return edges;
+}
+
+bool onOneSide(int cells, std::uint16_t a, std::uint16_t b) {
+    const int m = cells + 1;
+    const int ra = a / m, qa = a % m, rb = b / m, qb = b % m;
+    return (ra == rb && (ra == 0 || ra == cells)) || (qa == qb && (qa == 0 || qa == cells));
+}
+
+// Shapes the sizes of the layout table give: powers of two, fractional chunk sides whose last
+// strip is narrower than a step, and the smallest grids.
+TEST(ChunkLevels, EveryLevelTilesTheChunk) {
+    for (const int cells : {2, 3, 4, 96, 106, 123, 128}) {
+        SCOPED_TRACE(cells);
+        const double side = 100.0;
+        const auto grid = makeTerrainGrid(side, cells);
+        const auto& positions = grid->attribute("position")->data;
+        const auto levels = chunkLevelIndices(cells);
+        ASSERT_FALSE(levels->levels.empty());
+        std::size_t previous = grid->index.u16.size();
+        for (std::size_t level = 0; level < levels->levels.size(); ++level) {
+            SCOPED_TRACE(level);
+            const auto& range = levels->levels[level];
+            ASSERT_EQ(range.count % 3, 0u);
+            ASSERT_LE(range.first + range.count, levels->indices.size());
+            EXPECT_LT(range.count, previous) << "a level must save triangles";
+            previous = range.count;
+            double area = 0.0;
+            for (std::size_t i = range.first; i < range.first + range.count; i += 3) {
+                glm::dvec2 p[3];
+                for (int k = 0; k < 3; ++k) {
+                    const std::uint16_t v = levels->indices[i + k];
+                    ASSERT_LT(v, grid->vertexCount());
+                    p[k] = {positions[3 * v], positions[3 * v + 1]};
+                }
+                const double twice =
+                    (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+                ASSERT_GT(twice, 0.0)
+                    << "triangle " << (i - range.first) / 3 << " is degenerate or faces down";
+                area += twice / 2;
+            }
+            // Counter-clockwise triangles that add up to the square leave no gap or overlap.
+            EXPECT_NEAR(area, side * side, 1e-6 * side * side);
+            // Edges used once are the outline: full-grid border vertices, which the neighbour
+            // holds too, joined along the chunk's sides.
+            const auto edges = edgesOf(*levels, level);
+            for (const Edge& e : edges) {
+                if (edges.count({e.second, e.first}) == 0) {
+                    EXPECT_TRUE(onOneSide(cells, e.first, e.second)) << e.first << "-" << e.second;
+                }
+            }
+        }
+        EXPECT_EQ(levels->levels.back().count, 6u) << "the coarsest level is one cell";
+    }
+    EXPECT_TRUE(chunkLevelIndices(1)->levels.empty()) << "one cell: no level saves a triangle";
+    EXPECT_EQ(chunkLevelIndices(128), chunkLevelIndices(128)) << "shared per cell count";
+    EXPECT_THROW(chunkLevelIndices(0), std::invalid_argument);
+    EXPECT_THROW(chunkLevelIndices(129), std::invalid_argument);
+}
+
+std::shared_ptr<Geometry> grid128() {
+    return makeTerrainGrid(128.0, 128);
+}
+
+void setHeight(Geometry& g, int r, int q, float z) {
+    g.attribute("position")->data[3 * (static_cast<std::size_t>(r) * 129 + q) + 2] = z;
+}
+
+TEST(ChunkLevels, ErrorIsWhatALevelMissesOfTheSurface) {
+    struct Case {
+        const char* what;
+        std::function<void(Geometry&)> shape;
+        float expected;  // on every level
+    };
+    const Case cases[] = {
+        {"flat", [](Geometry&) {}, 0.0f},
+        {"a slope: every level lies in its plane",
+         [](Geometry& g) {
+             auto& p = g.attribute("position")->data;
+             for (std::size_t i = 0; i < p.size(); i += 3) {
+                 p[i + 2] = 0.25f * p[i] + 8.0f;
+             }
+         },
+         0.0f},
+        // Row and column 65 are on no coarser level's lines and no border cell's middle.
+        {"a spike no level keeps", [](Geometry& g) { setHeight(g, 65, 65, 5.0f); }, 5.0f},
+        {"a pit no level keeps", [](Geometry& g) { setHeight(g, 65, 65, -2.5f); }, 2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = grid128();
+        c.shape(*g);
+        const auto levels = chunkLevelIndices(128);
+        const auto errors = chunkLevelErrors(*levels, 128, g->attribute("position")->data);
+        ASSERT_EQ(errors.size(), levels->levels.size());
+        for (const float error : errors) {
+            EXPECT_NEAR(error, c.expected, 1e-5);
+        }
+    }
+    // A bump on the lines of the finest coarser level: that level keeps its top but spreads it
+    // over twice the width, missing half its height halfway down; coarser ones miss all of it.
+    auto g = grid128();
+    setHeight(*g, 66, 66, 3.0f);
+    const auto errors =
+        chunkLevelErrors(*chunkLevelIndices(128), 128, g->attribute("position")->data);
+    EXPECT_NEAR(errors[0], 1.5f, 1e-5);
+    EXPECT_NEAR(errors[1], 3.0f, 1e-5);
+    EXPECT_THROW(chunkLevelErrors(*chunkLevelIndices(128), 127, g->attribute("position")->data),
+                 std::invalid_argument);
+}
+
+// A neighbour drawn finer meets a level's border edge without a crack: where the border vertices
+// the edge skips are not on it, the level fills the gap with upright triangles over every one
+// of them, seen from both sides.
+TEST(ChunkLevels, BentBorderEdgesAreFilled) {
+    auto g = grid128();
+    const auto shared = chunkLevelIndices(128);
+    EXPECT_EQ(chunkLevelIndices(128, g->attribute("position")->data), shared) << "flat";
+    auto& p = g->attribute("position")->data;
+    for (std::size_t i = 0; i < p.size(); i += 3) {
+        p[i + 2] = 0.5f * p[i] - 0.25f * p[i + 1];
+    }
+    EXPECT_EQ(chunkLevelIndices(128, p), shared) << "a slope: every border edge is straight";
+    setHeight(*g, 0, 65, 40.0f);  // on the −Z side, between every level's kept vertices
+    const auto own = chunkLevelIndices(128, p);
+    ASSERT_EQ(own->levels.size(), shared->levels.size());
+    for (std::size_t level = 0; level < own->levels.size(); ++level) {
+        SCOPED_TRACE(level);
+        const int step = std::min(2 << level, 128);
+        EXPECT_EQ(own->levels[level].count, shared->levels[level].count + 6u * (step - 1));
+        const auto edges = edgesOf(*own, level);
+        for (const Edge& fine : {Edge{64, 65}, Edge{65, 66}}) {
+            EXPECT_EQ(edges.count(fine), 1u) << fine.first << "-" << fine.second;
+            EXPECT_EQ(edges.count({fine.second, fine.first}), 1u)
+                << fine.first << "-" << fine.second;
+        }
+    }
+    EXPECT_THROW(chunkLevelIndices(128, std::span<const float>(p).first(30)),
+                 std::invalid_argument);
+}
+
+TEST(ChunkLevels, BuiltLevelsFitOnlyTheGeometryAsItWas) {
+    std::shared_ptr<Geometry> g = grid128();
+    const auto levels = buildChunkLevels(g);
+    EXPECT_EQ(levels->indices, chunkLevelIndices(128));
+    EXPECT_TRUE(levels->fits(*g));
+    EXPECT_FALSE(levels->fits(*grid128())) << "another geometry";
+    setHeight(*g, 10, 10, 1.0f);
+    g->attribute("position")->markChanged();
+    EXPECT_FALSE(levels->fits(*g)) << "moved positions";
+
+    auto notSquare = std::make_shared<Geometry>();
+    notSquare->setAttribute("position", std::vector<float>(3 * 10, 0.0f), 3);
+    EXPECT_THROW(buildChunkLevels(notSquare), std::invalid_argument);
+}
+
+// Levels are for drawing only: the pointer ray and the export (which takes the geometry) see
+// every triangle, even where a level that fits leaves a spike out.
+TEST(ChunkLevels, PickingAndExportReadTheFullGrid) {
+    auto chunks = buildTerrainChunks(128, 1);
+    ASSERT_TRUE(chunks);
+    TerrainChunk& chunk = *chunks->front();
+    ASSERT_TRUE(chunk.detailLevels && chunk.detailLevels->fits(*chunk.geometry))
+        << "a flat terrain comes with its levels";
+    const std::size_t spike = 65 * 129 + 65;
+    chunk.positions()[3 * spike + 2] = 7.0f;
+    chunk.positionAttribute().markChanged();
+    chunk.refitHierarchy();
+    chunk.detailLevels = buildChunkLevels(chunk.geometry);
+    ASSERT_TRUE(chunk.detailLevels->fits(*chunk.geometry));
+    EXPECT_GT(chunk.detailLevels->errors.back(), 6.9f);
+
+    const glm::dvec3 top(chunk.positions()[3 * spike], chunk.positions()[3 * spike + 1], 7.0);
+    const auto hit = chunk.raycastLocal({top + glm::dvec3(0, 0, 10), {0, 0, -1}});
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.z, 7.0, 1e-9);
+    EXPECT_EQ(chunk.geometry->index.count(), 3u * 2 * 128 * 128);
+    EXPECT_EQ(chunk.geometry->vertexCount(), 129u * 129u);
+}
+
+}  // namespace
+}  // namespace ridgemere

@@ -113,14 +113,22 @@ QString HeightmapTransfer::textOf(std::string_view key) const {
 }
 
 std::shared_ptr<HeightmapTransfer::Job> HeightmapTransfer::startJob(const QString& path,
-                                                                    bool importing) {
+                                                                    bool importing,
+                                                                    HeightmapFormat format) {
     auto job = std::make_shared<Job>();
     job->importing = importing;
     job->what = textOf(importing ? "heightmap.progress.importing" : "heightmap.progress.exporting");
     job->path = path;
     job->fileName = QFileInfo(path).fileName();
+    job->format = format;
     ++running_;
     emit progress(job->what, 0.0);
+    const std::optional<TerrainLayout> layout = completeLayout(stores_);
+    if (!layout) {
+        fail(*job, "heightmap.problems.building", "the terrain is still being built");
+        return nullptr;
+    }
+    job->layout = *layout;
     return job;
 }
 
@@ -146,14 +154,10 @@ void HeightmapTransfer::exportTerrain(const QString& path, HeightmapFormat forma
     if (path.isEmpty()) {
         return;
     }
-    auto job = startJob(heightmapPathFor(path, format), false);
-    job->format = format;
-    const std::optional<TerrainLayout> layout = completeLayout(stores_);
-    if (!layout) {
-        fail(*job, "heightmap.problems.building", "the terrain is still being built");
+    auto job = startJob(heightmapPathFor(path, format), false, format);
+    if (!job) {
         return;
     }
-    job->layout = *layout;
     // Holding the geometries costs nothing until the chunks are next written; they copy then.
     std::vector<std::shared_ptr<const Geometry>> geometries;
     for (const auto& chunk : *stores_.chunks.state().chunks) {
@@ -183,14 +187,10 @@ void HeightmapTransfer::importTerrain(const QString& path, HeightmapFormat forma
     if (path.isEmpty()) {
         return;
     }
-    auto job = startJob(path, true);
-    job->format = format;
-    const std::optional<TerrainLayout> layout = completeLayout(stores_);
-    if (!layout) {
-        fail(*job, "heightmap.problems.building", "the terrain is still being built");
+    auto job = startJob(path, true, format);
+    if (!job) {
         return;
     }
-    job->layout = *layout;
     job->chunks = stores_.chunks.state().chunks;
     job->serials = serialsOf(*job->chunks);
     // Costs nothing until a chunk is written meanwhile; that chunk is packed at the end instead.

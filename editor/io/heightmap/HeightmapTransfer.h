@@ -54,7 +54,8 @@ class HeightmapTransfer : public QObject {
   private:
     struct Job;
     QString textOf(std::string_view key) const;
-    std::shared_ptr<Job> startJob(const QString& path, bool importing);
+    // Null, with the failure told, while the terrain is still being built.
+    std::shared_ptr<Job> startJob(const QString& path, bool importing, HeightmapFormat format);
     void finishJob(const Job& job, bool done);
     // Tells the user the problem under problemKey and logs the details.
     void fail(const Job& job, std::string_view problemKey, const std::string& detail);

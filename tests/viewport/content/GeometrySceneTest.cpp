@@ -37,6 +37,15 @@ class GeometrySceneTest : public ::testing::Test {
     }
 
     // Mounted, shown and with every chunk in.
+    // A large, strong chisel that also moves vertices sideways.
+    void sculptSideways() {
+        stores.sculpting.set([](SculptingState& s) {
+            s.xAxis = true;
+            s.yAxis = true;
+            s.chiselSize = 256;
+            s.chiselStrength = 1;
+        });
+    }
     void settle() {
         ASSERT_TRUE(waitUntil([this] {
             return scene->mounted() && !host->slot.waiting() &&
@@ -346,12 +355,7 @@ TEST_F(GeometrySceneTest, AnUndoBeforeTheStrokesHierarchiesAreRebuiltKeepsTheUnd
 
     // The rebuild after the stroke snapshots its surfaces; taking it over after the undo must
     // not put the stroke's triangle order back. Sideways moves are what reorder triangles.
-    stores.sculpting.set([](SculptingState& s) {
-        s.xAxis = true;
-        s.yAxis = true;
-        s.chiselSize = 256;
-        s.chiselStrength = 1;
-    });
+    sculptSideways();
     testing::dragStroke(*host, terrain);
     ASSERT_TRUE(terrain.editing().undo());
     terrain.finishRebuilds();
@@ -388,12 +392,7 @@ TEST_F(GeometrySceneTest, ReplacedSurfacesAreOneStepThatAStrokesPendingRebuildLe
     std::vector<TerrainChange> changes;
     editing.setChangeListener([&](const TerrainChange& c) { changes.push_back(c); });
     // Sideways moves make the stroke's hierarchy rebuild reorder the triangles.
-    stores.sculpting.set([](SculptingState& s) {
-        s.xAxis = true;
-        s.yAxis = true;
-        s.chiselSize = 256;
-        s.chiselStrength = 1;
-    });
+    sculptSideways();
     testing::dragStroke(*host, terrain);
     const auto sculpted = testing::surfaces(chunks());
     for (int i = 0; i < 1000 && host->render.frameRequested(); ++i) {

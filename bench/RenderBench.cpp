@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "editor/scene/Color.h"
 #include "editor/scene/Light.h"
@@ -81,31 +82,22 @@ enum class Motion {
     CasterMoves,  // a shadow caster moves, as under a stroke: the shadow map is drawn again
 };
 
-void runFrames(benchmark::State& state, bool shadows, int width, int height, int samples,
-               Motion motion = Motion::None) {
-    HeadlessContext context;
-    Renderer renderer(context.resolver(), samples);
-    renderer.setSize(width, height);
-    renderer.setExposure(1.2f);
-    TerrainFrame frame;
-    frame.sun->castShadow = shadows;
-    renderer.render(frame.scene, frame.camera);  // programs, uploads, targets
+// Draws frame after frame of the scene, `move` changing it before each (given a growing
+// turn), and counts what they cost.
+void measureFrames(benchmark::State& state, Renderer& renderer, Scene& scene,
+                   PerspectiveCamera& camera, const std::function<void(float turn)>& move) {
+    renderer.render(scene, camera);  // programs, uploads, targets
     renderer.readPixel(0, 0);
     const double cpuBefore = processCpuSeconds();
     int shadowMapsDrawn = 0;
     float turn = 0.0f;
     for (auto _ : state) {
         turn += 0.01f;
-        if (motion == Motion::Orbit) {
-            frame.camera.position = {500.0f * std::sin(turn), 300.0f, 500.0f * std::cos(turn)};
-            frame.camera.lookAt({0, 0, 0});
-        } else if (motion == Motion::CasterMoves) {
-            frame.scene.children().front()->position.y = std::sin(turn);
-        }
-        renderer.render(frame.scene, frame.camera);
+        move(turn);
+        renderer.render(scene, camera);
         shadowMapsDrawn += renderer.stats().shadowMapsDrawn;
         // Reading a pixel waits for the frame to be finished.
-        benchmark::DoNotOptimize(renderer.readPixel(width / 2, height / 2));
+        benchmark::DoNotOptimize(renderer.readPixel(1, 1));
     }
     // CPU time of every thread of the process (the software rasteriser's included): on a busy
     // machine a steadier figure than wall-clock time. Divided by the cores, it estimates the
@@ -116,6 +108,24 @@ void runFrames(benchmark::State& state, bool shadows, int width, int height, int
     state.counters["shadow_maps_drawn_per_frame"] =
         static_cast<double>(shadowMapsDrawn) / static_cast<double>(state.iterations());
     state.counters["samples"] = renderer.samples();
+}
+
+void runFrames(benchmark::State& state, bool shadows, int width, int height, int samples,
+               Motion motion = Motion::None) {
+    HeadlessContext context;
+    Renderer renderer(context.resolver(), samples);
+    renderer.setSize(width, height);
+    renderer.setExposure(1.2f);
+    TerrainFrame frame;
+    frame.sun->castShadow = shadows;
+    measureFrames(state, renderer, frame.scene, frame.camera, [&](float turn) {
+        if (motion == Motion::Orbit) {
+            frame.camera.position = {500.0f * std::sin(turn), 300.0f, 500.0f * std::cos(turn)};
+            frame.camera.lookAt({0, 0, 0});
+        } else if (motion == Motion::CasterMoves) {
+            frame.scene.children().front()->position.y = std::sin(turn);
+        }
+    });
 }
 
 // The editor's frame: the figure that matters. Nothing moves between frames here; the shadow
@@ -232,13 +242,7 @@ void BM_EditorViewFrame(benchmark::State& state) {
     PerspectiveCamera& camera = *view.rig.camera();
     const glm::vec3 start = camera.position;
     const glm::vec3 sunStart = view.sun->position;
-    renderer.render(view.scene, camera);
-    renderer.readPixel(0, 0);
-    const double cpuBefore = processCpuSeconds();
-    int shadowMapsDrawn = 0;
-    float turn = 0.0f;
-    for (auto _ : state) {
-        turn += 0.01f;
+    measureFrames(state, renderer, view.scene, camera, [&](float turn) {
         if (motion == Motion::Orbit) {
             const float c = std::cos(turn), s = std::sin(turn);
             camera.position = {c * start.x + s * start.z, start.y, -s * start.x + c * start.z};
@@ -246,15 +250,7 @@ void BM_EditorViewFrame(benchmark::State& state) {
         } else if (motion == Motion::CasterMoves) {
             view.sun->position = sunStart + glm::vec3(std::sin(turn), 0, 0);
         }
-        renderer.render(view.scene, camera);
-        shadowMapsDrawn += renderer.stats().shadowMapsDrawn;
-        benchmark::DoNotOptimize(renderer.readPixel(960, 540));
-    }
-    state.counters["cpu_ms_all_threads"] =
-        (processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
-    state.counters["shadow_maps_drawn_per_frame"] =
-        static_cast<double>(shadowMapsDrawn) / static_cast<double>(state.iterations());
+    });
     std::size_t full = 0;
     for (const auto& chunk : view.chunks) {
         full += chunk->geometry->index.count() / 3;

@@ -7,6 +7,27 @@
 
 namespace ridgemere {
 
+namespace {
+
+TerrainChange changeOf(const EditStep& step) {
+    TerrainChange change;
+    for (const ChunkRecord& record : step.chunks) {
+        change.chunks.push_back(record.chunk);
+    }
+    return change;
+}
+
+// A whole terrain as a step: its shape and every chunk no longer flat.
+EditStep wholeTerrainStep(TerrainShape shape, const ChunkList& chunks) {
+    EditStep step;
+    step.wholeTerrain = true;
+    step.shape = shape;
+    step.chunks = packSculptedChunks(chunks);
+    return step;
+}
+
+}  // namespace
+
 TerrainEditing::TerrainEditing(SettingsStore& settings, std::shared_ptr<ChunkList>& chunksRef,
                                std::size_t historyBudget)
     : settings_(settings), chunksRef_(chunksRef), history_(historyBudget) {}
@@ -35,21 +56,14 @@ void TerrainEditing::afterChiselUpdate(bool mainButtonHeld) {
 }
 
 void TerrainEditing::recordChunks(EditStep step) {
-    TerrainChange change;
-    for (const ChunkRecord& record : step.chunks) {
-        change.chunks.push_back(record.chunk);
-    }
+    TerrainChange change = changeOf(step);
     history_.record(std::move(step));
     notify(std::move(change));
 }
 
 void TerrainEditing::terrainReplacing(const ChunkList& old, double size, double grid) {
     stroke_.cancel();
-    EditStep step;
-    step.wholeTerrain = true;
-    step.shape = {size, grid};
-    step.chunks = packSculptedChunks(old);
-    history_.record(std::move(step));
+    history_.record(wholeTerrainStep({size, grid}, old));
     notify({true, {}});
 }
 
@@ -58,10 +72,7 @@ void TerrainEditing::openProject(LoadedProject project) {
         throw std::logic_error("no terrain to open a project into");
     }
     stroke_.cancel();
-    EditStep step;
-    step.wholeTerrain = true;
-    step.shape = shape();
-    step.chunks = packSculptedChunks(*chunksRef_);
+    EditStep step = wholeTerrainStep(shape(), *chunksRef_);
     chunks_->adopt(std::move(project.chunks), project.shape.size, project.shape.grid);
     history_.record(std::move(step));
     notify({true, {}});
@@ -113,20 +124,16 @@ void TerrainEditing::recordReplacement(std::vector<ChunkSurface> surfaces,
 }
 
 bool TerrainEditing::undo() {
-    TerrainChange change;
-    if (busy() || !history_.undo([&](EditStep& step) { change = exchange(step); })) {
-        return false;
-    }
-    if (redraw_) {
-        redraw_();
-    }
-    notify(std::move(change));
-    return true;
+    return travel(&EditHistory::undo);
 }
 
 bool TerrainEditing::redo() {
+    return travel(&EditHistory::redo);
+}
+
+bool TerrainEditing::travel(bool (EditHistory::*move)(const EditHistory::Exchange&)) {
     TerrainChange change;
-    if (busy() || !history_.redo([&](EditStep& step) { change = exchange(step); })) {
+    if (busy() || !(history_.*move)([&](EditStep& step) { change = exchange(step); })) {
         return false;
     }
     if (redraw_) {
@@ -139,19 +146,12 @@ bool TerrainEditing::redo() {
 TerrainChange TerrainEditing::exchange(EditStep& step) {
     if (!step.wholeTerrain) {
         exchangeSurfaces(*chunksRef_, step);
-        TerrainChange change;
-        for (const ChunkRecord& record : step.chunks) {
-            change.chunks.push_back(record.chunk);
-        }
-        return change;
+        return changeOf(step);
     }
     // Everything that can fail comes before the terrain is replaced.
     auto fresh = buildTerrainChunks(step.shape.size, step.shape.grid);
     restoreChunks(*fresh, step.chunks);
-    EditStep current;
-    current.wholeTerrain = true;
-    current.shape = shape();
-    current.chunks = packSculptedChunks(*chunksRef_);
+    EditStep current = wholeTerrainStep(shape(), *chunksRef_);
     chunks_->adopt(std::move(*fresh), step.shape.size, step.shape.grid);
     step = std::move(current);
     return {true, {}};

@@ -62,6 +62,8 @@ class TerrainEditing {
     // Records a step of the chunks it names and tells the listener.
     void recordChunks(EditStep step);
     void recordReplacement(std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> ahead);
+    // Undo or redo, by the history's member of that name.
+    bool travel(bool (EditHistory::*move)(const EditHistory::Exchange&));
     TerrainChange exchange(EditStep& step);
     void notify(TerrainChange change);
 

@@ -21,14 +21,6 @@ namespace {
 
 using namespace ridgemere::test;
 
-QByteArray pngOf(const QImage& image) {
-    QByteArray file;
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return file;
-}
-
 QByteArray exrOf(const HeightGrid& grid) {
     return bytesOf([&](QIODevice& d) { writeExrHeightmap(d, grid); });
 }
@@ -115,24 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"PngTooWide", HeightmapFormat::Png16, bytes([] {
                     QImage wide(kMaxHeightmapSide + 1, 1, QImage::Format_Grayscale8);
                     wide.fill(0);
-                    return pngOf(wide);
+                    return imageFileOf(wide, "png");
                 }),
                 "16385"},
         BadCase{"PngBadRange", HeightmapFormat::Png16, bytes([] {
                     QImage image(2, 2, QImage::Format_Grayscale16);
                     image.fill(0);
                     image.setText("ridgemere:height-range", "80 -12");
-                    return pngOf(image);
+                    return imageFileOf(image, "png");
                 }),
                 "height range"},
         BadCase{"JpegNamedPng", HeightmapFormat::Png16, bytes([] {
                     QImage image(4, 4, QImage::Format_RGB32);
                     image.fill(Qt::gray);
-                    QByteArray file;
-                    QBuffer buffer(&file);
-                    buffer.open(QIODevice::WriteOnly);
-                    image.save(&buffer, "jpg");
-                    return file;
+                    return imageFileOf(image, "jpg");
                 }),
                 "not a PNG"},
         BadCase{"RawOddBytes", HeightmapFormat::Raw16, bytes([] { return QByteArray(9, 'x'); }),

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 
 #include <cmath>
 #include <functional>
@@ -38,6 +39,11 @@ QByteArray bytesOf(Write&& write) {
     buffer.open(QIODevice::WriteOnly);
     write(buffer);
     return buffer.data();
+}
+
+// The image as a file of the given format ("png", "jpg"), in memory.
+inline QByteArray imageFileOf(const QImage& image, const char* format) {
+    return bytesOf([&](QIODevice& device) { image.save(&device, format); });
 }
 
 // Runs a reader over the bytes.

@@ -38,6 +38,7 @@ class Editor : public QObject {
     EditorLayout& layout() { return *layout_; }
     Viewport& viewport() { return *viewport_; }
     ProjectSession& project() { return *project_; }
+    GeometryScene& content() { return *content_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

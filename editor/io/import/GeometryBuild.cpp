@@ -91,12 +91,14 @@ std::shared_ptr<Geometry> buildGeometry(SceneBuildState& state, const tinygltf::
                            state.reader.floats(position->second, what + " POSITION", {3}), 3);
     const std::size_t vertices = geometry->vertexCount();
 
+    // A primitive may hold millions of vertices: a cancel is heard between its steps too.
     auto attribute = [&](const char* gltfName, const char* name,
                          std::initializer_list<int> components) {
         const auto it = p.attributes.find(gltfName);
         if (it == p.attributes.end()) {
             return false;
         }
+        state.checkCancel();
         const int n = state.reader.components(it->second, what + " " + gltfName, components);
         auto data = state.reader.floats(it->second, what + " " + gltfName, components);
         if (data.size() / static_cast<std::size_t>(n) != vertices) {
@@ -126,7 +128,9 @@ std::shared_ptr<Geometry> buildGeometry(SceneBuildState& state, const tinygltf::
     applyMorphTargets(state, *geometry, p, weights, what);
 
     if (p.indices >= 0) {
+        state.checkCancel();
         auto indices = state.reader.indices(p.indices, what + " indices");
+        state.checkCancel();
         for (std::size_t i = 0; i < indices.size(); ++i) {
             if (indices[i] >= vertices) {
                 throw ImportError(what + " index " + std::to_string(i) + " is " +
@@ -151,6 +155,7 @@ std::shared_ptr<Geometry> buildGeometry(SceneBuildState& state, const tinygltf::
                            mode == DrawMode::TriangleFan;
     flat = triangles && !hasNormals;
     if (flat) {
+        state.checkCancel();
         state.budget.claim(vertices, 3 * sizeof(float), what + " normals");
         geometry->computeVertexNormals();
     }

@@ -153,6 +153,7 @@ ImportResult importChecked(std::span<const std::uint8_t> bytes, std::vector<std:
     SceneBuildContext context{limits, result.warnings, scaled(options.progress, 0.3, 1.0),
                               options.cancel, access.firstError()};
     BuiltScene built = buildScene(model, context);
+    checkCancel(options);
     result.scene = std::move(built.group);
     result.punctualLights = built.punctualLights;
     result.status = result.scene ? ImportStatus::Imported : ImportStatus::NoScene;

@@ -500,7 +500,7 @@ TEST(GltfImport, ReplaceChildrenDetachesEverythingAndAddsTheImportedScene) {
     EXPECT_TRUE(root.children().empty());
 }
 
-TEST(GltfImport, ProgressRisesToOneAndCancelStops) {
+TEST(GltfImport, ProgressRisesToOneAndCancelStopsAtEveryStep) {
     std::vector<double> seen;
     ImportOptions options;
     options.progress = [&](double f) { seen.push_back(f); };
@@ -512,6 +512,14 @@ TEST(GltfImport, ProgressRisesToOneAndCancelStops) {
     std::atomic<bool> cancel{true};
     options.cancel = &cancel;
     EXPECT_EQ(importGltfFile(dataDir() / "box.glb", options).status, ImportStatus::Cancelled);
+
+    // Raised as the file is read, as it is parsed, and as its last primitive is built.
+    for (const double at : {0.2, 0.45, 0.99}) {
+        SCOPED_TRACE(at);
+        cancel = false;
+        options.progress = [&](double f) { cancel = cancel || f >= at; };
+        EXPECT_EQ(importGltfFile(dataDir() / "box.glb", options).status, ImportStatus::Cancelled);
+    }
 }
 
 TEST(GltfImport, BoundsCoverEveryInstanceInWorldSpaceAndLeaveOutNonFiniteVertices) {

@@ -126,6 +126,47 @@ inline std::vector<std::uint8_t> glb(const std::vector<Chunk>& chunks, std::uint
     return out;
 }
 
+// A flat grid of cells x cells quads in a binary container, for imports that take a while.
+inline std::vector<std::uint8_t> gridGlb(int cells) {
+    const int side = cells + 1;
+    std::vector<float> positions;
+    for (int z = 0; z < side; ++z) {
+        for (int x = 0; x < side; ++x) {
+            positions.insert(positions.end(), {static_cast<float>(x), 0.0f, static_cast<float>(z)});
+        }
+    }
+    std::vector<std::uint32_t> indices;
+    for (int z = 0; z < cells; ++z) {
+        for (int x = 0; x < cells; ++x) {
+            const auto a = static_cast<std::uint32_t>(z * side + x);
+            const auto b = a + static_cast<std::uint32_t>(side);
+            indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    }
+    std::vector<std::uint8_t> bin;
+    append(bin, positions);
+    const auto indexOffset = bin.size();
+    append(bin, indices);
+    nlohmann::json doc = {
+        {"asset", {{"version", "2.0"}}},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"nodes", {{{"mesh", 0}}}},
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
+        {"accessors",
+         {{{"bufferView", 0}, {"componentType", 5126}, {"count", side * side}, {"type", "VEC3"}},
+          {{"bufferView", 1},
+           {"componentType", 5125},
+           {"count", indices.size()},
+           {"type", "SCALAR"}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteLength", indexOffset}},
+          {{"buffer", 0}, {"byteOffset", indexOffset}, {"byteLength", indices.size() * 4}}}},
+        {"buffers", {{{"byteLength", bin.size()}}}}};
+    std::string text = doc.dump();
+    text.resize((text.size() + 3) / 4 * 4, ' ');
+    return glb({{kJson, toBytes(text)}, {kBin, bin}});
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
   public:

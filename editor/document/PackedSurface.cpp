@@ -21,6 +21,16 @@ std::size_t byteSize(const std::vector<T>& values) {
 
 }  // namespace
 
+std::size_t surfaceBytes(const Geometry& geometry) {
+    std::size_t total = byteSize(geometry.index.u16);
+    for (const char* name : {"position", "normal"}) {
+        if (const Attribute* attribute = geometry.attribute(name)) {
+            total += byteSize(attribute->data);
+        }
+    }
+    return total;
+}
+
 PackedSurface packSurface(const Geometry& geometry) {
     const Attribute* positions = geometry.attribute("position");
     const Attribute* normals = geometry.attribute("normal");
@@ -88,12 +98,16 @@ void setSurface(TerrainChunk& chunk, std::span<const float> positions,
     }
     std::copy(positions.begin(), positions.end(), chunk.positions().begin());
     std::copy(normals.begin(), normals.end(), chunk.normals().begin());
-    // The writing accessors above gave the chunk its own geometry.
-    std::copy(indices.begin(), indices.end(), chunk.geometry->index.u16.begin());
-    chunk.rebuildHierarchy();
+    if (std::ranges::equal(indices, chunk.indices())) {
+        chunk.refitHierarchy();  // what an undo meets: the same triangles, moved
+    } else {
+        // The writing accessors above gave the chunk its own geometry.
+        std::copy(indices.begin(), indices.end(), chunk.geometry->index.u16.begin());
+        chunk.geometry->index.markChanged();
+        chunk.rebuildHierarchy();
+    }
     chunk.positionAttribute().markChanged();
     chunk.normalAttribute().markChanged();
-    chunk.geometry->index.markChanged();
 }
 
 }  // namespace ridgemere

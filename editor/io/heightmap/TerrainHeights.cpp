@@ -75,6 +75,7 @@ std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const 
     // surface until given theirs) for the normals across chunk borders.
     const std::optional<ChunkList> frame = buildTerrainChunks(layout.size, layout.grid);
     const Geometry& flat = *frame->front()->geometry;
+    const ChunkHierarchy& flatHierarchy = frame->front()->hierarchy();
     const std::vector<float>& flatPositions = flat.attribute("position")->data;
     const auto m = static_cast<std::size_t>(layout.verticesPerSide());
     std::vector<ChunkSurface> surfaces(layout.chunkCount);
@@ -109,10 +110,10 @@ std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const 
         geometry->setAttribute("normal", std::vector<float>(flatPositions.size()), 3);
         geometry->setAttribute("uv", flat.attribute("uv")->data, 2);
         geometry->setIndex16(flat.index.u16);
-        // The normals below do not depend on the triangle order the build leaves.
-        auto hierarchy = std::make_shared<ChunkHierarchy>();
-        hierarchy->build(geometry->attribute("position")->data, geometry->index.u16,
-                         ChunkHierarchy::kRebuildDepthLimit);
+        // The flat chunk's tree fitted to the heights, as a sculpt step leaves it: exact for
+        // queries at once, and far cheaper than a build; the terrain rebuilds it afterwards.
+        auto hierarchy = std::make_shared<ChunkHierarchy>(flatHierarchy);
+        hierarchy->refit(geometry->attribute("position")->data, geometry->index.u16);
         surfaces[chunk] = {std::move(geometry), std::move(hierarchy)};
         report(worker);
     });

@@ -378,7 +378,6 @@ std::vector<ChunkSurface> madeSurfaces(double size, double grid) {
             p[k] = static_cast<float>(round3(20.0 * std::sin(p[k - 2] * 0.05 + p[k - 1] * 0.03)));
         }
         TerrainChunk::RebuiltHierarchy rebuilt = TerrainChunk::buildHierarchyFor(geometry);
-        geometry->index.u16 = std::move(rebuilt.indices);
         surfaces.push_back({std::move(geometry), std::move(rebuilt.hierarchy)});
     }
     return surfaces;

@@ -72,8 +72,11 @@ void restoreSurface(TerrainChunk& chunk, std::span<const std::byte> packed) {
         throw std::invalid_argument("packed surface holds " + std::to_string(stated) +
                                     " bytes, the chunk " + std::to_string(expected));
     }
-    std::vector<std::byte> raw(expected);
-    const std::size_t size = ZSTD_decompress(raw.data(), raw.size(), packed.data(), packed.size());
+    // Reused by every restore on this thread: a large undo unpacks hundreds of chunks, and
+    // fresh pages for each would cost more than the unpacking.
+    thread_local std::vector<std::byte> raw;
+    raw.resize(std::max(raw.size(), expected));
+    const std::size_t size = ZSTD_decompress(raw.data(), expected, packed.data(), packed.size());
     if (ZSTD_isError(size) || size != expected) {
         throw std::invalid_argument(std::string("packed surface does not unpack: ") +
                                     (ZSTD_isError(size) ? ZSTD_getErrorName(size) : "short"));

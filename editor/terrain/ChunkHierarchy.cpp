@@ -316,7 +316,7 @@ void ChunkHierarchy::build(std::span<const float> positions, std::span<const std
     Builder builder(order, std::clamp(depthLimit, 0, kRebuildDepthLimit));
     builder.run(triangleCount);
     nodes_.assign(tScratch.nodes.begin(), tScratch.nodes.end());
-    order_ = std::move(order);
+    order_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(order));
 }
 
 void ChunkHierarchy::refit(std::span<const float> positions, std::span<const std::uint16_t> indices,
@@ -381,7 +381,7 @@ void ChunkHierarchy::refitNode(std::size_t i, std::span<const float> positions,
         upper[a] = -std::numeric_limits<float>::infinity();
     }
     for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-        const std::size_t t = order_[k];
+        const std::size_t t = (*order_)[k];
         const float* p0 = &positions[std::size_t{indices[t * 3]} * 3];
         const float* p1 = &positions[std::size_t{indices[t * 3 + 1]} * 3];
         const float* p2 = &positions[std::size_t{indices[t * 3 + 2]} * 3];
@@ -468,7 +468,7 @@ std::optional<TriangleHit> ChunkHierarchy::raycastNearest(const Ray& ray,
         const Node& node = nodes_[pending.node];
         if (node.isLeaf()) {
             for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-                const std::uint32_t t = order_[k];
+                const std::uint32_t t = (*order_)[k];
                 double hitT;
                 if (intersectTriangle(ray, vertexAt(positions, indices[t * 3]),
                                       vertexAt(positions, indices[t * 3 + 1]),

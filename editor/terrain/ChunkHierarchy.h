@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -77,13 +78,15 @@ class ChunkHierarchy {
                      const glm::dvec3& centre, double radius, bool heightsOnly = false);
     void clear() {
         nodes_.clear();
-        order_.clear();
+        order_.reset();
     }
 
     bool empty() const { return nodes_.empty(); }
     const std::vector<Node>& nodes() const { return nodes_; }
     // The triangles (positions in the index list) in the order the leaves cover them.
-    const std::vector<std::uint32_t>& order() const { return order_; }
+    std::span<const std::uint32_t> order() const {
+        return order_ ? std::span<const std::uint32_t>(*order_) : std::span<const std::uint32_t>();
+    }
     // Deepest level below the root (0 for a lone root).
     int depth() const;
 
@@ -107,7 +110,9 @@ class ChunkHierarchy {
                    std::span<const std::uint16_t> indices, int firstAxis);
 
     std::vector<Node> nodes_;
-    std::vector<std::uint32_t> order_;
+    // Shared by copies, which only refit: the copies a heightmap import fits to every chunk
+    // then cost their boxes alone.
+    std::shared_ptr<const std::vector<std::uint32_t>> order_;
 };
 
 inline double ChunkHierarchy::boxDistanceSquared(const Node& node, const glm::dvec3& p) {
@@ -142,7 +147,7 @@ void ChunkHierarchy::visitSphere(const glm::dvec3& centre, double radius, Visit&
         if (boxDistanceSquared(node, centre) <= r2) {
             if (node.isLeaf()) {
                 for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-                    visit(order_[k]);
+                    visit((*order_)[k]);
                 }
             } else {
                 stack[top++] = node.first;

@@ -196,7 +196,8 @@ class HierarchyAgainstBruteForce : public ::testing::TestWithParam<ReliefCase> {
 TEST_P(HierarchyAgainstBruteForce, IndexListStaysAsItWasAndTheLeavesCoverEveryTriangleOnce) {
     // Rebuilds never reorder the list: an undo puts back the same one and only refits.
     EXPECT_EQ(trianglesOf(chunk->indices()), originalTriangles);
-    std::vector<std::uint32_t> order = chunk->hierarchy().order();
+    const auto shown = chunk->hierarchy().order();
+    std::vector<std::uint32_t> order(shown.begin(), shown.end());
     std::sort(order.begin(), order.end());
     std::vector<std::uint32_t> every(chunk->indices().size() / 3);
     std::iota(every.begin(), every.end(), 0u);

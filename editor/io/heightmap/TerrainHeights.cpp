@@ -95,15 +95,16 @@ std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const 
         // Built attribute by attribute: copying the flat chunk whole would write its
         // positions and normals only to overwrite them.
         auto geometry = std::make_shared<Geometry>();
-        std::vector<float> placed(flatPositions.size());
+        std::vector<float> placed;
+        placed.reserve(flatPositions.size());
         const ChunkCorner corner = cornerOf(layout, chunk);
         for (std::size_t r = 0; r < m; ++r) {
             const float* in = &grid.heights[(corner.row + r) * grid.columns + corner.column];
             for (std::size_t q = 0; q < m; ++q) {
                 const std::size_t v = (r * m + q) * 3;
-                placed[v] = flatPositions[v];
-                placed[v + 1] = flatPositions[v + 1];
-                placed[v + 2] = static_cast<float>(round3(in[q]));
+                placed.push_back(flatPositions[v]);
+                placed.push_back(flatPositions[v + 1]);
+                placed.push_back(static_cast<float>(round3(in[q])));
             }
         }
         geometry->setAttribute("position", std::move(placed), 3);

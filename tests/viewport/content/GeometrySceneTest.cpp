@@ -313,6 +313,10 @@ TEST_F(GeometrySceneTest, StrokesAndSizeChangesAreUndoneAndRedoneWithoutLosingWo
     ASSERT_EQ(editing.history().size(), 1u);  // eight sculpt steps, one stroke
     const auto sculpted = testing::surfaces(chunks());
     ASSERT_NE(sculpted, flat);
+    // The step holds the press's surfaces as they were until the worker has packed them.
+    const std::size_t live = editing.history().memoryBytes();
+    editing.finishPacking();
+    EXPECT_LT(editing.history().memoryBytes(), live / 2);
     for (int i = 0; i < 1000 && host->render.frameRequested(); ++i) {
         host->frame();
     }

@@ -39,13 +39,25 @@ struct StrokeFixture {
         auto step = recorder.finish(chunks, shape);
         touched = step->chunks.size();
         history.record(std::move(*step));
+        pack(history.stateId());
     }
 
+    // An exchange leaves the step live; the editor packs it on a worker soon after, so every
+    // measured undo and redo starts from a packed step, as one a moment old does.
     void undo() {
+        const auto id = history.stateId();
         history.undo([this](EditStep& step) { exchangeSurfaces(chunks, step); });
+        pack(id);
     }
     void redo() {
         history.redo([this](EditStep& step) { exchangeSurfaces(chunks, step); });
+        pack(history.stateId());
+    }
+    void pack(std::uint64_t id) {
+        history.revise(id, [](EditStep& step) {
+            const auto live = liveSurfaces(step);
+            settlePacked(step, live, packSurfaces(live));
+        });
     }
 };
 
@@ -68,13 +80,15 @@ void runUndoRedo(benchmark::State& state, StrokeFixture& fixture) {
         if (!undo) {
             fixture.undo();
         }
+        const auto id = fixture.history.stateId();
         state.ResumeTiming();
         if (undo) {
-            fixture.undo();
+            fixture.history.undo([&](EditStep& step) { exchangeSurfaces(fixture.chunks, step); });
         } else {
-            fixture.redo();
+            fixture.history.redo([&](EditStep& step) { exchangeSurfaces(fixture.chunks, step); });
         }
         state.PauseTiming();
+        fixture.pack(undo ? id : fixture.history.stateId());
         if (undo) {
             fixture.redo();
         }
@@ -101,8 +115,10 @@ BENCHMARK(BM_UndoRedoLargestStroke)
     ->Iterations(4)
     ->UseRealTime();
 
-// What the end of the largest stroke costs: packing the touched chunks' surfaces at the press.
+// What the end of the largest stroke costs on the UI thread (finish), and on a worker soon
+// after (packing the touched chunks' surfaces at the press).
 void BM_RecordLargestStroke(benchmark::State& state) {
+    const bool packing = state.range(0) == 1;
     StrokeFixture& fixture = largestStroke();
     StrokeRecorder recorder;
     for (auto _ : state) {
@@ -111,13 +127,22 @@ void BM_RecordLargestStroke(benchmark::State& state) {
         fixture.undo();  // writes every touched chunk, as the stroke did
         state.ResumeTiming();
         auto step = recorder.finish(fixture.chunks, fixture.shape);
+        if (packing) {
+            benchmark::DoNotOptimize(packSurfaces(liveSurfaces(*step)));
+        }
         benchmark::DoNotOptimize(step);
         state.PauseTiming();
         fixture.redo();
         state.ResumeTiming();
     }
+    state.SetLabel(packing ? "finish and pack" : "finish");
 }
-BENCHMARK(BM_RecordLargestStroke)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RecordLargestStroke)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 std::filesystem::path projectPath() {
     return std::filesystem::temp_directory_path() /

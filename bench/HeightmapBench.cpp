@@ -82,21 +82,16 @@ void importTerrain(benchmark::State& state, HeightmapFormat format) {
     double installSeconds = 0.0;
     double stepBytes = 0.0;
     for (auto _ : state) {
-        std::vector<std::shared_ptr<const Geometry>> snapshots;
-        for (const auto& chunk : t.chunks) {
-            snapshots.push_back(chunk->geometry);
-        }
         HeightGrid grid = readHeightmapFile(path, format, 256.0);
         const int side = heightmapSide(t.layout);
         std::vector<ChunkSurface> surfaces =
             buildChunkSurfaces(t.layout, resampleBilinear(std::move(grid), side, side));
-        std::vector<PackedAhead> before = packAhead(std::move(snapshots));
         const auto start = std::chrono::steady_clock::now();
         StrokeRecorder recorder;
         recorder.begin(t.chunks);
         std::optional<std::vector<ChunkSurface>> previous =
             swapChunkSurfaces(t.chunks, std::move(surfaces));
-        std::optional<EditStep> step = recorder.finish(t.chunks, {kSize, kGrid}, std::move(before));
+        std::optional<EditStep> step = recorder.finish(t.chunks, {kSize, kGrid});
         previous.reset();  // the replaced surfaces go on the UI thread too
         installSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

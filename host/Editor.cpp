@@ -185,13 +185,13 @@ void Editor::startImport(const QString& path) {
 
 void Editor::connectHeightmaps() {
     // An import is one step of the terrain's undo history, which also tells the project.
-    heightmaps_ = std::make_unique<HeightmapTransfer>(
-        *stores_, [this](std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> before) {
+    heightmaps_ =
+        std::make_unique<HeightmapTransfer>(*stores_, [this](std::vector<ChunkSurface> surfaces) {
             TerrainGroup* terrain = content_->terrain();
             if (terrain == nullptr) {
                 throw std::logic_error("the terrain is not shown");
             }
-            terrain->editing().replaceSurfaces(std::move(surfaces), std::move(before));
+            terrain->editing().replaceSurfaces(std::move(surfaces));
         });
     connect(layout_->sidePanel(), &SidePanel::heightmapExportChosen, heightmaps_.get(),
             &HeightmapTransfer::exportTerrain);

@@ -1,5 +1,6 @@
 #include "editor/document/EditHistory.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ridgemere {
@@ -7,9 +8,15 @@ namespace ridgemere {
 std::size_t EditStep::bytes() const {
     std::size_t total = sizeof(EditStep);
     for (const ChunkRecord& record : chunks) {
-        total += sizeof(ChunkRecord) + record.surface.capacity();
+        total += sizeof(ChunkRecord) + record.surface.capacity() +
+                 (record.live ? surfaceBytes(*record.live) : 0);
     }
     return total;
+}
+
+bool EditStep::packed() const {
+    return std::ranges::none_of(chunks,
+                                [](const ChunkRecord& record) { return record.live != nullptr; });
 }
 
 void EditHistory::record(EditStep step) {
@@ -51,6 +58,20 @@ void EditHistory::exchange(Entry& entry, const Exchange& exchange) {
     bytes_ += entry.bytes;
 }
 
+bool EditHistory::revise(std::uint64_t id, const std::function<void(EditStep&)>& change) {
+    const auto entry =
+        std::ranges::find_if(steps_, [id](const Entry& candidate) { return candidate.id == id; });
+    if (entry == steps_.end()) {
+        return false;
+    }
+    change(entry->step);
+    bytes_ -= entry->bytes;
+    entry->bytes = entry->step.bytes();
+    bytes_ += entry->bytes;
+    enforceBudget();
+    return true;
+}
+
 void EditHistory::clear() {
     baseId_ = stateId();
     steps_.clear();
@@ -63,6 +84,9 @@ std::uint64_t EditHistory::stateId() const {
 }
 
 void EditHistory::enforceBudget() {
+    if (!std::ranges::all_of(steps_, [](const Entry& entry) { return entry.step.packed(); })) {
+        return;
+    }
     while (bytes_ > budget_ && steps_.size() > 1) {
         if (cursor_ > 0) {
             baseId_ = steps_.front().id;

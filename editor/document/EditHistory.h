@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "editor/document/PackedSurface.h"
@@ -17,9 +18,13 @@ struct TerrainShape {
     bool operator==(const TerrainShape&) const = default;
 };
 
+// A chunk's surface on the other side of an edit: first the geometry itself (holding it costs
+// nothing until the chunk writes it, which then writes a copy), packed away from the UI thread
+// soon after (`live` then empty).
 struct ChunkRecord {
     std::size_t chunk = 0;  // position in the chunk list
     PackedSurface surface;
+    std::shared_ptr<Geometry> live;
 };
 
 // One undoable edit, holding the other side of it: before the edit while it is done, after it
@@ -31,12 +36,15 @@ struct EditStep {
     TerrainShape shape;
     std::vector<ChunkRecord> chunks;
 
+    // Live surfaces count at their full size.
     std::size_t bytes() const;
+    bool packed() const;
 };
 
 // Undo and redo over edit steps within a memory budget. A new step drops the steps that could
 // be redone; when the steps outgrow the budget the oldest go first (then the furthest redo
-// steps), but the newest step always stays, however large.
+// steps), but the newest step always stays, however large. While a step still holds live
+// surfaces nothing is dropped: packed, it will need a fraction of what it counts now.
 class EditHistory {
   public:
     static constexpr std::size_t kDefaultBudget = std::size_t{512} << 20;
@@ -52,6 +60,8 @@ class EditHistory {
     bool undo(const Exchange& exchange);
     bool redo(const Exchange& exchange);
     void clear();
+    // Changes the step of that id in place (packing its live surfaces); false when it is gone.
+    bool revise(std::uint64_t id, const std::function<void(EditStep&)>& change);
 
     // Names the terrain's state: equal ids mean the same edits are done (an undo and a redo
     // come back to the same id), so a saved state can be recognised.

@@ -21,6 +21,16 @@ std::size_t byteSize(const std::vector<T>& values) {
 
 }  // namespace
 
+std::size_t surfaceBytes(const Geometry& geometry) {
+    std::size_t total = byteSize(geometry.index.u16);
+    for (const char* name : {"position", "normal"}) {
+        if (const Attribute* attribute = geometry.attribute(name)) {
+            total += byteSize(attribute->data);
+        }
+    }
+    return total;
+}
+
 PackedSurface packSurface(const Geometry& geometry) {
     const Attribute* positions = geometry.attribute("position");
     const Attribute* normals = geometry.attribute("normal");
@@ -62,8 +72,11 @@ void restoreSurface(TerrainChunk& chunk, std::span<const std::byte> packed) {
         throw std::invalid_argument("packed surface holds " + std::to_string(stated) +
                                     " bytes, the chunk " + std::to_string(expected));
     }
-    std::vector<std::byte> raw(expected);
-    const std::size_t size = ZSTD_decompress(raw.data(), raw.size(), packed.data(), packed.size());
+    // Reused by every restore on this thread: a large undo unpacks hundreds of chunks, and
+    // fresh pages for each would cost more than the unpacking.
+    thread_local std::vector<std::byte> raw;
+    raw.resize(std::max(raw.size(), expected));
+    const std::size_t size = ZSTD_decompress(raw.data(), expected, packed.data(), packed.size());
     if (ZSTD_isError(size) || size != expected) {
         throw std::invalid_argument(std::string("packed surface does not unpack: ") +
                                     (ZSTD_isError(size) ? ZSTD_getErrorName(size) : "short"));
@@ -88,12 +101,16 @@ void setSurface(TerrainChunk& chunk, std::span<const float> positions,
     }
     std::copy(positions.begin(), positions.end(), chunk.positions().begin());
     std::copy(normals.begin(), normals.end(), chunk.normals().begin());
-    // The writing accessors above gave the chunk its own geometry.
-    std::copy(indices.begin(), indices.end(), chunk.geometry->index.u16.begin());
-    chunk.rebuildHierarchy();
+    if (std::ranges::equal(indices, chunk.indices())) {
+        chunk.refitHierarchy();  // what an undo meets: the same triangles, moved
+    } else {
+        // The writing accessors above gave the chunk its own geometry.
+        std::copy(indices.begin(), indices.end(), chunk.geometry->index.u16.begin());
+        chunk.geometry->index.markChanged();
+        chunk.rebuildHierarchy();
+    }
     chunk.positionAttribute().markChanged();
     chunk.normalAttribute().markChanged();
-    chunk.geometry->index.markChanged();
 }
 
 }  // namespace ridgemere

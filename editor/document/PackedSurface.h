@@ -16,15 +16,16 @@ using PackedSurface = std::vector<std::byte>;
 
 // Packs a terrain chunk geometry ("position", "normal", 16-bit indices).
 PackedSurface packSurface(const Geometry& geometry);
+// The bytes packSurface() packs: positions, normals and indices.
+std::size_t surfaceBytes(const Geometry& geometry);
 
-// Gives the chunk this surface bit for bit and rebuilds its hierarchy over it (the build keeps
-// an index list it built itself in its order) and marks its buffers changed. Throws
+// Gives the chunk this surface bit for bit, refits its hierarchy (rebuilds it when the index
+// list differs) and marks its buffers changed. Throws
 // std::invalid_argument, leaving the chunk as it was, unless the counts are the chunk's.
 void setSurface(TerrainChunk& chunk, std::span<const float> positions,
                 std::span<const float> normals, std::span<const std::uint16_t> indices);
 
-// Gives the chunk the packed surface bit for bit and rebuilds its hierarchy over it (the build
-// keeps an index list it built itself in its order) and marks its buffers changed. Throws
+// setSurface() from a packed surface. Throws
 // std::invalid_argument, leaving the chunk as it was, when the frame does not unpack to
 // exactly the chunk's vertex and index counts.
 void restoreSurface(TerrainChunk& chunk, std::span<const std::byte> packed);

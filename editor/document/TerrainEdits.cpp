@@ -17,7 +17,99 @@ void requireChunk(const ChunkList& chunks, std::size_t index) {
     }
 }
 
+void restoreRecord(TerrainChunk& chunk, const ChunkRecord& record) {
+    if (record.live) {
+        chunk.replaceGeometry(record.live);
+    } else {
+        restoreSurface(chunk, record.surface);
+    }
+}
+
 }  // namespace
+
+void restoreChunks(const ChunkList& chunks, const std::vector<ChunkRecord>& records) {
+    for (const ChunkRecord& record : records) {
+        requireChunk(chunks, record.chunk);
+    }
+    std::vector<std::shared_ptr<Geometry>> previous;
+    previous.reserve(records.size());
+    for (const ChunkRecord& record : records) {
+        previous.push_back(chunks[record.chunk]->geometry);
+    }
+    try {
+        parallelFor(records.size(), [&](std::size_t i, int) {
+            restoreRecord(*chunks[records[i].chunk], records[i]);
+        });
+    } catch (...) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            TerrainChunk& chunk = *chunks[records[i].chunk];
+            if (chunk.geometry != previous[i]) {
+                chunk.replaceGeometry(previous[i]);
+            }
+        }
+        throw;
+    }
+}
+
+std::vector<PackedSurface> packSurfaces(const std::vector<std::shared_ptr<Geometry>>& geometries,
+                                        const std::atomic<bool>* cancel) {
+    std::unordered_map<const Geometry*, std::size_t> first;
+    std::vector<std::size_t> distinct;
+    for (std::size_t i = 0; i < geometries.size(); ++i) {
+        if (first.emplace(geometries[i].get(), i).second) {
+            distinct.push_back(i);
+        }
+    }
+    std::vector<PackedSurface> packed(geometries.size());
+    auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+    parallelFor(distinct.size(), [&](std::size_t k, int) {
+        if (!cancelled()) {
+            packed[distinct[k]] = packSurface(*geometries[distinct[k]]);
+        }
+    });
+    if (cancelled()) {
+        return {};
+    }
+    for (std::size_t i = 0; i < geometries.size(); ++i) {
+        const std::size_t source = first.at(geometries[i].get());
+        if (source != i) {
+            packed[i] = packed[source];
+        }
+    }
+    return packed;
+}
+
+std::vector<std::shared_ptr<Geometry>> liveSurfaces(const EditStep& step) {
+    std::vector<std::shared_ptr<Geometry>> live;
+    for (const ChunkRecord& record : step.chunks) {
+        if (record.live) {
+            live.push_back(record.live);
+        }
+    }
+    return live;
+}
+
+void settlePacked(EditStep& step, const std::vector<std::shared_ptr<Geometry>>& geometries,
+                  std::vector<PackedSurface> packed) {
+    if (packed.size() != geometries.size()) {
+        return;  // the packing was cancelled
+    }
+    std::unordered_map<const Geometry*, std::size_t> place;
+    for (std::size_t i = 0; i < geometries.size(); ++i) {
+        place.emplace(geometries[i].get(), i);
+    }
+    // Chunks of one shared flat surface share one packed copy's bytes: moved once, then copied.
+    std::unordered_map<const Geometry*, const PackedSurface*> settled;
+    for (ChunkRecord& record : step.chunks) {
+        const auto found = record.live ? place.find(record.live.get()) : place.end();
+        if (found == place.end()) {
+            continue;
+        }
+        const auto [earlier, first] = settled.try_emplace(record.live.get(), &record.surface);
+        record.surface = first ? std::move(packed[found->second]) : *earlier->second;
+        record.live.reset();
+    }
+}
 
 void StrokeRecorder::begin(const ChunkList& chunks) {
     before_.clear();
@@ -28,74 +120,26 @@ void StrokeRecorder::begin(const ChunkList& chunks) {
     active_ = true;
 }
 
-std::vector<PackedAhead> packAhead(std::vector<std::shared_ptr<const Geometry>> geometries,
-                                   const std::function<void(double)>& progress,
-                                   const std::atomic<bool>* cancel) {
-    // A flat terrain's chunks share one geometry: packed once, copied (a few kilobytes).
-    std::unordered_map<const Geometry*, std::size_t> first;
-    std::vector<std::size_t> distinct;
-    for (std::size_t i = 0; i < geometries.size(); ++i) {
-        if (first.emplace(geometries[i].get(), i).second) {
-            distinct.push_back(i);
-        }
-    }
-    std::vector<PackedAhead> packed(geometries.size());
-    std::atomic<std::size_t> done{0};
-    auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
-    parallelFor(distinct.size(), [&](std::size_t k, int worker) {
-        if (cancelled()) {
-            return;
-        }
-        packed[distinct[k]].surface = packSurface(*geometries[distinct[k]]);
-        const std::size_t finished = done.fetch_add(1) + 1;
-        if (progress && worker == 0) {
-            progress(double(finished) / double(distinct.size()));
-        }
-    });
-    if (cancelled()) {
-        return {};
-    }
-    for (std::size_t i = 0; i < geometries.size(); ++i) {
-        const std::size_t source = first.at(geometries[i].get());
-        if (source != i) {
-            packed[i].surface = packed[source].surface;
-        }
-        packed[i].geometry = std::move(geometries[i]);
-    }
-    return packed;
-}
-
-std::optional<EditStep> StrokeRecorder::finish(const ChunkList& chunks, TerrainShape shape,
-                                               std::vector<PackedAhead> ahead) {
+std::optional<EditStep> StrokeRecorder::finish(const ChunkList& chunks, TerrainShape shape) {
     if (!active_) {
         return std::nullopt;
     }
     active_ = false;
-    const auto before = std::move(before_);
+    auto before = std::move(before_);
     before_.clear();
     if (before.size() != chunks.size()) {
         return std::nullopt;
     }
-    std::vector<std::size_t> touched;
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-        if (chunks[i]->geometry != before[i]) {
-            touched.push_back(i);
-        }
-    }
-    if (touched.empty()) {
-        return std::nullopt;
-    }
     EditStep step;
     step.shape = shape;
-    step.chunks.resize(touched.size());
-    parallelFor(touched.size(), [&](std::size_t i, int) {
-        const std::size_t c = touched[i];
-        if (c < ahead.size() && ahead[c].geometry == before[c]) {
-            step.chunks[i] = {c, std::move(ahead[c].surface)};
-        } else {
-            step.chunks[i] = {c, packSurface(*before[c])};
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i]->geometry != before[i]) {
+            step.chunks.push_back({i, {}, std::move(before[i])});
         }
-    });
+    }
+    if (step.chunks.empty()) {
+        return std::nullopt;
+    }
     return step;
 }
 
@@ -105,43 +149,27 @@ void StrokeRecorder::cancel() {
 }
 
 void exchangeSurfaces(const ChunkList& chunks, EditStep& step) {
+    std::vector<std::shared_ptr<Geometry>> current;
+    current.reserve(step.chunks.size());
     for (const ChunkRecord& record : step.chunks) {
         requireChunk(chunks, record.chunk);
+        current.push_back(chunks[record.chunk]->geometry);
     }
-    // Packs every current surface before restoring any, so that a failure changes nothing.
-    std::vector<PackedSurface> current(step.chunks.size());
-    parallelFor(step.chunks.size(), [&](std::size_t i, int) {
-        current[i] = packSurface(*chunks[step.chunks[i].chunk]->geometry);
-    });
-    parallelFor(step.chunks.size(), [&](std::size_t i, int) {
-        restoreSurface(*chunks[step.chunks[i].chunk], step.chunks[i].surface);
-    });
+    restoreChunks(chunks, step.chunks);
     for (std::size_t i = 0; i < current.size(); ++i) {
-        step.chunks[i].surface = std::move(current[i]);
+        step.chunks[i].surface = {};
+        step.chunks[i].live = std::move(current[i]);
     }
 }
 
-std::vector<ChunkRecord> packSculptedChunks(const ChunkList& chunks) {
-    std::vector<std::size_t> sculpted;
+std::vector<ChunkRecord> sculptedChunks(const ChunkList& chunks) {
+    std::vector<ChunkRecord> records;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         if (!chunks[i]->sharesSurface()) {
-            sculpted.push_back(i);
+            records.push_back({i, {}, chunks[i]->geometry});
         }
     }
-    std::vector<ChunkRecord> records(sculpted.size());
-    parallelFor(sculpted.size(), [&](std::size_t i, int) {
-        records[i] = {sculpted[i], packSurface(*chunks[sculpted[i]]->geometry)};
-    });
     return records;
-}
-
-void restoreChunks(const ChunkList& flatChunks, const std::vector<ChunkRecord>& records) {
-    for (const ChunkRecord& record : records) {
-        requireChunk(flatChunks, record.chunk);
-    }
-    parallelFor(records.size(), [&](std::size_t i, int) {
-        restoreSurface(*flatChunks[records[i].chunk], records[i].surface);
-    });
 }
 
 }  // namespace ridgemere

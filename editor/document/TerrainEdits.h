@@ -11,19 +11,17 @@
 
 namespace ridgemere {
 
-// A chunk's surface packed before an edit, away from the UI thread, with the geometry it was
-// packed from: it stands for the chunk's surface while the chunk still holds that geometry.
-struct PackedAhead {
-    std::shared_ptr<const Geometry> geometry;
-    PackedSurface surface;
-};
+// Packs snapshots of chunk geometries, each distinct one once (a flat terrain's chunks share
+// one), on the calling thread and a second core. Returns nothing when cancel becomes true.
+std::vector<PackedSurface> packSurfaces(const std::vector<std::shared_ptr<Geometry>>& geometries,
+                                        const std::atomic<bool>* cancel = nullptr);
 
-// Packs snapshots of chunk geometries (holding a chunk's geometry costs nothing until the chunk
-// is written), each distinct one once, on the calling thread and a second core; progress gets
-// the fraction done. Returns nothing when cancel becomes true.
-std::vector<PackedAhead> packAhead(std::vector<std::shared_ptr<const Geometry>> geometries,
-                                   const std::function<void(double)>& progress = {},
-                                   const std::atomic<bool>* cancel = nullptr);
+// The live surfaces of a step, to be packed away from the UI thread.
+std::vector<std::shared_ptr<Geometry>> liveSurfaces(const EditStep& step);
+// Puts packed surfaces (packed[i] of geometries[i]) in place of the step's live ones where they
+// still hold the same geometry: the step may have been undone or redone meanwhile.
+void settlePacked(EditStep& step, const std::vector<std::shared_ptr<Geometry>>& geometries,
+                  std::vector<PackedSurface> packed);
 
 // Captures one stroke. At the press it holds every chunk's geometry, which costs nothing until
 // a chunk is written (the chunk then writes a copy, see TerrainChunk); at the release the
@@ -32,11 +30,9 @@ class StrokeRecorder {
   public:
     void begin(const ChunkList& chunks);
     bool active() const { return active_; }
-    // The stroke's step with the touched chunks' surfaces at the press; nothing when the stroke
-    // touched none, or when the list is not the one of the press (a rebuild came between).
-    // Surfaces packed ahead (one per chunk, or none) are taken where they match the press.
-    std::optional<EditStep> finish(const ChunkList& chunks, TerrainShape shape,
-                                   std::vector<PackedAhead> ahead = {});
+    // The stroke's step with the touched chunks' surfaces at the press, live; nothing when the
+    // stroke touched none, or when the list is not the one of the press (a rebuild came between).
+    std::optional<EditStep> finish(const ChunkList& chunks, TerrainShape shape);
     void cancel();
 
   private:
@@ -45,14 +41,17 @@ class StrokeRecorder {
 };
 
 // Exchanges the surfaces of the step's chunks with those in `chunks`, which must be the
-// terrain the step was taken from. Throws std::out_of_range for a chunk the list lacks.
+// terrain the step was taken from; the step then holds the chunks' former surfaces live.
+// Throws std::out_of_range for a chunk the list lacks, std::invalid_argument for a surface
+// that does not fit its chunk; either way nothing changes.
 void exchangeSurfaces(const ChunkList& chunks, EditStep& step);
 
-// The surfaces of every chunk that is no longer the shared flat surface.
-std::vector<ChunkRecord> packSculptedChunks(const ChunkList& chunks);
+// The surfaces of every chunk that is no longer the shared flat surface, live.
+std::vector<ChunkRecord> sculptedChunks(const ChunkList& chunks);
 
-// Gives a freshly built flat terrain the surfaces of a whole-terrain step. Throws
-// std::out_of_range or std::invalid_argument when a record does not fit the list.
-void restoreChunks(const ChunkList& flatChunks, const std::vector<ChunkRecord>& records);
+// Gives the named chunks the records' surfaces (a freshly built flat terrain those of a
+// whole-terrain step). Throws std::out_of_range or std::invalid_argument, changing nothing,
+// when a record does not fit the list.
+void restoreChunks(const ChunkList& chunks, const std::vector<ChunkRecord>& records);
 
 }  // namespace ridgemere

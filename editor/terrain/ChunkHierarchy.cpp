@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,7 +11,7 @@ namespace ridgemere {
 
 namespace {
 
-// Per-triangle build data, kept beside the index list and swapped with it.
+// Per-triangle build data, kept beside the triangle order and swapped with it.
 struct TriangleBox {
     float centre[3];
     float lower[3];
@@ -69,11 +70,8 @@ struct CentreBounds {
 // that each level of the build looks at half as much per triangle.
 class Builder {
   public:
-    Builder(std::span<std::uint16_t> indices, int depthLimit)
-        : indices_(indices),
-          boxes_(tScratch.boxes),
-          nodes_(tScratch.nodes),
-          depthLimit_(depthLimit) {}
+    Builder(std::span<std::uint32_t> order, int depthLimit)
+        : order_(order), boxes_(tScratch.boxes), nodes_(tScratch.nodes), depthLimit_(depthLimit) {}
 
     void run(std::uint32_t triangleCount) {
         nodes_.clear();
@@ -144,11 +142,8 @@ class Builder {
                 break;
             }
             std::swap(boxes[left], boxes[right]);
-            std::uint16_t* a = &indices_[static_cast<std::size_t>(left) * 3];
-            std::uint16_t* b = &indices_[static_cast<std::size_t>(right) * 3];
-            std::swap(a[0], b[0]);
-            std::swap(a[1], b[1]);
-            std::swap(a[2], b[2]);
+            std::swap(order_[static_cast<std::size_t>(left)],
+                      order_[static_cast<std::size_t>(right)]);
             first.add(boxes[left]);
             second.add(boxes[right]);
             ++left;
@@ -191,7 +186,7 @@ class Builder {
         }
     }
 
-    std::span<std::uint16_t> indices_;
+    std::span<std::uint32_t> order_;
     std::vector<TriangleBox>& boxes_;
     std::vector<ChunkHierarchy::Node>& nodes_;
     int depthLimit_;
@@ -293,9 +288,9 @@ bool intersectTriangle(const Ray& ray, const glm::dvec3& a, const glm::dvec3& b,
     return true;
 }
 
-void ChunkHierarchy::build(std::span<const float> positions, std::span<std::uint16_t> indices,
+void ChunkHierarchy::build(std::span<const float> positions, std::span<const std::uint16_t> indices,
                            int depthLimit) {
-    nodes_.clear();
+    clear();
     const std::size_t vertexCount = positions.size() / 3;
     const auto triangleCount = static_cast<std::uint32_t>(indices.size() / 3);
     if (triangleCount == 0) {
@@ -316,9 +311,12 @@ void ChunkHierarchy::build(std::span<const float> positions, std::span<std::uint
         triangleBox(p0, p1, p2, boxes[t]);
     }
 
-    Builder builder(indices, std::clamp(depthLimit, 0, kRebuildDepthLimit));
+    std::vector<std::uint32_t> order(triangleCount);
+    std::iota(order.begin(), order.end(), 0u);
+    Builder builder(order, std::clamp(depthLimit, 0, kRebuildDepthLimit));
     builder.run(triangleCount);
     nodes_.assign(tScratch.nodes.begin(), tScratch.nodes.end());
+    order_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(order));
 }
 
 void ChunkHierarchy::refit(std::span<const float> positions, std::span<const std::uint16_t> indices,
@@ -382,7 +380,8 @@ void ChunkHierarchy::refitNode(std::size_t i, std::span<const float> positions,
         lower[a] = std::numeric_limits<float>::infinity();
         upper[a] = -std::numeric_limits<float>::infinity();
     }
-    for (std::uint32_t t = node.first; t < node.first + node.count; ++t) {
+    for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+        const std::size_t t = (*order_)[k];
         const float* p0 = &positions[std::size_t{indices[t * 3]} * 3];
         const float* p1 = &positions[std::size_t{indices[t * 3 + 1]} * 3];
         const float* p2 = &positions[std::size_t{indices[t * 3 + 2]} * 3];
@@ -468,7 +467,8 @@ std::optional<TriangleHit> ChunkHierarchy::raycastNearest(const Ray& ray,
         }
         const Node& node = nodes_[pending.node];
         if (node.isLeaf()) {
-            for (std::uint32_t t = node.first; t < node.first + node.count; ++t) {
+            for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+                const std::uint32_t t = (*order_)[k];
                 double hitT;
                 if (intersectTriangle(ray, vertexAt(positions, indices[t * 3]),
                                       vertexAt(positions, indices[t * 3 + 1]),

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -42,10 +43,11 @@ inline double distanceSquared(const glm::dvec3& p, const glm::dvec3& v) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-// Bounding-volume hierarchy of axis-aligned boxes over a triangle list, built in place: the
-// build reorders whole triangles of the index list (each triangle's three indices stay
-// together and in order) so that every leaf covers one contiguous run of triangles. Nodes
-// sit in one flat array in depth-first order; an inner node's first child follows it.
+// Bounding-volume hierarchy of axis-aligned boxes over a triangle list. It keeps its own order
+// of the triangles, in which every leaf covers one contiguous run, and never reorders the
+// index list: a surface put back by an undo has the same list, so refitting the boxes is
+// enough to follow it. Nodes sit in one flat array in depth-first order; an inner node's first
+// child follows it.
 class ChunkHierarchy {
   public:
     static constexpr int kCreationDepthLimit = 24;
@@ -55,17 +57,18 @@ class ChunkHierarchy {
     struct Node {
         std::array<float, 3> lower;
         std::array<float, 3> upper;
-        std::uint32_t first;  // leaf: first triangle; inner node: index of the second child
+        std::uint32_t first;  // leaf: first place in the triangle order; inner: the second child
         std::uint32_t count;  // leaf: number of triangles (at least 1); inner node: 0
         bool isLeaf() const { return count != 0; }
     };
 
     // Builds from scratch. positions holds x, y, z per vertex; every index must name a vertex
-    // (std::out_of_range otherwise, with the list left as it was).
-    void build(std::span<const float> positions, std::span<std::uint16_t> indices, int depthLimit);
-    // Fits every box to the triangles' current positions, keeping the tree and the index
-    // order: queries stay exact, only less efficient than after a build when triangles moved
-    // far. The indices must be the ones the tree was built or taken over with.
+    // (std::out_of_range otherwise, leaving the hierarchy empty).
+    void build(std::span<const float> positions, std::span<const std::uint16_t> indices,
+               int depthLimit);
+    // Fits every box to the triangles' current positions, keeping the tree: queries stay
+    // exact, only less efficient than after a build when triangles moved far. The indices must
+    // be the ones the tree was built over.
     // heightsOnly: only z moved, so only the z bounds are fitted again.
     void refit(std::span<const float> positions, std::span<const std::uint16_t> indices,
                bool heightsOnly = false);
@@ -73,10 +76,17 @@ class ChunkHierarchy {
     // move, came within radius of centre are fitted again. The others hold no vertex that moved.
     void refitSphere(std::span<const float> positions, std::span<const std::uint16_t> indices,
                      const glm::dvec3& centre, double radius, bool heightsOnly = false);
-    void clear() { nodes_.clear(); }
+    void clear() {
+        nodes_.clear();
+        order_.reset();
+    }
 
     bool empty() const { return nodes_.empty(); }
     const std::vector<Node>& nodes() const { return nodes_; }
+    // The triangles (positions in the index list) in the order the leaves cover them.
+    std::span<const std::uint32_t> order() const {
+        return order_ ? std::span<const std::uint32_t>(*order_) : std::span<const std::uint32_t>();
+    }
     // Deepest level below the root (0 for a lone root).
     int depth() const;
 
@@ -100,6 +110,9 @@ class ChunkHierarchy {
                    std::span<const std::uint16_t> indices, int firstAxis);
 
     std::vector<Node> nodes_;
+    // Shared by copies, which only refit: the copies a heightmap import fits to every chunk
+    // then cost their boxes alone.
+    std::shared_ptr<const std::vector<std::uint32_t>> order_;
 };
 
 inline double ChunkHierarchy::boxDistanceSquared(const Node& node, const glm::dvec3& p) {
@@ -133,8 +146,8 @@ void ChunkHierarchy::visitSphere(const glm::dvec3& centre, double radius, Visit&
         const Node& node = nodes_[current];
         if (boxDistanceSquared(node, centre) <= r2) {
             if (node.isLeaf()) {
-                for (std::uint32_t t = node.first; t < node.first + node.count; ++t) {
-                    visit(t);
+                for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+                    visit((*order_)[k]);
                 }
             } else {
                 stack[top++] = node.first;

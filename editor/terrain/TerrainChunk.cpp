@@ -138,9 +138,7 @@ void TerrainChunk::place(const glm::dvec3& worldOrigin) {
 
 void TerrainChunk::rebuildHierarchy(int depthLimit) {
     ownSurface();
-    auto& index = geometry->index.u16;
-    hierarchy_->build(positions(), std::span<std::uint16_t>(index.data(), index.size()),
-                      depthLimit);
+    hierarchy_->build(std::as_const(*this).positions(), indices(), depthLimit);
     ++hierarchyVersion_;
     ++hierarchyBuilds_;
 }
@@ -157,26 +155,42 @@ void TerrainChunk::refitHierarchy(const glm::dvec3& localCentre, double radius, 
     ++hierarchyVersion_;
 }
 
+std::shared_ptr<Geometry> TerrainChunk::replaceGeometry(std::shared_ptr<Geometry> incoming) {
+    requireSurface({incoming, hierarchy_}, *geometry);
+    std::shared_ptr<ChunkHierarchy> following;
+    if (incoming->index.u16 == geometry->index.u16) {
+        following = sharesSurface_ || hierarchy_.use_count() > 1
+                        ? std::make_shared<ChunkHierarchy>(*hierarchy_)
+                        : std::move(hierarchy_);
+        following->refit(requireAttribute(*incoming, "position").data, incoming->index.u16);
+    } else {
+        following = std::make_shared<ChunkHierarchy>();
+        following->build(requireAttribute(*incoming, "position").data, incoming->index.u16,
+                         ChunkHierarchy::kRebuildDepthLimit);
+    }
+    return swapSurface({std::move(incoming), std::move(following)}).geometry;
+}
+
 TerrainChunk::RebuiltHierarchy TerrainChunk::buildHierarchyFor(
     std::shared_ptr<const Geometry> snapshot) {
-    RebuiltHierarchy rebuilt{snapshot, std::make_shared<ChunkHierarchy>(), snapshot->index.u16};
-    rebuilt.hierarchy->build(requireAttribute(*snapshot, "position").data, rebuilt.indices,
+    RebuiltHierarchy rebuilt{snapshot, std::make_shared<ChunkHierarchy>()};
+    rebuilt.hierarchy->build(requireAttribute(*snapshot, "position").data, snapshot->index.u16,
                              ChunkHierarchy::kRebuildDepthLimit);
     return rebuilt;
 }
 
 void TerrainChunk::adoptHierarchy(RebuiltHierarchy rebuilt) {
-    if (!rebuilt.hierarchy || rebuilt.indices.size() != indices().size()) {
-        throw std::invalid_argument("rebuilt hierarchy covers " +
-                                    std::to_string(rebuilt.indices.size()) +
-                                    " indices, the chunk has " + std::to_string(indices().size()));
+    if (!rebuilt.hierarchy || !rebuilt.source ||
+        rebuilt.source->index.u16.size() != indices().size()) {
+        throw std::invalid_argument(
+            "rebuilt hierarchy covers " +
+            std::to_string(rebuilt.source ? rebuilt.source->index.u16.size() : 0) +
+            " indices, the chunk has " + std::to_string(indices().size()));
     }
     // A write since the snapshot gave the chunk a geometry of its own.
     const bool written = geometry != rebuilt.source;
     rebuilt.source.reset();
     ownSurface();
-    geometry->index.u16 = std::move(rebuilt.indices);
-    geometry->index.markChanged();
     hierarchy_ = std::move(rebuilt.hierarchy);
     if (written) {
         hierarchy_->refit(positions(), indices());

@@ -65,7 +65,7 @@ class TerrainChunk : public Mesh {
     // Counts full builds only (not refits): a hierarchy rebuilt away from the chunk is stale
     // once a newer full build came, such as an undo restoring another surface.
     std::uint64_t hierarchyBuilds() const { return hierarchyBuilds_; }
-    // Rebuilds from scratch; this reorders the triangles of the index list.
+    // Rebuilds from scratch.
     void rebuildHierarchy(int depthLimit = ChunkHierarchy::kRebuildDepthLimit);
     // Fits the hierarchy's boxes to moved vertices without reordering anything: what a step
     // of a stroke does, since a rebuild of many chunks costs more than a frame.
@@ -74,15 +74,22 @@ class TerrainChunk : public Mesh {
     // heightsOnly only along z.
     void refitHierarchy(const glm::dvec3& localCentre, double radius, bool heightsOnly);
 
+    // Puts a geometry of the chunk's attributes and counts in place of its own and returns the
+    // one it had (an undo step keeps it). The hierarchy follows by a refit when the index list
+    // is the same, which is what an undo of a stroke meets, and by a build otherwise; either
+    // counts as a full build. Throws std::invalid_argument, changing nothing, when the counts
+    // differ.
+    std::shared_ptr<Geometry> replaceGeometry(std::shared_ptr<Geometry> incoming);
+
     // A hierarchy built away from the chunk, on any thread, from a snapshot of its geometry
-    // (holding `geometry` is one). adoptHierarchy() then replaces the chunk's hierarchy and index
-    // order with it; when the chunk was written since the snapshot, the boxes are refitted to
-    // its positions as they are now. Throws std::invalid_argument when the index count differs
-    // from the chunk's.
+    // (holding `geometry` is one). adoptHierarchy() then replaces the chunk's hierarchy with it;
+    // when the chunk was written since the snapshot, the boxes are refitted to its positions as
+    // they are now. The snapshot's index list must be the chunk's: a full build since the
+    // snapshot (hierarchyBuilds()) makes the result stale. Throws std::invalid_argument when
+    // the index count differs from the chunk's.
     struct RebuiltHierarchy {
         std::shared_ptr<const Geometry> source;
         std::shared_ptr<ChunkHierarchy> hierarchy;
-        std::vector<std::uint16_t> indices;
     };
     static RebuiltHierarchy buildHierarchyFor(std::shared_ptr<const Geometry> snapshot);
     void adoptHierarchy(RebuiltHierarchy rebuilt);

@@ -15,12 +15,22 @@ using testing::surfaces;
 
 constexpr TerrainShape kShape{1024.0, 4.0};  // 2 × 2 chunks
 
-// A terrain with a history, edited stroke by stroke as the editor does.
+// Packs the step's live surfaces, as the editor's worker does soon after each change.
+void pack(EditHistory& history, std::uint64_t id) {
+    history.revise(id, [](EditStep& step) {
+        const auto live = liveSurfaces(step);
+        settlePacked(step, live, packSurfaces(live));
+    });
+}
+
+// A terrain with a history, edited stroke by stroke as the editor does; with `packing` off,
+// every step stays live, as when the user is quicker than the worker.
 struct EditedTerrain {
     ChunkList chunks = flatTerrain(kShape.size, kShape.grid);
     Sculptor sculptor;
     StrokeRecorder recorder;
     EditHistory history;
+    bool packing = true;
 
     explicit EditedTerrain(std::size_t budget = EditHistory::kDefaultBudget) : history(budget) {}
 
@@ -30,43 +40,98 @@ struct EditedTerrain {
         auto step = recorder.finish(chunks, kShape);
         if (step) {
             history.record(std::move(*step));
+            settle(history.stateId());
         }
         return step.has_value();
     }
     bool undo() {
-        return history.undo([this](EditStep& step) { exchangeSurfaces(chunks, step); });
+        const auto id = history.stateId();
+        const bool done = history.undo([this](EditStep& step) { exchangeSurfaces(chunks, step); });
+        settle(id);
+        return done;
     }
     bool redo() {
-        return history.redo([this](EditStep& step) { exchangeSurfaces(chunks, step); });
+        const bool done = history.redo([this](EditStep& step) { exchangeSurfaces(chunks, step); });
+        settle(history.stateId());
+        return done;
+    }
+    void settle(std::uint64_t id) {
+        if (packing) {
+            pack(history, id);
+        }
     }
 };
 
-TEST(EditHistory, UndoAndRedoGiveBackEverySurfaceBitForBit) {
-    EditedTerrain terrain;
-    const auto flat = surfaces(terrain.chunks);
-    // Across the middle, where all four chunks meet, then a lowering over the first.
-    ASSERT_TRUE(terrain.stroke({-40.0, -40.0}, {40.0, 40.0}));
-    const auto afterFirst = surfaces(terrain.chunks);
-    ASSERT_TRUE(terrain.stroke({-30.0, 20.0}, {10.0, -10.0}, "lower"));
-    const auto afterSecond = surfaces(terrain.chunks);
-    ASSERT_NE(afterFirst, afterSecond);
+TEST(EditHistory, UndoAndRedoGiveBackEverySurfaceBitForBitPackedOrLive) {
+    for (const bool packing : {true, false}) {
+        SCOPED_TRACE(packing ? "packed" : "live");
+        EditedTerrain terrain;
+        terrain.packing = packing;
+        const auto flat = surfaces(terrain.chunks);
+        // Across the middle, where all four chunks meet, then a lowering over the first.
+        ASSERT_TRUE(terrain.stroke({-40.0, -40.0}, {40.0, 40.0}));
+        const auto afterFirst = surfaces(terrain.chunks);
+        ASSERT_TRUE(terrain.stroke({-30.0, 20.0}, {10.0, -10.0}, "lower"));
+        const auto afterSecond = surfaces(terrain.chunks);
+        ASSERT_NE(afterFirst, afterSecond);
 
-    ASSERT_TRUE(terrain.undo());
-    EXPECT_EQ(surfaces(terrain.chunks), afterFirst);
-    ASSERT_TRUE(terrain.undo());
-    EXPECT_EQ(surfaces(terrain.chunks), flat);
-    EXPECT_FALSE(terrain.undo());
+        ASSERT_TRUE(terrain.undo());
+        EXPECT_EQ(surfaces(terrain.chunks), afterFirst);
+        ASSERT_TRUE(terrain.undo());
+        EXPECT_EQ(surfaces(terrain.chunks), flat);
+        EXPECT_FALSE(terrain.undo());
 
-    ASSERT_TRUE(terrain.redo());
-    EXPECT_EQ(surfaces(terrain.chunks), afterFirst);
-    ASSERT_TRUE(terrain.redo());
-    EXPECT_EQ(surfaces(terrain.chunks), afterSecond);
-    EXPECT_FALSE(terrain.redo());
+        ASSERT_TRUE(terrain.redo());
+        EXPECT_EQ(surfaces(terrain.chunks), afterFirst);
+        ASSERT_TRUE(terrain.redo());
+        EXPECT_EQ(surfaces(terrain.chunks), afterSecond);
+        EXPECT_FALSE(terrain.redo());
 
-    // The restored chunks still answer rays through their hierarchies.
-    for (const auto& chunk : terrain.chunks) {
-        EXPECT_TRUE(chunk->raycastLocal({{1.0, 1.0, 500.0}, {0.0, 0.0, -1.0}}));
+        // The restored chunks still answer rays through their hierarchies.
+        for (const auto& chunk : terrain.chunks) {
+            EXPECT_TRUE(chunk->raycastLocal({{1.0, 1.0, 500.0}, {0.0, 0.0, -1.0}}));
+        }
     }
+}
+
+TEST(EditHistory, ALiveStepCountsWholeAndDropsNothingUntilItIsPacked) {
+    EditedTerrain terrain;
+    terrain.packing = false;
+    ASSERT_TRUE(terrain.stroke({-300.0, -300.0}, {-260.0, -300.0}));
+    const std::size_t live = terrain.history.memoryBytes();
+    EXPECT_GT(live, 596'000u);  // one 128-cell chunk's positions, normals and indices
+
+    // A budget that two live steps outgrow and two packed ones fit.
+    EditedTerrain small(live);
+    small.packing = false;
+    ASSERT_TRUE(small.stroke({-300.0, -300.0}, {-260.0, -300.0}));
+    const auto firstId = small.history.stateId();
+    ASSERT_TRUE(small.stroke({300.0, 300.0}, {260.0, 300.0}));
+    EXPECT_EQ(small.history.size(), 2u);
+    pack(small.history, firstId);
+    EXPECT_EQ(small.history.size(), 2u);  // the second is still live
+    pack(small.history, small.history.stateId());
+    EXPECT_EQ(small.history.size(), 2u);
+    EXPECT_LE(small.history.memoryBytes(), small.history.budget());
+}
+
+TEST(EditHistory, APackingThatLandsAfterAnUndoLeavesTheStepsNewSurfacesAlone) {
+    EditedTerrain terrain;
+    terrain.packing = false;
+    const auto flat = surfaces(terrain.chunks);
+    ASSERT_TRUE(terrain.stroke({-40.0, -40.0}, {40.0, 40.0}));
+    const auto sculpted = surfaces(terrain.chunks);
+    const auto id = terrain.history.stateId();
+    // The worker packs the press's surfaces while the user undoes the stroke.
+    std::vector<std::shared_ptr<Geometry>> packing;
+    terrain.history.revise(id, [&](EditStep& step) { packing = liveSurfaces(step); });
+    auto packed = packSurfaces(packing);
+    ASSERT_TRUE(terrain.undo());
+    terrain.history.revise(id,
+                           [&](EditStep& step) { settlePacked(step, packing, std::move(packed)); });
+    EXPECT_EQ(surfaces(terrain.chunks), flat);
+    ASSERT_TRUE(terrain.redo());
+    EXPECT_EQ(surfaces(terrain.chunks), sculpted);
 }
 
 TEST(EditHistory, ANewEditAfterAnUndoDropsTheRedoSteps) {
@@ -93,7 +158,7 @@ TEST(EditHistory, AStrokeThatTouchesNothingOrOutlivesItsTerrainMakesNoStep) {
     EXPECT_EQ(terrain.history.size(), 0u);
 }
 
-TEST(EditHistory, AStepKeepsOnlyTheChunksTheStrokeTouched) {
+TEST(EditHistory, AStepKeepsOnlyTheChunksTheStrokeTouchedPacked) {
     EditedTerrain terrain;
     // Well inside chunk 0 (the −X, −Z corner).
     ASSERT_TRUE(terrain.stroke({-300.0, -300.0}, {-260.0, -300.0}));
@@ -111,9 +176,9 @@ TEST(EditHistory, AStepKeepsOnlyTheChunksTheStrokeTouched) {
 
 TEST(EditHistory, OldestStepsGoFirstAndTheNewestStaysWhateverItsSize) {
     EditStep small;
-    small.chunks.push_back({0, PackedSurface(1000)});
+    small.chunks.push_back({0, PackedSurface(1000), nullptr});
     EditStep large;
-    large.chunks.push_back({0, PackedSurface(5000)});
+    large.chunks.push_back({0, PackedSurface(5000), nullptr});
     auto noop = [](EditStep&) {};
 
     EditHistory history(3 * small.bytes());
@@ -152,7 +217,7 @@ TEST(EditHistory, StateIdsTellSavedStatesApart) {
 
     // Evicted steps leave their id behind as the base state.
     EditStep big;
-    big.chunks.push_back({0, PackedSurface(6000)});
+    big.chunks.push_back({0, PackedSurface(6000), nullptr});
     history.record(big);
     const auto afterBig = history.stateId();
     history.record(big);
@@ -175,7 +240,7 @@ TEST(TerrainEdits, SculptedChunksPackIntoAFreshTerrainBitForBit) {
     EditedTerrain terrain;
     ASSERT_TRUE(terrain.stroke({-40.0, -40.0}, {40.0, 40.0}));
     ASSERT_TRUE(terrain.stroke({200.0, 200.0}, {260.0, 200.0}, "ramp"));
-    const auto records = packSculptedChunks(terrain.chunks);
+    const auto records = sculptedChunks(terrain.chunks);
     EXPECT_EQ(records.size(), 4u);
 
     ChunkList fresh = flatTerrain(kShape.size, kShape.grid);

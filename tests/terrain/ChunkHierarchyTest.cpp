@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
@@ -42,9 +43,10 @@ struct Strip {
                                            static_cast<std::uint16_t>(base + 2)});
         }
     }
-    std::vector<float> centreOrder() const {
+    // The triangles' centres in the hierarchy's order.
+    std::vector<float> centreOrder(const ChunkHierarchy& h) const {
         std::vector<float> out;
-        for (std::size_t t = 0; t < indices.size() / 3; ++t) {
+        for (const std::uint32_t t : h.order()) {
             out.push_back(positions[indices[t * 3 + 2] * 3]);
         }
         return out;
@@ -57,7 +59,7 @@ TEST(ChunkHierarchyBuild, PartitionsWithTwoCursorsAroundTheMidpoint) {
     Strip strip({5, 0, 10, 1, 9, 2, 8, 3, 7, 4, 6});
     ChunkHierarchy h;
     h.build(strip.positions, strip.indices, ChunkHierarchy::kCreationDepthLimit);
-    EXPECT_EQ(strip.centreOrder(), (std::vector<float>{4, 0, 3, 1, 2, 9, 8, 10, 7, 5, 6}));
+    EXPECT_EQ(strip.centreOrder(h), (std::vector<float>{4, 0, 3, 1, 2, 9, 8, 10, 7, 5, 6}));
     ASSERT_EQ(h.nodes().size(), 3u);
     EXPECT_FALSE(h.nodes()[0].isLeaf());
     EXPECT_EQ(h.nodes()[0].first, 2u);  // second child after the first child's subtree
@@ -77,7 +79,7 @@ TEST(ChunkHierarchyBuild, BuildsTheFirstChildCompletelyBeforeTheSecond) {
     ChunkHierarchy h;
     h.build(strip.positions, strip.indices, ChunkHierarchy::kCreationDepthLimit);
     std::vector<float> sorted(centres.rbegin(), centres.rend());
-    EXPECT_EQ(strip.centreOrder(), sorted);
+    EXPECT_EQ(strip.centreOrder(h), sorted);
     const auto& n = h.nodes();
     ASSERT_EQ(n.size(), 7u);
     // Depth-first: root, first child, its two leaves, second child, its two leaves.
@@ -191,14 +193,17 @@ class HierarchyAgainstBruteForce : public ::testing::TestWithParam<ReliefCase> {
     std::mt19937 rng;
 };
 
-TEST_P(HierarchyAgainstBruteForce, IndexListStaysAPermutationOfWholeTriangles) {
-    auto now = trianglesOf(chunk->indices());
-    auto before = originalTriangles;
-    std::sort(now.begin(), now.end());
-    std::sort(before.begin(), before.end());
-    EXPECT_EQ(now, before);
+TEST_P(HierarchyAgainstBruteForce, IndexListStaysAsItWasAndTheLeavesCoverEveryTriangleOnce) {
+    // Rebuilds never reorder the list: an undo puts back the same one and only refits.
+    EXPECT_EQ(trianglesOf(chunk->indices()), originalTriangles);
+    const auto shown = chunk->hierarchy().order();
+    std::vector<std::uint32_t> order(shown.begin(), shown.end());
+    std::sort(order.begin(), order.end());
+    std::vector<std::uint32_t> every(chunk->indices().size() / 3);
+    std::iota(every.begin(), every.end(), 0u);
+    EXPECT_EQ(order, every);
 
-    // Leaves cover every triangle once, in list order, and their boxes hold their triangles.
+    // Leaves cover the order in turn, and their boxes hold their triangles.
     std::uint32_t next = 0;
     const auto p = chunk->positions();
     const auto idx = chunk->indices();
@@ -208,9 +213,10 @@ TEST_P(HierarchyAgainstBruteForce, IndexListStaysAPermutationOfWholeTriangles) {
         }
         ASSERT_EQ(node.first, next);
         next += node.count;
-        for (std::uint32_t t = node.first; t < node.first + node.count; ++t) {
-            for (int k = 0; k < 3; ++k) {
-                const glm::dvec3 v = vertex(p, idx[t * 3 + k]);
+        for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+            const std::uint32_t t = chunk->hierarchy().order()[k];
+            for (int c = 0; c < 3; ++c) {
+                const glm::dvec3 v = vertex(p, idx[t * 3 + c]);
                 for (int a = 0; a < 3; ++a) {
                     ASSERT_LE(node.lower[a], v[a]);
                     ASSERT_GE(node.upper[a], v[a]);

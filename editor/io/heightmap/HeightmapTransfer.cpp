@@ -28,16 +28,12 @@ struct HeightmapTransfer::Job {
     std::shared_ptr<ChunkList> chunks;
     // Which chunks the job was made for: a rebuilt terrain has new ones.
     std::vector<std::uint64_t> serials;
-    // Their surfaces at the start, packed for the undo step on the worker.
-    std::vector<std::shared_ptr<const Geometry>> before;
 };
 
 namespace {
 
-// Shares of a job's progress: the file's part first, then the terrain's; an import ends with
-// packing the surfaces it replaces for the undo step.
+// Share of a job's progress: the file's part first, then the terrain's.
 constexpr double kFileShare = 0.4;
-constexpr double kPackShare = 0.3;
 
 // The layout the settings ask for, when the chunk list holds all of its chunks.
 std::optional<TerrainLayout> completeLayout(const Stores& stores) {
@@ -193,10 +189,6 @@ void HeightmapTransfer::importTerrain(const QString& path, HeightmapFormat forma
     }
     job->chunks = stores_.chunks.state().chunks;
     job->serials = serialsOf(*job->chunks);
-    // Costs nothing until a chunk is written meanwhile; that chunk is packed at the end instead.
-    for (const auto& chunk : *job->chunks) {
-        job->before.push_back(chunk->geometry);
-    }
     const double heightWithoutRange = stores_.heightmap.state().heightmapHeight;
     jobs_.start("Heightmap import", [this, job, heightWithoutRange](JobContext& context) {
         try {
@@ -226,34 +218,30 @@ void HeightmapTransfer::readAndBuild(const std::shared_ptr<Job>& job, double hei
             context.deliver([this, job, total] { emit progress(job->what, total); });
         }
     };
-    const double buildShare = 1.0 - kFileShare - kPackShare;
+    const double buildShare = 1.0 - kFileShare;
     auto surfaces = std::make_shared<std::vector<ChunkSurface>>(buildChunkSurfaces(
         job->layout, grid, [&](double f) { report(kFileShare + buildShare * f); },
         &context.cancelFlag()));
     context.throwIfCancelled();
-    auto before = std::make_shared<std::vector<PackedAhead>>(packAhead(
-        std::move(job->before), [&](double f) { report(1.0 - kPackShare + kPackShare * f); },
-        &context.cancelFlag()));
-    context.throwIfCancelled();
-    context.deliver([this, job, columns, rows, surfaces, before] {
+    context.deliver([this, job, columns, rows, surfaces] {
         if (columns != rows) {
             emit notice(textOf("heightmap.notices.stretched")
                             .replace(QStringLiteral("{file}"), job->fileName)
                             .replace(QStringLiteral("{columns}"), QString::number(columns))
                             .replace(QStringLiteral("{rows}"), QString::number(rows)));
         }
-        install(job, std::move(*surfaces), std::move(*before));
+        install(job, std::move(*surfaces));
     });
 }
 
-void HeightmapTransfer::install(const std::shared_ptr<Job>& job, std::vector<ChunkSurface> surfaces,
-                                std::vector<PackedAhead> before) {
+void HeightmapTransfer::install(const std::shared_ptr<Job>& job,
+                                std::vector<ChunkSurface> surfaces) {
     if (stores_.chunks.state().chunks != job->chunks || serialsOf(*job->chunks) != job->serials) {
         fail(*job, "heightmap.problems.rebuilt", "the terrain was rebuilt while it was read");
         return;
     }
     try {
-        replace_(std::move(surfaces), std::move(before));
+        replace_(std::move(surfaces));
     } catch (const std::exception&) {
         const auto [key, detail] = describeFailure();
         fail(*job, key, detail);

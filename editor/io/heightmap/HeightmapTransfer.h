@@ -11,8 +11,8 @@
 
 #include "editor/base/JobRunner.h"
 #include "editor/document/EditorStores.h"
-#include "editor/document/TerrainEdits.h"
 #include "editor/io/heightmap/HeightmapFiles.h"
+#include "editor/terrain/TerrainChunk.h"
 
 namespace ridgemere {
 
@@ -25,10 +25,8 @@ class HeightmapTransfer : public QObject {
 
   public:
     // Puts the imported surfaces, one per chunk in list order, in place of the chunks' own as
-    // one undo step (TerrainEditing::replaceSurfaces), given the chunks' surfaces at the import's
-    // start packed ahead; throws, changing nothing, when it cannot.
-    using ReplaceSurfaces =
-        std::function<void(std::vector<ChunkSurface>, std::vector<PackedAhead> before)>;
+    // one undo step (TerrainEditing::replaceSurfaces); throws, changing nothing, when it cannot.
+    using ReplaceSurfaces = std::function<void(std::vector<ChunkSurface>)>;
 
     HeightmapTransfer(Stores& stores, ReplaceSurfaces replace, QObject* parent = nullptr);
     // Cancels what is still running and waits for it; its results are dropped.
@@ -61,8 +59,7 @@ class HeightmapTransfer : public QObject {
     void fail(const Job& job, std::string_view problemKey, const std::string& detail);
     void readAndBuild(const std::shared_ptr<Job>& job, double heightWithoutRange,
                       JobContext& context);
-    void install(const std::shared_ptr<Job>& job, std::vector<ChunkSurface> surfaces,
-                 std::vector<PackedAhead> before);
+    void install(const std::shared_ptr<Job>& job, std::vector<ChunkSurface> surfaces);
 
     Stores& stores_;
     ReplaceSurfaces replace_;

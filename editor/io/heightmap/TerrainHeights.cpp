@@ -75,6 +75,7 @@ std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const 
     // surface until given theirs) for the normals across chunk borders.
     const std::optional<ChunkList> frame = buildTerrainChunks(layout.size, layout.grid);
     const Geometry& flat = *frame->front()->geometry;
+    const ChunkHierarchy& flatHierarchy = frame->front()->hierarchy();
     const std::vector<float>& flatPositions = flat.attribute("position")->data;
     const auto m = static_cast<std::size_t>(layout.verticesPerSide());
     std::vector<ChunkSurface> surfaces(layout.chunkCount);
@@ -94,25 +95,26 @@ std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const 
         // Built attribute by attribute: copying the flat chunk whole would write its
         // positions and normals only to overwrite them.
         auto geometry = std::make_shared<Geometry>();
-        std::vector<float> placed(flatPositions.size());
+        std::vector<float> placed;
+        placed.reserve(flatPositions.size());
         const ChunkCorner corner = cornerOf(layout, chunk);
         for (std::size_t r = 0; r < m; ++r) {
             const float* in = &grid.heights[(corner.row + r) * grid.columns + corner.column];
             for (std::size_t q = 0; q < m; ++q) {
                 const std::size_t v = (r * m + q) * 3;
-                placed[v] = flatPositions[v];
-                placed[v + 1] = flatPositions[v + 1];
-                placed[v + 2] = static_cast<float>(round3(in[q]));
+                placed.push_back(flatPositions[v]);
+                placed.push_back(flatPositions[v + 1]);
+                placed.push_back(static_cast<float>(round3(in[q])));
             }
         }
         geometry->setAttribute("position", std::move(placed), 3);
         geometry->setAttribute("normal", std::vector<float>(flatPositions.size()), 3);
         geometry->setAttribute("uv", flat.attribute("uv")->data, 2);
         geometry->setIndex16(flat.index.u16);
-        // The normals below do not depend on the triangle order the build leaves.
-        auto hierarchy = std::make_shared<ChunkHierarchy>();
-        hierarchy->build(geometry->attribute("position")->data, geometry->index.u16,
-                         ChunkHierarchy::kRebuildDepthLimit);
+        // The flat chunk's tree fitted to the heights, as a sculpt step leaves it: exact for
+        // queries at once, and far cheaper than a build; the terrain rebuilds it afterwards.
+        auto hierarchy = std::make_shared<ChunkHierarchy>(flatHierarchy);
+        hierarchy->refit(geometry->attribute("position")->data, geometry->index.u16);
         surfaces[chunk] = {std::move(geometry), std::move(hierarchy)};
         report(worker);
     });

@@ -28,10 +28,10 @@ HeightGrid sampleTerrainHeights(const TerrainLayout& layout,
 using SurfaceProgress = std::function<void(double)>;
 
 // New surfaces for every chunk, in chunk order: each vertex back at its grid place with the
-// grid's height there, rounded to the nearest thousandth, then normals and a hierarchy as a
-// sculpt step leaves them. Every copy of a border vertex gets bitwise the same position.
-// The grid must have heightmapSide(layout) samples a side (std::invalid_argument otherwise).
-// Uses a second thread; returns an empty list when cancel becomes true.
+// grid's height there, rounded to the nearest thousandth, then normals and a hierarchy (the
+// flat one refitted) as a sculpt step leaves them. Every copy of a border vertex gets bitwise the
+// same position. The grid must have heightmapSide(layout) samples a side (std::invalid_argument
+// otherwise). Uses a second thread; returns an empty list when cancel becomes true.
 std::vector<ChunkSurface> buildChunkSurfaces(const TerrainLayout& layout, const HeightGrid& grid,
                                              const SurfaceProgress& progress = {},
                                              const std::atomic<bool>* cancel = nullptr);

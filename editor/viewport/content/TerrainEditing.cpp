@@ -22,7 +22,7 @@ EditStep wholeTerrainStep(TerrainShape shape, const ChunkList& chunks) {
     EditStep step;
     step.wholeTerrain = true;
     step.shape = shape;
-    step.chunks = packSculptedChunks(chunks);
+    step.chunks = sculptedChunks(chunks);
     return step;
 }
 
@@ -58,12 +58,14 @@ void TerrainEditing::afterChiselUpdate(bool mainButtonHeld) {
 void TerrainEditing::recordChunks(EditStep step) {
     TerrainChange change = changeOf(step);
     history_.record(std::move(step));
+    packLater(history_.stateId());
     notify(std::move(change));
 }
 
 void TerrainEditing::terrainReplacing(const ChunkList& old, double size, double grid) {
     stroke_.cancel();
     history_.record(wholeTerrainStep({size, grid}, old));
+    packLater(history_.stateId());
     notify({true, {}});
 }
 
@@ -75,11 +77,11 @@ void TerrainEditing::openProject(LoadedProject project) {
     EditStep step = wholeTerrainStep(shape(), *chunksRef_);
     chunks_->adopt(std::move(project.chunks), project.shape.size, project.shape.grid);
     history_.record(std::move(step));
+    packLater(history_.stateId());
     notify({true, {}});
 }
 
-void TerrainEditing::replaceSurfaces(std::vector<ChunkSurface> surfaces,
-                                     std::vector<PackedAhead> ahead) {
+void TerrainEditing::replaceSurfaces(std::vector<ChunkSurface> surfaces) {
     if (chunks_ == nullptr || chunks_->building()) {
         throw std::logic_error("the terrain is still being built");
     }
@@ -90,7 +92,7 @@ void TerrainEditing::replaceSurfaces(std::vector<ChunkSurface> surfaces,
     }
     std::exception_ptr failure;
     try {
-        recordReplacement(std::move(surfaces), std::move(ahead));
+        recordReplacement(std::move(surfaces));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -100,25 +102,22 @@ void TerrainEditing::replaceSurfaces(std::vector<ChunkSurface> surfaces,
     if (failure) {
         std::rethrow_exception(failure);
     }
-    if (redraw_) {
-        redraw_();
-    }
 }
 
-void TerrainEditing::recordReplacement(std::vector<ChunkSurface> surfaces,
-                                       std::vector<PackedAhead> ahead) {
+void TerrainEditing::recordReplacement(std::vector<ChunkSurface> surfaces) {
     // Recorded the way a stroke is: the chunks whose geometry the swap replaced are the step.
     StrokeRecorder replacement;
     replacement.begin(*chunksRef_);
     auto previous = swapChunkSurfaces(*chunksRef_, std::move(surfaces));
     std::optional<EditStep> step;
     try {
-        step = replacement.finish(*chunksRef_, shape(), std::move(ahead));
+        step = replacement.finish(*chunksRef_, shape());
     } catch (...) {
         swapChunkSurfaces(*chunksRef_, std::move(previous));  // no change without its step
         throw;
     }
     if (step) {
+        notifySurfaces(changeOf(*step));
         recordChunks(std::move(*step));
     }
 }
@@ -133,11 +132,17 @@ bool TerrainEditing::redo() {
 
 bool TerrainEditing::travel(bool (EditHistory::*move)(const EditHistory::Exchange&)) {
     TerrainChange change;
-    if (busy() || !(history_.*move)([&](EditStep& step) { change = exchange(step); })) {
+    std::uint64_t exchanged = 0;
+    const auto exchangeStep = [&](EditStep& step) {
+        change = exchange(step);
+        exchanged = history_.stateId();  // an undo exchanges the step that is done now
+    };
+    if (busy() || !(history_.*move)(exchangeStep)) {
         return false;
     }
-    if (redraw_) {
-        redraw_();
+    packLater(move == &EditHistory::redo ? history_.stateId() : exchanged);
+    if (!change.wholeTerrain) {
+        notifySurfaces(change);
     }
     notify(std::move(change));
     return true;
@@ -151,10 +156,41 @@ TerrainChange TerrainEditing::exchange(EditStep& step) {
     // Everything that can fail comes before the terrain is replaced.
     auto fresh = buildTerrainChunks(step.shape.size, step.shape.grid);
     restoreChunks(*fresh, step.chunks);
+    const TerrainChange restored = changeOf(step);
     EditStep current = wholeTerrainStep(shape(), *chunksRef_);
     chunks_->adopt(std::move(*fresh), step.shape.size, step.shape.grid);
     step = std::move(current);
+    notifySurfaces(restored);
     return {true, {}};
+}
+
+void TerrainEditing::notifySurfaces(const TerrainChange& change) {
+    if (surfacesChanged_) {
+        surfacesChanged_(change.chunks);
+    }
+}
+
+void TerrainEditing::packLater(std::uint64_t id) {
+    std::vector<std::shared_ptr<Geometry>> found;
+    history_.revise(id, [&](EditStep& step) { found = liveSurfaces(step); });
+    if (found.empty()) {
+        return;
+    }
+    auto live = std::make_shared<std::vector<std::shared_ptr<Geometry>>>(std::move(found));
+    packing_.start("Packing an undo step", [this, id, live](JobContext& job) {
+        auto packed =
+            std::make_shared<std::vector<PackedSurface>>(packSurfaces(*live, &job.cancelFlag()));
+        job.throwIfCancelled();
+        job.deliver([this, id, live, packed] {
+            history_.revise(id,
+                            [&](EditStep& step) { settlePacked(step, *live, std::move(*packed)); });
+        });
+    });
+}
+
+void TerrainEditing::finishPacking() {
+    packing_.waitUntilIdle();
+    packing_.deliverNow();
 }
 
 void TerrainEditing::notify(TerrainChange change) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "editor/base/JobRunner.h"
 #include "editor/document/EditHistory.h"
 #include "editor/document/ProjectFile.h"
 #include "editor/document/TerrainEdits.h"
@@ -33,8 +35,11 @@ class TerrainEditing {
     // Set once the chunk owner exists; whole-terrain steps need it.
     void setChunks(TerrainChunks* chunks) { chunks_ = chunks; }
     void setChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
-    // Asked after an undo or redo changed surfaces in place, so that a frame shows them.
-    void setRedraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
+    // Told which chunks an undo, a redo or a replacement gave other surfaces, so that a frame
+    // shows them and their hierarchies, only refitted to them, are built again.
+    void setSurfacesChanged(std::function<void(const std::vector<std::size_t>&)> listener) {
+        surfacesChanged_ = std::move(listener);
+    }
 
     // The stroke boundaries, called around every chisel update with the main button's state.
     void beforeChiselUpdate(bool mainButtonHeld);
@@ -49,23 +54,28 @@ class TerrainEditing {
     void openProject(LoadedProject project);
     // Puts one surface made elsewhere in place of every chunk's own (see swapChunkSurfaces), as
     // one step of the chunks it changed; a stroke held meanwhile goes on as a step of its own.
-    // The chunks' surfaces packed ahead (packAhead) spare the UI thread packing them.
     // Throws, changing nothing and recording nothing, when the surfaces do not fit the chunks
     // (std::invalid_argument) or while the terrain is being built (std::logic_error).
-    void replaceSurfaces(std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> ahead = {});
+    void replaceSurfaces(std::vector<ChunkSurface> surfaces);
 
     TerrainShape shape() const;
     const EditHistory& history() const { return history_; }
     bool busy() const;
+    // Waits until every step's surfaces are packed (tests, benchmarks); the packing otherwise
+    // lands between frames.
+    void finishPacking();
 
   private:
     // Records a step of the chunks it names and tells the listener.
     void recordChunks(EditStep step);
-    void recordReplacement(std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> ahead);
+    void recordReplacement(std::vector<ChunkSurface> surfaces);
     // Undo or redo, by the history's member of that name.
     bool travel(bool (EditHistory::*move)(const EditHistory::Exchange&));
     TerrainChange exchange(EditStep& step);
     void notify(TerrainChange change);
+    void notifySurfaces(const TerrainChange& change);
+    // Packs the live surfaces of the step of that id away from the UI thread.
+    void packLater(std::uint64_t id);
 
     SettingsStore& settings_;
     std::shared_ptr<ChunkList>& chunksRef_;
@@ -73,7 +83,8 @@ class TerrainEditing {
     EditHistory history_;
     StrokeRecorder stroke_;
     ChangeListener listener_;
-    std::function<void()> redraw_;
+    std::function<void(const std::vector<std::size_t>&)> surfacesChanged_;
+    JobRunner packing_;  // last member: its deliveries use the others
 };
 
 }  // namespace ridgemere

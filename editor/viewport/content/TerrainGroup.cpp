@@ -63,7 +63,11 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     chunks_ = std::make_unique<TerrainChunks>(stores_.settings, stores_.chunks, stores_.sceneGraph,
                                               chunksRef_, std::move(chunkCallbacks));
     editing_.setChunks(chunks_.get());
-    editing_.setRedraw([render = &content.render()] { render->requestFrame(); });
+    editing_.setSurfacesChanged(
+        [this, render = &content.render()](const std::vector<std::size_t>& changed) {
+            render->requestFrame();
+            rebuildHierarchies(changed);
+        });
 
     group_->add(chisel_);
     update_.setStrokeListener([this](const StrokeEvent& event) {

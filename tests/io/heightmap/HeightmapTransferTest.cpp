@@ -68,10 +68,9 @@ class HeightmapTransferTest : public ::testing::Test {
     std::unique_ptr<TerrainChunks> terrain;
     TerrainLayout layout;
     QTemporaryDir dir;
-    HeightmapTransfer transfer{
-        stores, [this](std::vector<ChunkSurface> surfaces, std::vector<PackedAhead> before) {
-            editing.replaceSurfaces(std::move(surfaces), std::move(before));
-        }};
+    HeightmapTransfer transfer{stores, [this](std::vector<ChunkSurface> surfaces) {
+                                   editing.replaceSurfaces(std::move(surfaces));
+                               }};
     QStringList notices;
     QMetaObject::Connection noticeConnection = QObject::connect(
         &transfer, &HeightmapTransfer::notice, [this](const QString& t) { notices << t; });

@@ -313,6 +313,10 @@ TEST_F(GeometrySceneTest, StrokesAndSizeChangesAreUndoneAndRedoneWithoutLosingWo
     ASSERT_EQ(editing.history().size(), 1u);  // eight sculpt steps, one stroke
     const auto sculpted = testing::surfaces(chunks());
     ASSERT_NE(sculpted, flat);
+    // The step holds the press's surfaces as they were until the worker has packed them.
+    const std::size_t live = editing.history().memoryBytes();
+    editing.finishPacking();
+    EXPECT_LT(editing.history().memoryBytes(), live / 2);
     for (int i = 0; i < 1000 && host->render.frameRequested(); ++i) {
         host->frame();
     }
@@ -378,7 +382,6 @@ std::vector<ChunkSurface> madeSurfaces(double size, double grid) {
             p[k] = static_cast<float>(round3(20.0 * std::sin(p[k - 2] * 0.05 + p[k - 1] * 0.03)));
         }
         TerrainChunk::RebuiltHierarchy rebuilt = TerrainChunk::buildHierarchyFor(geometry);
-        geometry->index.u16 = std::move(rebuilt.indices);
         surfaces.push_back({std::move(geometry), std::move(rebuilt.hierarchy)});
     }
     return surfaces;

@@ -66,27 +66,36 @@ inline std::vector<std::uint8_t> quadBin(const std::vector<std::uint16_t>& indic
     return bin;
 }
 
-// One triangle primitive over a unit quad in the XY plane: view 0 positions (4 x VEC3), view 1
-// indices (u16), accessors 0 and 1, buffer 0 embedded. Tests change what they need.
-inline nlohmann::json quadDoc(const std::vector<std::uint16_t>& indices = kQuadIndices) {
-    const std::vector<std::uint8_t> bin = quadBin(indices);
-    const std::size_t indexOffset = 48;
-    nlohmann::json doc = {
+// One triangle primitive: view 0 the positions (VEC3 floats) up to indexOffset, view 1 the
+// indices (of the given component type) after them, both in buffer 0 of binSize bytes.
+inline nlohmann::json positionsAndIndicesDoc(std::size_t vertices, std::size_t indexCount,
+                                             int indexComponent, std::size_t indexOffset,
+                                             std::size_t binSize) {
+    const std::size_t indexSize = indexComponent == 5125 ? 4 : 2;
+    return {
         {"asset", {{"version", "2.0"}}},
         {"scenes", {{{"nodes", {0}}}}},
         {"nodes", {{{"mesh", 0}}}},
         {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
         {"accessors",
-         {{{"bufferView", 0}, {"componentType", 5126}, {"count", 4}, {"type", "VEC3"}},
+         {{{"bufferView", 0}, {"componentType", 5126}, {"count", vertices}, {"type", "VEC3"}},
           {{"bufferView", 1},
-           {"componentType", 5123},
-           {"count", indices.size()},
+           {"componentType", indexComponent},
+           {"count", indexCount},
            {"type", "SCALAR"}}}},
         {"bufferViews",
-         {{{"buffer", 0}, {"byteLength", 48}},
-          {{"buffer", 0}, {"byteOffset", indexOffset}, {"byteLength", indices.size() * 2}}}},
-        {"buffers",
-         {{{"byteLength", bin.size()}, {"uri", dataUri("application/octet-stream", bin)}}}}};
+         {{{"buffer", 0}, {"byteLength", vertices * 12}},
+          {{"buffer", 0}, {"byteOffset", indexOffset}, {"byteLength", indexCount * indexSize}}}},
+        {"buffers", {{{"byteLength", binSize}}}}};
+}
+
+// One triangle primitive over a unit quad in the XY plane: view 0 positions (4 x VEC3), view 1
+// indices (u16), accessors 0 and 1, buffer 0 embedded. Tests change what they need.
+inline nlohmann::json quadDoc(const std::vector<std::uint16_t>& indices = kQuadIndices) {
+    const std::vector<std::uint8_t> bin = quadBin(indices);
+    const std::size_t indexOffset = 48;
+    nlohmann::json doc = positionsAndIndicesDoc(4, indices.size(), 5123, indexOffset, bin.size());
+    doc["buffers"][0]["uri"] = dataUri("application/octet-stream", bin);
     return doc;
 }
 
@@ -147,21 +156,8 @@ inline std::vector<std::uint8_t> gridGlb(int cells) {
     append(bin, positions);
     const auto indexOffset = bin.size();
     append(bin, indices);
-    nlohmann::json doc = {
-        {"asset", {{"version", "2.0"}}},
-        {"scenes", {{{"nodes", {0}}}}},
-        {"nodes", {{{"mesh", 0}}}},
-        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
-        {"accessors",
-         {{{"bufferView", 0}, {"componentType", 5126}, {"count", side * side}, {"type", "VEC3"}},
-          {{"bufferView", 1},
-           {"componentType", 5125},
-           {"count", indices.size()},
-           {"type", "SCALAR"}}}},
-        {"bufferViews",
-         {{{"buffer", 0}, {"byteLength", indexOffset}},
-          {{"buffer", 0}, {"byteOffset", indexOffset}, {"byteLength", indices.size() * 4}}}},
-        {"buffers", {{{"byteLength", bin.size()}}}}};
+    const nlohmann::json doc = positionsAndIndicesDoc(
+        static_cast<std::size_t>(side * side), indices.size(), 5125, indexOffset, bin.size());
     std::string text = doc.dump();
     text.resize((text.size() + 3) / 4 * 4, ' ');
     return glb({{kJson, toBytes(text)}, {kBin, bin}});

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -22,6 +21,7 @@
 #include "editor/viewport/render/SceneCollect.h"
 #include "editor/viewport/render/ShadowPass.h"
 #include "editor/viewport/render/TextureUnits.h"
+#include "editor/viewport/render/TileLevels.h"
 #include "editor/viewport/render/WarnOnce.h"
 
 namespace ridgemere {
@@ -41,7 +41,7 @@ struct DrawItem {
     Program* program;
     GeometryRecord* geometry;
     float depth;  // distance along the view direction
-    std::optional<LevelDraw> level;
+    int level;    // of the mesh's detail levels; -1 for its own list
 };
 
 // Version first, so that an old context is reported as such rather than as a missing call.
@@ -127,6 +127,7 @@ struct Renderer::Impl {
     std::uint64_t pass = 0;
     std::uint64_t frame = 0;
     PassLights lights;
+    TileLevels tiles;  // of the pass being drawn
 
     Impl(const GlProcResolver& resolve, int samples)
         : info(probeContext(resolve)),
@@ -237,12 +238,9 @@ struct Renderer::Impl {
                                          : glm::vec3(entry.world[3]);
             const float depth = -(view.view * glm::vec4(center, 1.0f)).z;
             const DrawItem item{
-                &entry,
-                mesh.material.get(),
-                &program,
-                &record,
-                depth,
-                levelToDraw(resources, mesh, record, view.view * entry.world, view.scale)};
+                &entry,   mesh.material.get(),
+                &program, &record,
+                depth,    chooseLevel(mesh, record, view.view * entry.world, view.scale)};
             (mesh.material->transparent ? transparent : opaque).push_back(item);
         }
     }
@@ -254,6 +252,12 @@ struct Renderer::Impl {
         std::vector<DrawItem> opaque, transparent;
         collectDrawItems(scene, view, opaque, transparent);
         sortForDrawing(opaque, transparent);
+        tiles.clear();
+        for (const auto* list : {&opaque, &transparent}) {
+            for (const DrawItem& item : *list) {
+                tiles.record(*item.entry->mesh, item.level);
+            }
+        }
         shadows.bind();
         gl.glDepthFunc(GL_LEQUAL);
         for (const auto* list : {&opaque, &transparent}) {
@@ -290,8 +294,8 @@ struct Renderer::Impl {
         state.setPolygonLine(lines);
         state.setCull(mainPassCull(material, lines));
         state.setClockwise(glm::determinant(glm::mat3(model)) < 0.0f);
-        stats.triangles +=
-            issueDraw(gl, state, resources, mesh, *item.geometry, program, frame, item.level);
+        stats.triangles += issueDraw(gl, state, resources, mesh, *item.geometry, program, frame,
+                                     levelDraw(resources, mesh, item.level, tiles));
         ++stats.drawCalls;
     }
 

@@ -37,6 +37,12 @@ struct LevelIndices {
 struct DetailTiling {
     int columns = 0;
     int rows = 0;
+    // With a side: tiles are squares of this side in their own units, centred on their origin,
+    // the next column one side along their x, the next row one side against their y. Flat tiles
+    // over one geometry then form one plane, which the renderer may draw as one stretched copy
+    // of a tile (stretching its texture coordinates with it). Without one, each tile is drawn
+    // by itself.
+    float side = 0.0f;
 };
 
 // A mesh's place in such a grid: the neighbour across its first row of vertices is the tile
@@ -58,6 +64,8 @@ struct DetailLevels {
     std::vector<float> errors;
     std::weak_ptr<const Geometry> source;
     std::uint32_t positionVersion = 0;
+    // Every vertex at one height (local z).
+    bool flat = false;
 
     // Whether the levels were built from this geometry as it is now.
     bool fits(const Geometry& geometry) const;

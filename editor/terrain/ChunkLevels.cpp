@@ -275,6 +275,10 @@ std::shared_ptr<const DetailLevels> buildChunkLevels(
     levels->errors = chunkLevelErrors(*levels->indices, cells, positions->data);
     levels->source = snapshot;
     levels->positionVersion = positions->version;
+    levels->flat = true;
+    for (std::size_t i = 2; i < positions->data.size(); i += 3) {
+        levels->flat = levels->flat && positions->data[i] == positions->data[2];
+    }
     return levels;
 }
 

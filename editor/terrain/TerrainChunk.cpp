@@ -274,9 +274,10 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
     TerrainChunk surface(makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), material,
                          glm::dvec3(0.0));
     surface.detailLevels = buildChunkLevels(surface.geometry);
-    // Neighbours drawn at the same level need no fills between them.
-    const auto tiling = std::make_shared<const DetailTiling>(
-        DetailTiling{layout.chunksPerSide, layout.chunksPerSide});
+    // Neighbours drawn at the same level need no fills between them; flat ones may be drawn
+    // as one.
+    const auto tiling = std::make_shared<const DetailTiling>(DetailTiling{
+        layout.chunksPerSide, layout.chunksPerSide, static_cast<float>(layout.chunkSide)});
     ChunkList chunks(total);
 
     std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[total]);

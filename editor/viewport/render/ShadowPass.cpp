@@ -10,6 +10,7 @@
 #include "editor/viewport/render/MeshDraw.h"
 #include "editor/viewport/render/Renderer.h"
 #include "editor/viewport/render/TextureUnits.h"
+#include "editor/viewport/render/TileMerge.h"
 
 namespace ridgemere {
 
@@ -214,9 +215,20 @@ void ShadowPass::renderMap(const ShadowMap& map, const std::vector<Caster>& cast
         tiles_.record(mesh, level);
         drawnCasters_.push_back({caster, &program, level});
     }
+    std::vector<TileCandidate> candidates;
+    candidates.reserve(drawnCasters_.size());
     for (const DrawnCaster& drawn : drawnCasters_) {
+        candidates.push_back(
+            {drawn.caster.entry->mesh, drawn.caster.entry->world, drawn.level, drawn.program});
+    }
+    const std::vector<TileDraw> draws = mergeFlatTiles(candidates);
+    for (std::size_t i = 0; i < drawnCasters_.size(); ++i) {
+        if (draws[i].drawnBy != i) {
+            continue;  // drawn in a block of flat tiles
+        }
+        const DrawnCaster& drawn = drawnCasters_[i];
         Mesh& mesh = *drawn.caster.entry->mesh;
-        const glm::mat4& world = drawn.caster.entry->world;
+        const glm::mat4& world = draws[i].world;
         const Program& program = *drawn.program;
         state.useProgram(program.id);
         if (program.lightsPass != pass_) {

@@ -687,6 +687,47 @@ TEST_F(RendererTest, FillsAreDrawnTowardNeighboursAtAnotherLevel) {
     }
 }
 
+// 2 × 2 flat planes side by side at their one-cell level, lit and shadowed by a sun: given the
+// tiling's side they are one draw, and the picture is the one they make drawn one by one.
+TEST_F(RendererTest, FlatTilesDrawnAsOneLookAsDrawnOneByOne) {
+    auto plane = makePlaneGeometry(2, 2, 2, 2);
+    auto levels = cornerLevel(plane, 0.0f);
+    levels->flat = true;
+    auto material = std::make_shared<StandardMaterial>();
+    auto tiling = std::make_shared<DetailTiling>(DetailTiling{2, 2, 0.0f});
+    for (int i = 0; i < 4; ++i) {
+        auto tile = add(plane, material);
+        tile->position = {2.0f * float(i % 2) - 1.0f, 1.0f - 2.0f * float(i / 2), 0.0f};
+        tile->detailLevels = levels;
+        tile->detailTile = {tiling, i % 2, i / 2};
+        tile->receiveShadow = true;
+    }
+    auto blocker = add(makePlaneGeometry(0.5f, 0.5f), material);
+    blocker->position.z = 1.0f;
+    blocker->castShadow = true;
+    auto sun = std::make_shared<DirectionalLight>();
+    sun->position = {1, 2, 4};
+    sun->castShadow = true;
+    scene.add(sun);
+    camera.position = {1, -2, 6};
+    camera.lookAt({0, 0, 0});
+
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 4 + 1);
+    const auto oneByOne = renderer->readPixels(0, 0, kSize, kSize);
+    tiling->side = 2.0f;
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 1 + 1);
+    const auto merged = renderer->readPixels(0, 0, kSize, kSize);
+    ASSERT_EQ(merged.size(), oneByOne.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        differing += std::abs(int(merged[i]) - int(oneByOne[i])) > 2;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(countDrawn(), kSize * kSize / 4);
+}
+
 TEST_F(RendererTest, FlatShadingUsesTheFaceNormal) {
     // A flat quad whose vertex normals lean outward to the left and right.
     auto geometry = makePlaneGeometry(4, 4);

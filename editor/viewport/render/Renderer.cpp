@@ -99,7 +99,7 @@ void mergeTiles(std::vector<DrawItem>& items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         DrawItem& drawing = items[draws[i].drawnBy];
         drawing.depth = std::min(drawing.depth, items[i].depth);
-        drawing.world = draws[draws[i].drawnBy].world;
+        items[i].world = draws[i].world;
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {

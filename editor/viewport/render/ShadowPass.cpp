@@ -229,12 +229,12 @@ void ShadowPass::renderMap(const ShadowMap& map, const std::vector<Caster>& cast
         const DrawnCaster& drawn = drawnCasters_[i];
         Mesh& mesh = *drawn.caster.entry->mesh;
         const glm::mat4& world = draws[i].world;
-        const Program& program = *drawn.program;
+        Program& program = *drawn.program;
         state.useProgram(program.id);
         if (program.lightsPass != pass_) {
             gl.glUniformMatrix4fv(program.location[Uniform::lightViewProjection], 1, GL_FALSE,
                                   glm::value_ptr(lightViewProjection));
-            drawn.program->lightsPass = pass_;
+            program.lightsPass = pass_;
         }
         gl.glUniformMatrix4fv(program.location[Uniform::modelMatrix], 1, GL_FALSE,
                               glm::value_ptr(world));

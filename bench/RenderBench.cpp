@@ -105,6 +105,7 @@ void measureFrames(benchmark::State& state, Renderer& renderer, Scene& scene,
     state.counters["cpu_ms_all_threads"] =
         (processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
     state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
+    state.counters["draw_calls"] = renderer.stats().drawCalls;
     state.counters["shadow_maps_drawn_per_frame"] =
         static_cast<double>(shadowMapsDrawn) / static_cast<double>(state.iterations());
     state.counters["samples"] = renderer.samples();
@@ -264,7 +265,7 @@ void BM_EditorViewFrame(benchmark::State& state) {
                                               : ", sun moves"));
 }
 BENCHMARK(BM_EditorViewFrame)
-    ->ArgsProduct({{512}, {4}, {0}, {0, 1, 2}})
+    ->ArgsProduct({{512}, {4}, {0, 1}, {0, 1, 2}})
     ->ArgsProduct({{5120}, {1}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

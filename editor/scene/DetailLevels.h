@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,8 +19,39 @@ struct LevelIndices {
         std::size_t first = 0;  // in indices
         std::size_t count = 0;
     };
+    // The sides of a grid: its first row, last row, first column, last column of vertices.
+    static constexpr std::size_t kSides = 4;
+    struct Level {
+        Range surface;
+        // Per side, right after the surface and in side order: triangles that close the gap
+        // to a neighbour drawn at another level; empty where the level's border meets every
+        // level's border.
+        std::array<Range, kSides> fills{};
+    };
     std::vector<std::uint16_t> indices;
-    std::vector<Range> levels;  // finest first
+    std::vector<Level> levels;  // finest first
+};
+
+// Identifies a grid of meshes that meet along their borders, such as a terrain's chunks. Tiles
+// of one grid have the same vertex grid and therefore the same levels.
+struct DetailTiling {
+    int columns = 0;
+    int rows = 0;
+    // With a side: tiles are squares of this side in their own units, centred on their origin,
+    // the next column one side along their x, the next row one side against their y. Flat tiles
+    // over one geometry then form one plane, which the renderer may draw as one stretched copy
+    // of a tile (stretching its texture coordinates with it). Without one, each tile is drawn
+    // by itself.
+    float side = 0.0f;
+};
+
+// A mesh's place in such a grid: the neighbour across its first row of vertices is the tile
+// one row before, across its first column the tile one column before. A level's fills toward a
+// neighbour are drawn only while that neighbour is drawn at another level.
+struct DetailTile {
+    std::shared_ptr<const DetailTiling> tiling;  // none: the mesh meets no other
+    int column = 0;
+    int row = 0;
 };
 
 // What a renderer may draw in place of a mesh's own index list: the shared levels with how far
@@ -32,6 +64,8 @@ struct DetailLevels {
     std::vector<float> errors;
     std::weak_ptr<const Geometry> source;
     std::uint32_t positionVersion = 0;
+    // Every vertex at one height (local z).
+    bool flat = false;
 
     // Whether the levels were built from this geometry as it is now.
     bool fits(const Geometry& geometry) const;

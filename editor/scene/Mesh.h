@@ -27,6 +27,7 @@ class Mesh : public Object3D {
     // stays under a pixel; only while they fit the geometry. Everything but drawing (picking,
     // export) reads the geometry itself.
     std::shared_ptr<const DetailLevels> detailLevels;
+    DetailTile detailTile;
 };
 
 }  // namespace ridgemere

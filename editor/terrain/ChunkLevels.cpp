@@ -66,7 +66,7 @@ std::shared_ptr<const LevelIndices> makeLevelIndices(int cells) {
             levels->indices.resize(first);
             break;
         }
-        levels->levels.push_back({first, count});
+        levels->levels.push_back({{first, count}});
         previousCount = count;
         if (lines.size() == 2) {
             break;
@@ -77,7 +77,8 @@ std::shared_ptr<const LevelIndices> makeLevelIndices(int cells) {
 
 // The grid vertices along one side of the chunk, in order, by their place along it.
 using BorderSide = GridPoint (*)(int cells, int along);
-constexpr std::array<BorderSide, 4> kBorderSides = {
+// In the order of LevelIndices' sides.
+constexpr std::array<BorderSide, LevelIndices::kSides> kBorderSides = {
     [](int, int along) {
         return GridPoint{0, along};
     },
@@ -110,25 +111,24 @@ bool straight(std::span<const float> positions, int cells, BorderSide side, int 
     return true;
 }
 
-// Closes the gap a bent border edge of a level leaves to a finer neighbour: triangles from the
-// edge's first vertex over every border vertex it skips, in the upright plane of the border,
-// with both windings since the gap may be seen from either side. A neighbour's finer edge
-// runs through the same border vertices, so its own fill and this one cover the gap between.
+// Closes the gap a bent border edge of a level leaves on one side to a neighbour drawn at
+// another level: triangles from the edge's first vertex over every border vertex it skips, in
+// the upright plane of the border, with both windings since the gap may be seen from either
+// side. The neighbour's edge runs through the same border vertices, so its own fill (or, drawn
+// in full, its edge) and this one cover the gap between.
 void writeFills(std::vector<std::uint16_t>& out, std::span<const float> positions, int cells,
-                const std::vector<int>& lines) {
-    for (const BorderSide side : kBorderSides) {
-        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            const int from = lines[i];
-            const int to = lines[i + 1];
-            if (straight(positions, cells, side, from, to)) {
-                continue;
-            }
-            const std::uint16_t apex = vertexId(cells, side(cells, from));
-            for (int along = from + 1; along < to; ++along) {
-                const std::uint16_t v0 = vertexId(cells, side(cells, along));
-                const std::uint16_t v1 = vertexId(cells, side(cells, along + 1));
-                out.insert(out.end(), {apex, v0, v1, apex, v1, v0});
-            }
+                BorderSide side, const std::vector<int>& lines) {
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const int from = lines[i];
+        const int to = lines[i + 1];
+        if (straight(positions, cells, side, from, to)) {
+            continue;
+        }
+        const std::uint16_t apex = vertexId(cells, side(cells, from));
+        for (int along = from + 1; along < to; ++along) {
+            const std::uint16_t v0 = vertexId(cells, side(cells, along));
+            const std::uint16_t v1 = vertexId(cells, side(cells, along + 1));
+            out.insert(out.end(), {apex, v0, v1, apex, v1, v0});
         }
     }
 }
@@ -208,17 +208,19 @@ std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const
                                     std::to_string(3 * m * m) + " position values, not " +
                                     std::to_string(positions.size()));
     }
-    std::vector<std::uint16_t> fills;
     auto own = std::make_shared<LevelIndices>();
     for (std::size_t level = 0; level < shared->levels.size(); ++level) {
-        fills.clear();
-        writeFills(fills, positions, cells, levelLines(cells, levelStep(level)));
-        const auto& range = shared->levels[level];
-        const std::size_t first = own->indices.size();
-        own->indices.insert(own->indices.end(), shared->indices.begin() + range.first,
-                            shared->indices.begin() + range.first + range.count);
-        own->indices.insert(own->indices.end(), fills.begin(), fills.end());
-        own->levels.push_back({first, own->indices.size() - first});
+        const auto& surface = shared->levels[level].surface;
+        LevelIndices::Level& kept = own->levels.emplace_back();
+        kept.surface = {own->indices.size(), surface.count};
+        own->indices.insert(own->indices.end(), shared->indices.begin() + surface.first,
+                            shared->indices.begin() + surface.first + surface.count);
+        const std::vector<int> lines = levelLines(cells, levelStep(level));
+        for (std::size_t side = 0; side < kBorderSides.size(); ++side) {
+            const std::size_t first = own->indices.size();
+            writeFills(own->indices, positions, cells, kBorderSides[side], lines);
+            kept.fills[side] = {first, own->indices.size() - first};
+        }
     }
     // Straight borders everywhere (a flat chunk): the shared lists serve.
     return own->indices.size() == shared->indices.size() ? shared : own;
@@ -237,7 +239,8 @@ std::vector<float> chunkLevelErrors(const LevelIndices& levels, int cells,
     };
     std::vector<float> errors;
     errors.reserve(levels.levels.size());
-    for (const auto& range : levels.levels) {
+    for (const auto& level : levels.levels) {
+        const auto& range = level.surface;
         double worst = 0.0;
         for (std::size_t i = range.first; i + 3 <= range.first + range.count; i += 3) {
             const std::array<GridPoint, 3> t = {point(levels.indices[i]),
@@ -272,6 +275,10 @@ std::shared_ptr<const DetailLevels> buildChunkLevels(
     levels->errors = chunkLevelErrors(*levels->indices, cells, positions->data);
     levels->source = snapshot;
     levels->positionVersion = positions->version;
+    levels->flat = true;
+    for (std::size_t i = 2; i < positions->data.size(); i += 3) {
+        levels->flat = levels->flat && positions->data[i] == positions->data[2];
+    }
     return levels;
 }
 

@@ -18,10 +18,11 @@ namespace ridgemere {
 std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells);
 
 // The same levels for one chunk's surface. A level's border edge keeps only its end vertices;
-// where the border vertices it skips do not lie on it, a finer neighbour's edge would leave a
-// gap, so the level also gets upright triangles from the edge over those vertices that fill it
-// (both windings). The border vertices of every level are the full grid's, which neighbours
-// share. With every border edge straight (a flat chunk) this is the shared object itself.
+// where the border vertices it skips do not lie on it, a neighbour drawn at another level would
+// leave a gap, so the level also gets, per side, upright triangles from the edge over those
+// vertices that fill it (both windings). The border vertices of every level are the full
+// grid's, which neighbours share. With every border edge straight (a flat chunk) this is the
+// shared object itself.
 // Throws std::invalid_argument when `positions` does not hold (cells + 1)² vertices of 3 floats.
 std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const float> positions);
 

@@ -274,6 +274,10 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
     TerrainChunk surface(makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), material,
                          glm::dvec3(0.0));
     surface.detailLevels = buildChunkLevels(surface.geometry);
+    // Neighbours drawn at the same level need no fills between them; flat ones may be drawn
+    // as one.
+    const auto tiling = std::make_shared<const DetailTiling>(DetailTiling{
+        layout.chunksPerSide, layout.chunksPerSide, static_cast<float>(layout.chunkSide)});
     ChunkList chunks(total);
 
     std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[total]);
@@ -299,6 +303,7 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
                 return;
             }
             chunks[i] = std::make_shared<TerrainChunk>(surface, material, layout.chunkOrigin(i));
+            chunks[i]->detailTile = {tiling, layout.column(i), layout.row(i)};
             ready[i].store(true, std::memory_order_release);
             if (worker == 0) {
                 reportReady();

@@ -16,9 +16,8 @@ namespace {
 
 using Edge = std::pair<std::uint16_t, std::uint16_t>;
 
-// Directed edges of a level's triangles.
-std::multiset<Edge> edgesOf(const LevelIndices& levels, std::size_t level) {
-    const auto& range = levels.levels[level];
+// Directed edges of the triangles of one range of a level.
+std::multiset<Edge> edgesOf(const LevelIndices& levels, const LevelIndices::Range& range) {
     std::multiset<Edge> edges;
     for (std::size_t i = range.first; i < range.first + range.count; i += 3) {
         for (int e = 0; e < 3; ++e) {
@@ -47,7 +46,10 @@ TEST(ChunkLevels, EveryLevelTilesTheChunk) {
         std::size_t previous = grid->index.u16.size();
         for (std::size_t level = 0; level < levels->levels.size(); ++level) {
             SCOPED_TRACE(level);
-            const auto& range = levels->levels[level];
+            const auto& range = levels->levels[level].surface;
+            for (const auto& fill : levels->levels[level].fills) {
+                EXPECT_EQ(fill.count, 0u) << "a flat grid needs no fills";
+            }
             ASSERT_EQ(range.count % 3, 0u);
             ASSERT_LE(range.first + range.count, levels->indices.size());
             EXPECT_LT(range.count, previous) << "a level must save triangles";
@@ -70,14 +72,14 @@ TEST(ChunkLevels, EveryLevelTilesTheChunk) {
             EXPECT_NEAR(area, side * side, 1e-6 * side * side);
             // Edges used once are the outline: full-grid border vertices, which the neighbour
             // holds too, joined along the chunk's sides.
-            const auto edges = edgesOf(*levels, level);
+            const auto edges = edgesOf(*levels, range);
             for (const Edge& e : edges) {
                 if (edges.count({e.second, e.first}) == 0) {
                     EXPECT_TRUE(onOneSide(cells, e.first, e.second)) << e.first << "-" << e.second;
                 }
             }
         }
-        EXPECT_EQ(levels->levels.back().count, 6u) << "the coarsest level is one cell";
+        EXPECT_EQ(levels->levels.back().surface.count, 6u) << "the coarsest level is one cell";
     }
     EXPECT_TRUE(chunkLevelIndices(1)->levels.empty()) << "one cell: no level saves a triangle";
     EXPECT_EQ(chunkLevelIndices(128), chunkLevelIndices(128)) << "shared per cell count";
@@ -136,9 +138,9 @@ TEST(ChunkLevels, ErrorIsWhatALevelMissesOfTheSurface) {
                  std::invalid_argument);
 }
 
-// A neighbour drawn finer meets a level's border edge without a crack: where the border vertices
-// the edge skips are not on it, the level fills the gap with upright triangles over every one
-// of them, seen from both sides.
+// A neighbour drawn at another level meets a level's border edge without a crack: where the
+// border vertices the edge skips are not on it, the level fills the gap on that side with
+// upright triangles over every one of them, seen from both sides.
 TEST(ChunkLevels, BentBorderEdgesAreFilled) {
     auto g = grid128();
     const auto shared = chunkLevelIndices(128);
@@ -153,9 +155,16 @@ TEST(ChunkLevels, BentBorderEdgesAreFilled) {
     ASSERT_EQ(own->levels.size(), shared->levels.size());
     for (std::size_t level = 0; level < own->levels.size(); ++level) {
         SCOPED_TRACE(level);
+        const auto& kept = own->levels[level];
+        EXPECT_EQ(kept.surface.count, shared->levels[level].surface.count);
         const int step = std::min(2 << level, 128);
-        EXPECT_EQ(own->levels[level].count, shared->levels[level].count + 6u * (step - 1));
-        const auto edges = edgesOf(*own, level);
+        const std::size_t fills[] = {6u * (step - 1), 0, 0, 0};
+        for (std::size_t side = 0; side < LevelIndices::kSides; ++side) {
+            EXPECT_EQ(kept.fills[side].count, fills[side]) << "side " << side;
+        }
+        EXPECT_EQ(kept.fills[0].first, kept.surface.first + kept.surface.count)
+            << "fills follow the surface, so that drawing both is one range";
+        const auto edges = edgesOf(*own, kept.fills[0]);
         for (const Edge& fine : {Edge{64, 65}, Edge{65, 66}}) {
             EXPECT_EQ(edges.count(fine), 1u) << fine.first << "-" << fine.second;
             EXPECT_EQ(edges.count({fine.second, fine.first}), 1u)
@@ -164,6 +173,34 @@ TEST(ChunkLevels, BentBorderEdgesAreFilled) {
     }
     EXPECT_THROW(chunkLevelIndices(128, std::span<const float>(p).first(30)),
                  std::invalid_argument);
+}
+
+// The renderer leaves out the fills toward a neighbour drawn at the same level: the tile it
+// names across a side must hold that side's vertices where the chunk has them.
+TEST(ChunkLevels, ChunksNameTheirNeighboursAcrossEachSide) {
+    const auto chunks = buildTerrainChunks(256, 1);  // 2 × 2 chunks of 128 cells
+    ASSERT_TRUE(chunks);
+    ASSERT_EQ(chunks->size(), 4u);
+    const int m = 129;
+    auto world = [&](int column, int row, int r, int q) {
+        const TerrainChunk& chunk = *(*chunks)[static_cast<std::size_t>(row * 2 + column)];
+        const auto p = chunk.positions().subspan(3 * static_cast<std::size_t>(r * m + q), 3);
+        return glm::vec3(chunk.worldMatrix() * glm::vec4(p[0], p[1], p[2], 1.0f));
+    };
+    for (std::size_t i = 0; i < chunks->size(); ++i) {
+        const DetailTile& tile = (*chunks)[i]->detailTile;
+        EXPECT_EQ(tile.tiling, chunks->front()->detailTile.tiling);
+        ASSERT_TRUE(tile.tiling);
+        EXPECT_EQ(tile.tiling->columns, 2);
+        EXPECT_EQ(tile.tiling->rows, 2);
+        EXPECT_EQ(tile.row * 2 + tile.column, static_cast<int>(i));
+    }
+    for (int along = 0; along < m; along += 16) {
+        // Last row of the first chunk, first row of the one a row after it.
+        EXPECT_EQ(world(0, 0, m - 1, along), world(0, 1, 0, along));
+        // Last column of the first chunk, first column of the one a column after it.
+        EXPECT_EQ(world(0, 0, along, m - 1), world(1, 0, along, 0));
+    }
 }
 
 TEST(ChunkLevels, BuiltLevelsFitOnlyTheGeometryAsItWas) {

@@ -94,10 +94,9 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     removeUpdate_ = content.onFrame(
         [this](RenderContext& render, double) {
             updateChisel();
-            // Not during a stroke: its every step would make them stale again.
-            if (!stroking_) {
-                levelRefresh_.refreshNow(*chunksRef_);
-            }
+            // During a stroke as well: building the levels of the chunks a step wrote costs
+            // a tenth of drawing them in full once on a software rasteriser.
+            levelRefresh_.refreshNow(*chunksRef_);
             if (tracker_.pointerHeld()) {
                 render.requestFrame();
             }

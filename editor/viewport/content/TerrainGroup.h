@@ -61,7 +61,7 @@ class TerrainGroup {
         rebuilds_.waitUntilIdle();
         rebuilds_.deliverNow();
     }
-    // The chunks' detail levels, built again between strokes where they no longer fit.
+    // The chunks' detail levels, built again before each frame where they no longer fit.
     ChunkLevelRefresh& levelRefresh() { return levelRefresh_; }
 
     // The records the input tracker writes and the chisel update reads.

@@ -48,6 +48,7 @@ namespace ridgemere {
     X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)                                 \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                         \
     X(PFNGLDRAWELEMENTSPROC, glDrawElements)                                     \
+    X(PFNGLMULTIDRAWELEMENTSPROC, glMultiDrawElements)                           \
     X(PFNGLDRAWARRAYSINSTANCEDPROC, glDrawArraysInstanced)                       \
     X(PFNGLDRAWELEMENTSINSTANCEDPROC, glDrawElementsInstanced)                   \
     X(PFNGLCREATESHADERPROC, glCreateShader)                                     \

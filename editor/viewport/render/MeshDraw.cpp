@@ -1,6 +1,7 @@
 #include "editor/viewport/render/MeshDraw.h"
 
 #include <algorithm>
+#include <array>
 
 namespace ridgemere {
 
@@ -79,13 +80,12 @@ bool isTriangleMode(DrawMode mode) {
            mode == DrawMode::TriangleFan;
 }
 
-std::optional<LevelDraw> levelToDraw(GpuResources& resources, const Mesh& mesh,
-                                     const GeometryRecord& record, const glm::mat4& modelView,
-                                     const ScreenScale& scale) {
+int chooseLevel(const Mesh& mesh, const GeometryRecord& record, const glm::mat4& modelView,
+                const ScreenScale& scale) {
     const DetailLevels* levels = mesh.detailLevels.get();
     if (levels == nullptr || !levels->indices || !mesh.instanceMatrices.empty() ||
         mesh.geometry->mode != DrawMode::Triangles || !levels->fits(*mesh.geometry)) {
-        return std::nullopt;
+        return -1;
     }
     // Errors are in the mesh's own units; the view sees them scaled. Without bounds only
     // errors of zero fit.
@@ -99,12 +99,33 @@ std::optional<LevelDraw> levelToDraw(GpuResources& resources, const Mesh& mesh,
         nearestDepth = centreDepth - static_cast<double>(record.radius) * modelScale;
         scaled.pixelsPerUnit *= modelScale;
     }
-    const int level = chooseDetailLevel(*levels, scaled, nearestDepth);
+    return chooseDetailLevel(*levels, scaled, nearestDepth);
+}
+
+std::optional<LevelDraw> levelDraw(GpuResources& resources, const Mesh& mesh, int level,
+                                   const TileLevels& tiles) {
     if (level < 0) {
         return std::nullopt;
     }
-    const auto& range = levels->indices->levels[static_cast<std::size_t>(level)];
-    return LevelDraw{resources.levelBufferFor(levels->indices), range.first, range.count};
+    const auto& indices = mesh.detailLevels->indices;
+    const LevelIndices::Level& chosen = indices->levels[static_cast<std::size_t>(level)];
+    LevelDraw draw;
+    draw.buffer = resources.levelBufferFor(indices);
+    draw.ranges[0] = chosen.surface;
+    draw.rangeCount = 1;
+    for (std::size_t side = 0; side < LevelIndices::kSides; ++side) {
+        const LevelIndices::Range& fill = chosen.fills[side];
+        if (fill.count == 0 || !tiles.neighbourDrawnAtAnotherLevel(mesh.detailTile, side, level)) {
+            continue;
+        }
+        LevelIndices::Range& last = draw.ranges[draw.rangeCount - 1];
+        if (last.first + last.count == fill.first) {
+            last.count += fill.count;
+        } else {
+            draw.ranges[draw.rangeCount++] = fill;
+        }
+    }
+    return draw;
 }
 
 std::size_t issueDraw(const GlFunctions& gl, GlStateCache& state, GpuResources& resources,
@@ -115,10 +136,23 @@ std::size_t issueDraw(const GlFunctions& gl, GlStateCache& state, GpuResources& 
     if (level) {
         // The element buffer belongs to the vertex array: put the geometry's own back after.
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, level->buffer);
-        gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(level->count), GL_UNSIGNED_SHORT,
-                          reinterpret_cast<const void*>(level->first * sizeof(std::uint16_t)));
+        std::array<GLsizei, 1 + LevelIndices::kSides> counts{};
+        std::array<const void*, 1 + LevelIndices::kSides> offsets{};
+        std::size_t indices = 0;
+        for (std::size_t i = 0; i < level->rangeCount; ++i) {
+            counts[i] = static_cast<GLsizei>(level->ranges[i].count);
+            offsets[i] =
+                reinterpret_cast<const void*>(level->ranges[i].first * sizeof(std::uint16_t));
+            indices += level->ranges[i].count;
+        }
+        if (level->rangeCount == 1) {
+            gl.glDrawElements(GL_TRIANGLES, counts[0], GL_UNSIGNED_SHORT, offsets[0]);
+        } else {
+            gl.glMultiDrawElements(GL_TRIANGLES, counts.data(), GL_UNSIGNED_SHORT, offsets.data(),
+                                   static_cast<GLsizei>(level->rangeCount));
+        }
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, record.index.id);
-        return level->count / 3;
+        return indices / 3;
     }
     const bool instanced = !mesh.instanceMatrices.empty();
     if (instanced) {

@@ -12,6 +12,7 @@
 
 #include "editor/scene/Mesh.h"
 #include "editor/viewport/render/GpuResources.h"
+#include "editor/viewport/render/TileLevels.h"
 
 namespace ridgemere {
 
@@ -27,19 +28,24 @@ bool outside(const FrustumPlanes& planes, const GeometryRecord& record, const gl
 
 bool isTriangleMode(DrawMode mode);
 
-// A coarser level of a mesh's detail levels, drawn in place of its own index list.
+// The coarsest level of the mesh whose error stays under a pixel of a view at this scale, or
+// -1 when the mesh has no levels that fit its geometry or needs its full list. The nearest
+// depth comes from the record's bounding sphere, which holds every vertex.
+int chooseLevel(const Mesh& mesh, const GeometryRecord& record, const glm::mat4& modelView,
+                const ScreenScale& scale);
+
+// A coarser level of a mesh's detail levels, drawn in place of its own index list: its surface
+// and the fills toward neighbours drawn at other levels, as few ranges as they join into.
 struct LevelDraw {
     GLuint buffer = 0;
-    std::size_t first = 0;  // in indices
-    std::size_t count = 0;
+    std::array<LevelIndices::Range, 1 + LevelIndices::kSides> ranges{};
+    std::size_t rangeCount = 0;
 };
 
-// The coarsest level of the mesh whose error stays under a pixel of a view at this scale, or
-// nothing when the mesh has no levels that fit its geometry or needs its full list. The
-// nearest depth comes from the record's bounding sphere, which holds every vertex.
-std::optional<LevelDraw> levelToDraw(GpuResources& resources, const Mesh& mesh,
-                                     const GeometryRecord& record, const glm::mat4& modelView,
-                                     const ScreenScale& scale);
+// What to draw of the mesh at `level` (from chooseLevel) with its neighbours drawn as `tiles`
+// holds: nothing for -1.
+std::optional<LevelDraw> levelDraw(GpuResources& resources, const Mesh& mesh, int level,
+                                   const TileLevels& tiles);
 
 // Draws the mesh with the program in use (instances included), at the level when one is given,
 // and returns the triangles drawn.

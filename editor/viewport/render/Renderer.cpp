@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -22,6 +21,8 @@
 #include "editor/viewport/render/SceneCollect.h"
 #include "editor/viewport/render/ShadowPass.h"
 #include "editor/viewport/render/TextureUnits.h"
+#include "editor/viewport/render/TileLevels.h"
+#include "editor/viewport/render/TileMerge.h"
 #include "editor/viewport/render/WarnOnce.h"
 
 namespace ridgemere {
@@ -41,7 +42,8 @@ struct DrawItem {
     Program* program;
     GeometryRecord* geometry;
     float depth;  // distance along the view direction
-    std::optional<LevelDraw> level;
+    int level;    // of the mesh's detail levels; -1 for its own list
+    glm::mat4 world;
 };
 
 // Version first, so that an old context is reported as such rather than as a missing call.
@@ -86,6 +88,28 @@ CullMode mainPassCull(const Material& material, bool lines) {
     return material.side == Side::Front ? CullMode::Back : CullMode::Front;
 }
 
+// Flat tiles side by side become one draw, as near as the nearest of them.
+void mergeTiles(std::vector<DrawItem>& items) {
+    std::vector<TileCandidate> candidates;
+    candidates.reserve(items.size());
+    for (const DrawItem& item : items) {
+        candidates.push_back({item.entry->mesh, item.world, item.level, item.program});
+    }
+    const std::vector<TileDraw> draws = mergeFlatTiles(candidates);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        DrawItem& drawing = items[draws[i].drawnBy];
+        drawing.depth = std::min(drawing.depth, items[i].depth);
+        items[i].world = draws[i].world;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (draws[i].drawnBy == i) {
+            items[kept++] = items[i];
+        }
+    }
+    items.resize(kept);
+}
+
 // Opaque meshes by render order, then program (fewer switches), then front to back;
 // transparent ones by render order, then back to front.
 void sortForDrawing(std::vector<DrawItem>& opaque, std::vector<DrawItem>& transparent) {
@@ -127,6 +151,7 @@ struct Renderer::Impl {
     std::uint64_t pass = 0;
     std::uint64_t frame = 0;
     PassLights lights;
+    TileLevels tiles;  // of the pass being drawn
 
     Impl(const GlProcResolver& resolve, int samples)
         : info(probeContext(resolve)),
@@ -237,12 +262,10 @@ struct Renderer::Impl {
                                          : glm::vec3(entry.world[3]);
             const float depth = -(view.view * glm::vec4(center, 1.0f)).z;
             const DrawItem item{
-                &entry,
-                mesh.material.get(),
-                &program,
-                &record,
-                depth,
-                levelToDraw(resources, mesh, record, view.view * entry.world, view.scale)};
+                &entry,     mesh.material.get(),
+                &program,   &record,
+                depth,      chooseLevel(mesh, record, view.view * entry.world, view.scale),
+                entry.world};
             (mesh.material->transparent ? transparent : opaque).push_back(item);
         }
     }
@@ -253,6 +276,13 @@ struct Renderer::Impl {
         lights = gatherLights(scene, view.view, shadows.count(), warn);
         std::vector<DrawItem> opaque, transparent;
         collectDrawItems(scene, view, opaque, transparent);
+        tiles.clear();
+        for (const auto* list : {&opaque, &transparent}) {
+            for (const DrawItem& item : *list) {
+                tiles.record(*item.entry->mesh, item.level);
+            }
+        }
+        mergeTiles(opaque);
         sortForDrawing(opaque, transparent);
         shadows.bind();
         gl.glDepthFunc(GL_LEQUAL);
@@ -273,7 +303,7 @@ struct Renderer::Impl {
         state.useProgram(program.id);
         setPassUniforms(program, view);
         bindMaterial(gl, state, resources, program, material, pass);
-        const glm::mat4& model = item.entry->world;
+        const glm::mat4& model = item.world;
         const glm::mat4 modelView = view.view * model;
         const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(modelView)));
         const auto& loc = program.location;
@@ -290,8 +320,8 @@ struct Renderer::Impl {
         state.setPolygonLine(lines);
         state.setCull(mainPassCull(material, lines));
         state.setClockwise(glm::determinant(glm::mat3(model)) < 0.0f);
-        stats.triangles +=
-            issueDraw(gl, state, resources, mesh, *item.geometry, program, frame, item.level);
+        stats.triangles += issueDraw(gl, state, resources, mesh, *item.geometry, program, frame,
+                                     levelDraw(resources, mesh, item.level, tiles));
         ++stats.drawCalls;
     }
 

@@ -10,6 +10,7 @@
 #include "editor/viewport/render/MeshDraw.h"
 #include "editor/viewport/render/Renderer.h"
 #include "editor/viewport/render/TextureUnits.h"
+#include "editor/viewport/render/TileMerge.h"
 
 namespace ridgemere {
 
@@ -195,6 +196,10 @@ void ShadowPass::renderMap(const ShadowMap& map, const std::vector<Caster>& cast
     const glm::mat4 lightViewProjection = kUnbias * map.matrix;
     const auto planes = frustumPlanes(lightViewProjection);
     ++pass_;
+    // Levels by the map's own texels: the choice does not follow the camera, so orbiting keeps
+    // the map. Every level is known before the first draw, which needs its neighbours' levels.
+    drawnCasters_.clear();
+    tiles_.clear();
     for (const Caster& caster : casters) {
         Mesh& mesh = *caster.entry->mesh;
         const glm::mat4& world = caster.entry->world;
@@ -206,6 +211,25 @@ void ShadowPass::renderMap(const ShadowMap& map, const std::vector<Caster>& cast
         if (program.failed) {
             continue;
         }
+        const int level = chooseLevel(mesh, record, map.view * world, map.scale);
+        tiles_.record(mesh, level);
+        drawnCasters_.push_back({caster, &program, level});
+    }
+    std::vector<TileCandidate> candidates;
+    candidates.reserve(drawnCasters_.size());
+    for (const DrawnCaster& drawn : drawnCasters_) {
+        candidates.push_back(
+            {drawn.caster.entry->mesh, drawn.caster.entry->world, drawn.level, drawn.program});
+    }
+    const std::vector<TileDraw> draws = mergeFlatTiles(candidates);
+    for (std::size_t i = 0; i < drawnCasters_.size(); ++i) {
+        if (draws[i].drawnBy != i) {
+            continue;  // drawn in a block of flat tiles
+        }
+        const DrawnCaster& drawn = drawnCasters_[i];
+        Mesh& mesh = *drawn.caster.entry->mesh;
+        const glm::mat4& world = draws[i].world;
+        Program& program = *drawn.program;
         state.useProgram(program.id);
         if (program.lightsPass != pass_) {
             gl.glUniformMatrix4fv(program.location[Uniform::lightViewProjection], 1, GL_FALSE,
@@ -221,10 +245,8 @@ void ShadowPass::renderMap(const ShadowMap& map, const std::vector<Caster>& cast
                       : side == Side::Front ? CullMode::Front
                                             : CullMode::Back);
         state.setClockwise(glm::determinant(glm::mat3(world)) < 0.0f);
-        // Levels by the map's own texels: the choice does not follow the camera, so orbiting
-        // keeps the map.
-        issueDraw(gl, state, c_.resources, mesh, record, program, frame,
-                  levelToDraw(c_.resources, mesh, record, map.view * world, map.scale));
+        issueDraw(gl, state, c_.resources, mesh, *drawn.caster.record, program, frame,
+                  levelDraw(c_.resources, mesh, drawn.level, tiles_));
     }
 }
 

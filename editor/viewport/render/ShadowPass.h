@@ -14,6 +14,7 @@
 #include "editor/viewport/render/ProgramCache.h"
 #include "editor/viewport/render/SceneCollect.h"
 #include "editor/viewport/render/Shaders.h"
+#include "editor/viewport/render/TileLevels.h"
 
 namespace ridgemere {
 
@@ -83,6 +84,12 @@ class ShadowPass {
         const MeshEntry* entry;
         GeometryRecord* record;
     };
+    // A caster inside a map's frustum, with the level it is drawn at there.
+    struct DrawnCaster {
+        Caster caster;
+        Program* program;
+        int level;
+    };
 
     static CasterState casterState(const Mesh& mesh, const GeometryRecord& record,
                                    const glm::mat4& world);
@@ -96,7 +103,9 @@ class ShadowPass {
     int count_ = 0;
     int drawn_ = 0;
     std::uint64_t pass_ = 0;
-    std::vector<CasterState> casters_;  // as the drawn maps saw them
+    std::vector<CasterState> casters_;       // as the drawn maps saw them
+    std::vector<DrawnCaster> drawnCasters_;  // of the map being drawn
+    TileLevels tiles_;                       // of the map being drawn
 };
 
 }  // namespace ridgemere

@@ -201,6 +201,8 @@ TEST_F(GeometrySceneTest, AScriptedStrokeRaisesTheTerrainUnderThePointerAndNowhe
         if (terrain.lastOutcome() == ChiselUpdate::Outcome::Sculpted) {
             const glm::dvec3& p = terrain.chiselUpdate().brushPosition();
             centres.push_back({round3(p.x), round3(p.y), round3(p.z)});
+            EXPECT_TRUE(chunk.detailLevels && chunk.detailLevels->fits(*chunk.geometry))
+                << "the frame of a step draws the chunk it wrote at its levels, not in full";
         }
     }
     terrain.input().buttonUp(0);

@@ -630,6 +630,104 @@ TEST_F(RendererTest, CoarserLevelIsDrawnWhileItsErrorStaysUnderAPixel) {
     EXPECT_LT(line.g, 200) << "white: the red line is missing";
 }
 
+// Two planes of 2 × 2 cells side by side in one tiling, whose corner level has fills on its
+// first and last column (2 and 4 triangles). A plane draws the fills of a side only while the
+// neighbour across it is drawn at another level, here in full.
+TEST_F(RendererTest, FillsAreDrawnTowardNeighboursAtAnotherLevel) {
+    auto tiling = std::make_shared<const DetailTiling>(DetailTiling{2, 1});
+    auto tile = [&](int column) {
+        auto plane = makePlaneGeometry(2, 2, 2, 2);
+        auto mesh = add(plane, basic(glm::vec3(1)));
+        mesh->position.x = 2.0f * static_cast<float>(column) - 1.0f;
+        mesh->detailTile = {tiling, column, 0};
+        auto levels = std::make_shared<DetailLevels>(*cornerLevel(plane, 0.0f));
+        auto indices = std::make_shared<LevelIndices>(*levels->indices);
+        // Upright over the middle vertex of the side, in both windings.
+        indices->indices.insert(indices->indices.end(), {0, 3, 6, 0, 6, 3});
+        indices->indices.insert(indices->indices.end(), {2, 5, 8, 2, 8, 5, 2, 5, 8, 2, 8, 5});
+        indices->levels[0].fills[2] = {6, 6};
+        indices->levels[0].fills[3] = {12, 12};
+        levels->indices = indices;
+        mesh->detailLevels = levels;
+        return mesh;
+    };
+    auto left = tile(0);
+    auto right = tile(1);
+    const auto leftLevels = left->detailLevels;
+    const auto rightLevels = right->detailLevels;
+    camera.position = {0, 0, 6};
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::size_t triangles;
+    };
+    const Case cases[] = {
+        {"both at one level", [] {}, 2u + 2u},
+        // The left plane's last-column fills, apart from its first-column ones: two ranges.
+        {"the right one in full", [&] { right->detailLevels.reset(); }, 2u + 4u + 8u},
+        {"the left one in full", [&] { left->detailLevels.reset(); }, 8u + 2u + 2u},
+        {"the right one hidden", [&] { right->visible = false; }, 2u},
+        {"the right one in full, outside the tiling",
+         [&] {
+             right->detailLevels.reset();
+             right->detailTile.column = 2;
+         },
+         2u + 8u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        left->detailLevels = leftLevels;
+        right->detailLevels = rightLevels;
+        right->visible = true;
+        right->detailTile.column = 1;
+        c.set();
+        draw();
+        EXPECT_EQ(renderer->stats().triangles, c.triangles);
+        EXPECT_EQ(renderer->stats().glErrors, 0);
+    }
+}
+
+// 2 × 2 flat planes side by side at their one-cell level, lit and shadowed by a sun: given the
+// tiling's side they are one draw, and the picture is the one they make drawn one by one.
+TEST_F(RendererTest, FlatTilesDrawnAsOneLookAsDrawnOneByOne) {
+    auto plane = makePlaneGeometry(2, 2, 2, 2);
+    auto levels = cornerLevel(plane, 0.0f);
+    levels->flat = true;
+    auto material = std::make_shared<StandardMaterial>();
+    auto tiling = std::make_shared<DetailTiling>(DetailTiling{2, 2, 0.0f});
+    for (int i = 0; i < 4; ++i) {
+        auto tile = add(plane, material);
+        tile->position = {2.0f * float(i % 2) - 1.0f, 1.0f - 2.0f * float(i / 2), 0.0f};
+        tile->detailLevels = levels;
+        tile->detailTile = {tiling, i % 2, i / 2};
+        tile->receiveShadow = true;
+    }
+    auto blocker = add(makePlaneGeometry(0.5f, 0.5f), material);
+    blocker->position.z = 1.0f;
+    blocker->castShadow = true;
+    auto sun = std::make_shared<DirectionalLight>();
+    sun->position = {1, 2, 4};
+    sun->castShadow = true;
+    scene.add(sun);
+    camera.position = {1, -2, 6};
+    camera.lookAt({0, 0, 0});
+
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 4 + 1);
+    const auto oneByOne = renderer->readPixels(0, 0, kSize, kSize);
+    tiling->side = 2.0f;
+    draw();
+    EXPECT_EQ(renderer->stats().drawCalls, 1 + 1);
+    const auto merged = renderer->readPixels(0, 0, kSize, kSize);
+    ASSERT_EQ(merged.size(), oneByOne.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        differing += std::abs(int(merged[i]) - int(oneByOne[i])) > 2;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(countDrawn(), kSize * kSize / 4);
+}
+
 TEST_F(RendererTest, FlatShadingUsesTheFaceNormal) {
     // A flat quad whose vertex normals lean outward to the left and right.
     auto geometry = makePlaneGeometry(4, 4);

@@ -53,12 +53,7 @@ struct StrokeFixture {
         history.redo([this](EditStep& step) { exchangeSurfaces(chunks, step); });
         pack(history.stateId());
     }
-    void pack(std::uint64_t id) {
-        history.revise(id, [](EditStep& step) {
-            const auto live = liveSurfaces(step);
-            settlePacked(step, live, packSurfaces(live));
-        });
-    }
+    void pack(std::uint64_t id) { history.revise(id, packLiveSurfaces); }
 };
 
 StrokeFixture& defaultStroke() {

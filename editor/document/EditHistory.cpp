@@ -58,16 +58,23 @@ void EditHistory::exchange(Entry& entry, const Exchange& exchange) {
     bytes_ += entry.bytes;
 }
 
-bool EditHistory::revise(std::uint64_t id, const std::function<void(EditStep&)>& change) {
+std::size_t EditHistory::placeOf(std::uint64_t id) const {
     const auto entry =
         std::ranges::find_if(steps_, [id](const Entry& candidate) { return candidate.id == id; });
-    if (entry == steps_.end()) {
+    return static_cast<std::size_t>(entry - steps_.begin());
+}
+
+const EditStep* EditHistory::find(std::uint64_t id) const {
+    const std::size_t place = placeOf(id);
+    return place < steps_.size() ? &steps_[place].step : nullptr;
+}
+
+bool EditHistory::revise(std::uint64_t id, const std::function<void(EditStep&)>& change) {
+    const std::size_t place = placeOf(id);
+    if (place == steps_.size()) {
         return false;
     }
-    change(entry->step);
-    bytes_ -= entry->bytes;
-    entry->bytes = entry->step.bytes();
-    bytes_ += entry->bytes;
+    exchange(steps_[place], change);
     enforceBudget();
     return true;
 }

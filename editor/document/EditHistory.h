@@ -62,6 +62,8 @@ class EditHistory {
     void clear();
     // Changes the step of that id in place (packing its live surfaces); false when it is gone.
     bool revise(std::uint64_t id, const std::function<void(EditStep&)>& change);
+    // The step of that id, or null when it is gone.
+    const EditStep* find(std::uint64_t id) const;
 
     // Names the terrain's state: equal ids mean the same edits are done (an undo and a redo
     // come back to the same id), so a saved state can be recognised.
@@ -78,6 +80,8 @@ class EditHistory {
     };
 
     void exchange(Entry& entry, const Exchange& exchange);
+    // Where the step of that id stands; size() when it is gone.
+    std::size_t placeOf(std::uint64_t id) const;
     void enforceBudget();
 
     std::size_t budget_;

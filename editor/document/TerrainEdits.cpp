@@ -27,7 +27,8 @@ void restoreRecord(TerrainChunk& chunk, const ChunkRecord& record) {
 
 }  // namespace
 
-void restoreChunks(const ChunkList& chunks, const std::vector<ChunkRecord>& records) {
+std::vector<std::shared_ptr<Geometry>> restoreChunks(const ChunkList& chunks,
+                                                     const std::vector<ChunkRecord>& records) {
     for (const ChunkRecord& record : records) {
         requireChunk(chunks, record.chunk);
     }
@@ -49,6 +50,7 @@ void restoreChunks(const ChunkList& chunks, const std::vector<ChunkRecord>& reco
         }
         throw;
     }
+    return previous;
 }
 
 std::vector<PackedSurface> packSurfaces(const std::vector<std::shared_ptr<Geometry>>& geometries,
@@ -111,6 +113,11 @@ void settlePacked(EditStep& step, const std::vector<std::shared_ptr<Geometry>>& 
     }
 }
 
+void packLiveSurfaces(EditStep& step) {
+    const auto live = liveSurfaces(step);
+    settlePacked(step, live, packSurfaces(live));
+}
+
 void StrokeRecorder::begin(const ChunkList& chunks) {
     before_.clear();
     before_.reserve(chunks.size());
@@ -149,13 +156,7 @@ void StrokeRecorder::cancel() {
 }
 
 void exchangeSurfaces(const ChunkList& chunks, EditStep& step) {
-    std::vector<std::shared_ptr<Geometry>> current;
-    current.reserve(step.chunks.size());
-    for (const ChunkRecord& record : step.chunks) {
-        requireChunk(chunks, record.chunk);
-        current.push_back(chunks[record.chunk]->geometry);
-    }
-    restoreChunks(chunks, step.chunks);
+    std::vector<std::shared_ptr<Geometry>> current = restoreChunks(chunks, step.chunks);
     for (std::size_t i = 0; i < current.size(); ++i) {
         step.chunks[i].surface = {};
         step.chunks[i].live = std::move(current[i]);

@@ -22,6 +22,9 @@ std::vector<std::shared_ptr<Geometry>> liveSurfaces(const EditStep& step);
 // still hold the same geometry: the step may have been undone or redone meanwhile.
 void settlePacked(EditStep& step, const std::vector<std::shared_ptr<Geometry>>& geometries,
                   std::vector<PackedSurface> packed);
+// liveSurfaces, packSurfaces and settlePacked in one, on the calling thread: what the
+// editor's worker does for a step.
+void packLiveSurfaces(EditStep& step);
 
 // Captures one stroke. At the press it holds every chunk's geometry, which costs nothing until
 // a chunk is written (the chunk then writes a copy, see TerrainChunk); at the release the
@@ -50,8 +53,10 @@ void exchangeSurfaces(const ChunkList& chunks, EditStep& step);
 std::vector<ChunkRecord> sculptedChunks(const ChunkList& chunks);
 
 // Gives the named chunks the records' surfaces (a freshly built flat terrain those of a
-// whole-terrain step). Throws std::out_of_range or std::invalid_argument, changing nothing,
-// when a record does not fit the list.
-void restoreChunks(const ChunkList& chunks, const std::vector<ChunkRecord>& records);
+// whole-terrain step) and returns the geometries they had, in record order. Throws
+// std::out_of_range or std::invalid_argument, changing nothing, when a record does not fit
+// the list.
+std::vector<std::shared_ptr<Geometry>> restoreChunks(const ChunkList& chunks,
+                                                     const std::vector<ChunkRecord>& records);
 
 }  // namespace ridgemere

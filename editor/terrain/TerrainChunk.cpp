@@ -103,10 +103,14 @@ void TerrainChunk::ownSurface() {
         }
         geometry = std::move(copy);
     }
+    ownHierarchy();
+    sharesSurface_ = false;
+}
+
+void TerrainChunk::ownHierarchy() {
     if (sharesSurface_ || hierarchy_.use_count() > 1) {
         hierarchy_ = std::make_shared<ChunkHierarchy>(*hierarchy_);
     }
-    sharesSurface_ = false;
 }
 
 ChunkSurface TerrainChunk::swapSurface(ChunkSurface surface) {
@@ -159,9 +163,8 @@ std::shared_ptr<Geometry> TerrainChunk::replaceGeometry(std::shared_ptr<Geometry
     requireSurface({incoming, hierarchy_}, *geometry);
     std::shared_ptr<ChunkHierarchy> following;
     if (incoming->index.u16 == geometry->index.u16) {
-        following = sharesSurface_ || hierarchy_.use_count() > 1
-                        ? std::make_shared<ChunkHierarchy>(*hierarchy_)
-                        : std::move(hierarchy_);
+        ownHierarchy();
+        following = std::move(hierarchy_);
         following->refit(requireAttribute(*incoming, "position").data, incoming->index.u16);
     } else {
         following = std::make_shared<ChunkHierarchy>();

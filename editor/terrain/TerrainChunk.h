@@ -114,6 +114,7 @@ class TerrainChunk : public Mesh {
     void place(const glm::dvec3& worldOrigin);
     // Takes private copies of a shared geometry and hierarchy.
     void ownSurface();
+    void ownHierarchy();
 
     std::shared_ptr<ChunkHierarchy> hierarchy_;
     bool sharesSurface_ = false;

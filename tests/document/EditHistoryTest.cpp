@@ -17,10 +17,7 @@ constexpr TerrainShape kShape{1024.0, 4.0};  // 2 × 2 chunks
 
 // Packs the step's live surfaces, as the editor's worker does soon after each change.
 void pack(EditHistory& history, std::uint64_t id) {
-    history.revise(id, [](EditStep& step) {
-        const auto live = liveSurfaces(step);
-        settlePacked(step, live, packSurfaces(live));
-    });
+    history.revise(id, packLiveSurfaces);
 }
 
 // A terrain with a history, edited stroke by stroke as the editor does; with `packing` off,

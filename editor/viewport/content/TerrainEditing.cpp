@@ -171,12 +171,11 @@ void TerrainEditing::notifySurfaces(const TerrainChange& change) {
 }
 
 void TerrainEditing::packLater(std::uint64_t id) {
-    std::vector<std::shared_ptr<Geometry>> found;
-    history_.revise(id, [&](EditStep& step) { found = liveSurfaces(step); });
-    if (found.empty()) {
+    const EditStep* step = history_.find(id);
+    if (step == nullptr || step->packed()) {
         return;
     }
-    auto live = std::make_shared<std::vector<std::shared_ptr<Geometry>>>(std::move(found));
+    auto live = std::make_shared<std::vector<std::shared_ptr<Geometry>>>(liveSurfaces(*step));
     packing_.start("Packing an undo step", [this, id, live](JobContext& job) {
         auto packed =
             std::make_shared<std::vector<PackedSurface>>(packSurfaces(*live, &job.cancelFlag()));

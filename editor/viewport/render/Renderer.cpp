@@ -90,24 +90,14 @@ CullMode mainPassCull(const Material& material, bool lines) {
 
 // Flat tiles side by side become one draw, as near as the nearest of them.
 void mergeTiles(std::vector<DrawItem>& items) {
-    std::vector<TileCandidate> candidates;
-    candidates.reserve(items.size());
-    for (const DrawItem& item : items) {
-        candidates.push_back({item.entry->mesh, item.world, item.level, item.program});
-    }
-    const std::vector<TileDraw> draws = mergeFlatTiles(candidates);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        DrawItem& drawing = items[draws[i].drawnBy];
-        drawing.depth = std::min(drawing.depth, items[i].depth);
-        items[i].world = draws[i].world;
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (draws[i].drawnBy == i) {
-            items[kept++] = items[i];
-        }
-    }
-    items.resize(kept);
+    mergeFlatTiles(
+        items,
+        [](const DrawItem& item) {
+            return TileCandidate{item.entry->mesh, item.world, item.level, item.program};
+        },
+        [](DrawItem& drawer, const DrawItem& item) {
+            drawer.depth = std::min(drawer.depth, item.depth);
+        });
 }
 
 // Opaque meshes by render order, then program (fewer switches), then front to back;

@@ -213,22 +213,17 @@ void ShadowPass::renderMap(const ShadowMap& map, const std::vector<Caster>& cast
         }
         const int level = chooseLevel(mesh, record, map.view * world, map.scale);
         tiles_.record(mesh, level);
-        drawnCasters_.push_back({caster, &program, level});
+        drawnCasters_.push_back({caster, &program, level, world});
     }
-    std::vector<TileCandidate> candidates;
-    candidates.reserve(drawnCasters_.size());
+    mergeFlatTiles(
+        drawnCasters_,
+        [](const DrawnCaster& drawn) {
+            return TileCandidate{drawn.caster.entry->mesh, drawn.world, drawn.level, drawn.program};
+        },
+        [](DrawnCaster&, const DrawnCaster&) {});
     for (const DrawnCaster& drawn : drawnCasters_) {
-        candidates.push_back(
-            {drawn.caster.entry->mesh, drawn.caster.entry->world, drawn.level, drawn.program});
-    }
-    const std::vector<TileDraw> draws = mergeFlatTiles(candidates);
-    for (std::size_t i = 0; i < drawnCasters_.size(); ++i) {
-        if (draws[i].drawnBy != i) {
-            continue;  // drawn in a block of flat tiles
-        }
-        const DrawnCaster& drawn = drawnCasters_[i];
         Mesh& mesh = *drawn.caster.entry->mesh;
-        const glm::mat4& world = draws[i].world;
+        const glm::mat4& world = drawn.world;
         Program& program = *drawn.program;
         state.useProgram(program.id);
         if (program.lightsPass != pass_) {

@@ -84,11 +84,13 @@ class ShadowPass {
         const MeshEntry* entry;
         GeometryRecord* record;
     };
-    // A caster inside a map's frustum, with the level it is drawn at there.
+    // A caster inside a map's frustum, with the level it is drawn at there and the world
+    // matrix it is drawn with (its block's, when flat tiles share a draw).
     struct DrawnCaster {
         Caster caster;
         Program* program;
         int level;
+        glm::mat4 world;
     };
 
     static CasterState casterState(const Mesh& mesh, const GeometryRecord& record,

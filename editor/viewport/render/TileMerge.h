@@ -31,6 +31,32 @@ struct TileDraw {
 // a world matrix that stretches it over the block.
 std::vector<TileDraw> mergeFlatTiles(std::span<const TileCandidate> candidates);
 
+// The same over a pass's draw items (each with a `world` matrix), described by candidateOf:
+// items drawn in another's block go, after absorb(drawer, item) has seen each, and every item
+// that stays takes the world matrix it is drawn with. The order of the rest is kept.
+template <typename Item, typename CandidateOf, typename Absorb>
+void mergeFlatTiles(std::vector<Item>& items, CandidateOf&& candidateOf, Absorb&& absorb) {
+    std::vector<TileCandidate> candidates;
+    candidates.reserve(items.size());
+    for (const Item& item : items) {
+        candidates.push_back(candidateOf(item));
+    }
+    const std::vector<TileDraw> draws = mergeFlatTiles(candidates);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (draws[i].drawnBy != i) {
+            absorb(items[draws[i].drawnBy], items[i]);
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (draws[i].drawnBy == i) {
+            items[i].world = draws[i].world;
+            items[kept++] = items[i];
+        }
+    }
+    items.resize(kept);
+}
+
 // A rectangle of cells of a grid.
 struct CellRect {
     int column = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,28 @@ constexpr int kCompressionLevel = 1;
 template <typename T>
 std::size_t byteSize(const std::vector<T>& values) {
     return values.size() * sizeof(T);
+}
+
+// A geometry like `like` with these positions, normals and indices. The chunk takes it whole:
+// writing into the chunk's own geometry would first copy the one an undo step holds.
+std::shared_ptr<Geometry> surfaceLike(const Geometry& like, std::span<const float> positions,
+                                      std::span<const float> normals,
+                                      std::span<const std::uint16_t> indices) {
+    auto surface = std::make_shared<Geometry>();
+    surface->mode = like.mode;
+    for (const auto& [name, attribute] : like.attributes()) {
+        std::vector<float> data;
+        if (name == "position") {
+            data.assign(positions.begin(), positions.end());
+        } else if (name == "normal") {
+            data.assign(normals.begin(), normals.end());
+        } else {
+            data = attribute.data;
+        }
+        surface->setAttribute(name, std::move(data), attribute.itemSize, attribute.normalized);
+    }
+    surface->setIndex16({indices.begin(), indices.end()});
+    return surface;
 }
 
 }  // namespace
@@ -63,9 +86,10 @@ PackedSurface packSurface(const Geometry& geometry) {
 }
 
 void restoreSurface(TerrainChunk& chunk, std::span<const std::byte> packed) {
-    const std::size_t positionBytes = chunk.positionAttribute().data.size() * sizeof(float);
-    const std::size_t normalBytes = chunk.normalAttribute().data.size() * sizeof(float);
-    const std::size_t indexBytes = chunk.indices().size() * sizeof(std::uint16_t);
+    const TerrainChunk& current = chunk;
+    const std::size_t positionBytes = current.positionAttribute().data.size() * sizeof(float);
+    const std::size_t normalBytes = current.normalAttribute().data.size() * sizeof(float);
+    const std::size_t indexBytes = current.indices().size() * sizeof(std::uint16_t);
     const std::size_t expected = positionBytes + normalBytes + indexBytes;
     const unsigned long long stated = ZSTD_getFrameContentSize(packed.data(), packed.size());
     if (stated != expected) {
@@ -92,25 +116,17 @@ void restoreSurface(TerrainChunk& chunk, std::span<const std::byte> packed) {
 
 void setSurface(TerrainChunk& chunk, std::span<const float> positions,
                 std::span<const float> normals, std::span<const std::uint16_t> indices) {
-    if (positions.size() != chunk.positionAttribute().data.size() ||
-        normals.size() != chunk.normalAttribute().data.size() ||
-        indices.size() != chunk.indices().size()) {
+    const TerrainChunk& current = chunk;
+    if (positions.size() != current.positionAttribute().data.size() ||
+        normals.size() != current.normalAttribute().data.size() ||
+        indices.size() != current.indices().size()) {
         throw std::invalid_argument("surface of " + std::to_string(positions.size()) +
                                     " position values and " + std::to_string(indices.size()) +
                                     " indices does not fit the chunk");
     }
-    std::copy(positions.begin(), positions.end(), chunk.positions().begin());
-    std::copy(normals.begin(), normals.end(), chunk.normals().begin());
-    if (std::ranges::equal(indices, chunk.indices())) {
-        chunk.refitHierarchy();  // what an undo meets: the same triangles, moved
-    } else {
-        // The writing accessors above gave the chunk its own geometry.
-        std::copy(indices.begin(), indices.end(), chunk.geometry->index.u16.begin());
-        chunk.geometry->index.markChanged();
-        chunk.rebuildHierarchy();
-    }
-    chunk.positionAttribute().markChanged();
-    chunk.normalAttribute().markChanged();
+    // Refits the hierarchy when the index list is the chunk's (what an undo meets: the same
+    // triangles, moved) and rebuilds it otherwise.
+    chunk.replaceGeometry(surfaceLike(*chunk.geometry, positions, normals, indices));
 }
 
 }  // namespace ridgemere

@@ -19,8 +19,8 @@ PackedSurface packSurface(const Geometry& geometry);
 // The bytes packSurface() packs: positions, normals and indices.
 std::size_t surfaceBytes(const Geometry& geometry);
 
-// Gives the chunk this surface bit for bit, refits its hierarchy (rebuilds it when the index
-// list differs) and marks its buffers changed. Throws
+// Gives the chunk a new geometry with this surface bit for bit (its other attributes as they
+// were) and refits its hierarchy (rebuilds it when the index list differs). Throws
 // std::invalid_argument, leaving the chunk as it was, unless the counts are the chunk's.
 void setSurface(TerrainChunk& chunk, std::span<const float> positions,
                 std::span<const float> normals, std::span<const std::uint16_t> indices);

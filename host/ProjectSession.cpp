@@ -1,12 +1,14 @@
 #include "host/ProjectSession.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPushButton>
 #include <QWidget>
 
+#include <stdexcept>
 #include <system_error>
 
 #include "editor/base/Log.h"
@@ -52,6 +54,37 @@ const char* problemKey(ProjectError::Problem problem) {
 
 std::filesystem::path toPath(const QString& file) {
     return std::filesystem::path(file.toStdU16String());
+}
+
+// Beside the recovery file: the project it was the unsaved work of, as UTF-8 text.
+std::filesystem::path projectNoteFor(const std::filesystem::path& recoveryFile) {
+    return std::filesystem::path(recoveryFile).concat(".project");
+}
+
+void writeProjectNote(const std::filesystem::path& recoveryFile, const QString& project) {
+    const auto note = projectNoteFor(recoveryFile);
+    if (project.isEmpty()) {
+        std::filesystem::remove(note);
+        return;
+    }
+    QFile out(QString::fromStdU16String(note.u16string()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(project.toUtf8()) < 0 ||
+        !out.flush()) {
+        throw std::runtime_error("could not write " + note.string() + ": " +
+                                 out.errorString().toStdString());
+    }
+}
+
+// The project a restored recovery file belongs to, when that project still exists.
+QString readProjectNote(const std::filesystem::path& recoveryFile) {
+    QFile in(QString::fromStdU16String(projectNoteFor(recoveryFile).u16string()));
+    if (!in.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    // A path, not a file's content: anything longer is no note of ours.
+    constexpr qint64 kLongestPath = 1 << 16;
+    const QString project = QString::fromUtf8(in.read(kLongestPath));
+    return QFileInfo(project).isFile() ? project : QString();
 }
 
 }  // namespace
@@ -292,7 +325,8 @@ void ProjectSession::startOpen(const std::filesystem::path& file, bool fromRecov
         } catch (const ProjectError& error) {
             failure = error;
         }
-        job.deliver([this, file, fromRecovery, loaded, failure] {
+        const QString project = fromRecovery ? readProjectNote(file) : QString();
+        job.deliver([this, file, fromRecovery, loaded, failure, project] {
             opening_ = false;
             TerrainEditing* edits = editing();
             if (failure || !loaded || edits == nullptr) {
@@ -306,7 +340,10 @@ void ProjectSession::startOpen(const std::filesystem::path& file, bool fromRecov
                 return;
             }
             edits->openProject(std::move(*loaded));
-            if (!fromRecovery) {
+            if (fromRecovery) {
+                // The unsaved work of that project: a save writes it there, in full.
+                file_ = project;
+            } else {
                 file_ = QString::fromStdU16String(file.u16string());
                 project_.matchesFile();
                 savedState_ = edits->history().stateId();
@@ -376,31 +413,33 @@ void ProjectSession::writeRecovery() {
     const ProjectSave snapshot =
         snapshotChunks(edits->shape(), *content_.terrain()->chunkList(), plan.chunks);
     recoveryWriting_ = true;
-    jobs_.start("Failed to write the recovery file", [this, plan, snapshot](JobContext& job) {
-        std::string failure;
-        try {
-            std::filesystem::create_directories(recoveryFile_.parent_path());
-            if (plan.complete) {
-                writeProject(recoveryFile_, snapshot);
-            } else {
-                updateProject(recoveryFile_, snapshot);
-            }
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        job.deliver([this, plan, failure] {
-            recoveryWriting_ = false;
-            if (!failure.empty()) {
-                logWarning("Failed to write the recovery file: " + failure);
-                recovery_.replaced(chunkCount());
-                return;
-            }
-            recovery_.saved(plan);
-            if (!modified()) {
-                removeRecovery();  // saved while this was being written
-            }
-        });
-    });
+    jobs_.start("Failed to write the recovery file",
+                [this, plan, snapshot, project = file_](JobContext& job) {
+                    std::string failure;
+                    try {
+                        std::filesystem::create_directories(recoveryFile_.parent_path());
+                        if (plan.complete) {
+                            writeProject(recoveryFile_, snapshot);
+                        } else {
+                            updateProject(recoveryFile_, snapshot);
+                        }
+                        writeProjectNote(recoveryFile_, project);
+                    } catch (const std::exception& error) {
+                        failure = error.what();
+                    }
+                    job.deliver([this, plan, failure] {
+                        recoveryWriting_ = false;
+                        if (!failure.empty()) {
+                            logWarning("Failed to write the recovery file: " + failure);
+                            recovery_.replaced(chunkCount());
+                            return;
+                        }
+                        recovery_.saved(plan);
+                        if (!modified()) {
+                            removeRecovery();  // saved while this was being written
+                        }
+                    });
+                });
 }
 
 void ProjectSession::offerRecovery() {
@@ -421,6 +460,7 @@ void ProjectSession::removeRecovery() {
     }
     std::error_code error;
     std::filesystem::remove(recoveryFile_, error);
+    std::filesystem::remove(projectNoteFor(recoveryFile_), error);
     recovery_.replaced(chunkCount());
 }
 

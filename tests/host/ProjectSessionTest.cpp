@@ -23,6 +23,12 @@ class ProjectSessionTest : public ::testing::Test {
     void SetUp() override {
         host = std::make_unique<testing::SlotHarness>(stores.sceneGraph.state().scene);
         scene = std::make_unique<GeometryScene>(stores, host->slot, assetBytes);
+        startSession();
+        settle();
+        host->frame();
+    }
+    // As at a start of the editor, over the same scene.
+    void startSession() {
         session = std::make_unique<ProjectSession>(window, stores.settings, *scene,
                                                    folder / "recovery.ridgemere");
         ProjectSession::Dialogs dialogs;
@@ -37,8 +43,6 @@ class ProjectSessionTest : public ::testing::Test {
         dialogs.askRecovery = [this] { return restore; };
         session->setDialogs(std::move(dialogs));
         notices = std::make_unique<QSignalSpy>(session.get(), &ProjectSession::notice);
-        settle();
-        host->frame();
     }
     void TearDown() override {
         session.reset();
@@ -180,6 +184,48 @@ TEST_F(ProjectSessionTest, TheRecoveryFileHoldsUnsavedWorkUntilASaveAndRestoresI
     session->saveAs();
     settle();
     EXPECT_FALSE(std::filesystem::exists(recovery));
+}
+
+TEST_F(ProjectSessionTest, RestoredWorkBelongsToItsProjectAgain) {
+    chosenForSaving = file("hills.ridgemere");
+    stroke();
+    session->save();
+    settle();
+    stroke();
+    session->writeRecovery();
+    settle();
+    const auto unsaved = surfaces(chunks());
+
+    // A crash: the recovery files outlive the session that wrote them.
+    const auto recovery = folder / "recovery.ridgemere";
+    const auto kept = folder / "kept";
+    std::filesystem::create_directory(kept);
+    for (const char* name : {"recovery.ridgemere", "recovery.ridgemere.project"}) {
+        ASSERT_TRUE(std::filesystem::exists(folder / name)) << name;
+        std::filesystem::copy_file(folder / name, kept / name);
+    }
+    session.reset();
+    for (const char* name : {"recovery.ridgemere", "recovery.ridgemere.project"}) {
+        std::filesystem::copy_file(kept / name, folder / name);
+    }
+    scene->terrain()->editing().undo();  // the next start's terrain is not the one left
+    ASSERT_NE(surfaces(chunks()), unsaved);
+    startSession();
+    restore = true;
+    session->offerRecovery();
+    settle();
+    EXPECT_EQ(surfaces(chunks()), unsaved);
+    EXPECT_EQ(window.windowTitle(), "hills.ridgemere* - Ridgemere");
+
+    // Saving writes the whole terrain into that project, without asking where.
+    session->save();
+    settle();
+    EXPECT_EQ(asked, 1);
+    auto loaded = readProject(folder / "hills.ridgemere");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(surfaces(loaded->chunks), unsaved);
+    EXPECT_FALSE(std::filesystem::exists(recovery));
+    EXPECT_FALSE(std::filesystem::exists(folder / "recovery.ridgemere.project"));
 }
 
 }  // namespace

@@ -51,17 +51,6 @@ struct GatherScratch {
 };
 thread_local GatherScratch tGather;
 
-// Squared distance from p to the corner of the node's box farthest from it, in the operation
-// order of distanceSquared: no vertex in the box is then further.
-double farthestCornerSquared(const ChunkHierarchy::Node& node, const glm::dvec3& p) {
-    glm::dvec3 corner;
-    for (int a = 0; a < 3; ++a) {
-        const double lo = node.lower[a], hi = node.upper[a];
-        corner[a] = std::abs(lo - p[a]) > std::abs(hi - p[a]) ? lo : hi;
-    }
-    return distanceSquared(p, corner);
-}
-
 void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
                  const glm::dvec3& localCentre, double radius) {
     GatherScratch& scratch = tGather;
@@ -83,8 +72,8 @@ void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
     const double r2 = radius * radius;
 
     // A sphere around the whole chunk needs no hierarchy: every vertex is tested in turn.
-    if (!chunk.hierarchy().empty() &&
-        farthestCornerSquared(chunk.hierarchy().nodes().front(), localCentre) <= r2) {
+    if (!chunk.hierarchy().empty() && ChunkHierarchy::farthestCornerSquared(
+                                          chunk.hierarchy().nodes().front(), localCentre) <= r2) {
         for (std::uint32_t v = 0; v < vertexCount; ++v) {
             if (distanceSquared(localCentre, readVec3(positions, v)) <= r2) {
                 selection.indices.push_back(v);

@@ -334,6 +334,11 @@ void ChunkHierarchy::refitSphere(std::span<const float> positions,
         return;
     }
     const double r2 = radius * radius;
+    // Every box lies within the sphere: every node is fitted again, in one plain pass.
+    if (farthestCornerSquared(nodes_.front(), centre) <= r2) {
+        refit(positions, indices, heightsOnly);
+        return;
+    }
     const int firstAxis = heightsOnly ? 2 : 0;
     // Depth-first with the parents kept, so that each is fitted after both its children.
     struct Pending {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -104,6 +105,9 @@ class ChunkHierarchy {
 
     // Squared distance from p to the node's box, zero inside.
     static double boxDistanceSquared(const Node& node, const glm::dvec3& p);
+    // Squared distance from p to the corner of the node's box farthest from it, in the
+    // operation order of distanceSquared: no vertex in the box is then further.
+    static double farthestCornerSquared(const Node& node, const glm::dvec3& p);
 
   private:
     void refitNode(std::size_t i, std::span<const float> positions,
@@ -130,6 +134,15 @@ inline double ChunkHierarchy::boxDistanceSquared(const Node& node, const glm::dv
         sum = axis == 0 ? d * d : sum + d * d;
     }
     return sum;
+}
+
+inline double ChunkHierarchy::farthestCornerSquared(const Node& node, const glm::dvec3& p) {
+    glm::dvec3 corner;
+    for (int a = 0; a < 3; ++a) {
+        const double lo = node.lower[a], hi = node.upper[a];
+        corner[a] = std::abs(lo - p[a]) > std::abs(hi - p[a]) ? lo : hi;
+    }
+    return distanceSquared(p, corner);
 }
 
 template <typename Visit>

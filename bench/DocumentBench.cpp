@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <numeric>
 
@@ -68,14 +69,19 @@ StrokeFixture& largestStroke() {
     return fixture;
 }
 
+// The first exchange of a process gets its chunk memory fresh from the system, page by page;
+// later ones reuse what earlier steps freed, as an editor that has run a while does. Both are
+// reported: first_ms, and later_ms over the other iterations.
 void runUndoRedo(benchmark::State& state, StrokeFixture& fixture) {
     const bool undo = state.range(0) == 0;
+    double firstMs = -1.0, laterMs = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!undo) {
             fixture.undo();
         }
         const auto id = fixture.history.stateId();
+        const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
         if (undo) {
             fixture.history.undo([&](EditStep& step) { exchangeSurfaces(fixture.chunks, step); });
@@ -83,6 +89,14 @@ void runUndoRedo(benchmark::State& state, StrokeFixture& fixture) {
             fixture.history.redo([&](EditStep& step) { exchangeSurfaces(fixture.chunks, step); });
         }
         state.PauseTiming();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (firstMs < 0.0) {
+            firstMs = ms;
+        } else {
+            laterMs += ms;
+        }
         fixture.pack(undo ? id : fixture.history.stateId());
         if (undo) {
             fixture.redo();
@@ -90,6 +104,10 @@ void runUndoRedo(benchmark::State& state, StrokeFixture& fixture) {
         state.ResumeTiming();
     }
     state.SetLabel(undo ? "undo" : "redo");
+    state.counters["first_ms"] = firstMs;
+    if (state.iterations() > 1) {
+        state.counters["later_ms"] = laterMs / static_cast<double>(state.iterations() - 1);
+    }
     state.counters["chunks"] = static_cast<double>(fixture.touched);
     state.counters["historyMiB"] =
         static_cast<double>(fixture.history.memoryBytes()) / (1024.0 * 1024.0);
@@ -107,7 +125,7 @@ BENCHMARK(BM_UndoRedoLargestStroke)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(4)
+    ->Iterations(6)
     ->UseRealTime();
 
 // What the end of the largest stroke costs on the UI thread (finish), and on a worker soon

@@ -10,7 +10,9 @@ namespace ridgemere {
 // blocks of `blockBytes`, at most `maxBlocks` of them waiting at a time: producing (encoding)
 // and consuming (writing) overlap, in bounded memory, and the sink sees the bytes in order.
 // An exception on either side stops both; it is rethrown here once the producer has ended.
+// Small blocks are written while still in the cache: the kernel's copy of a megabyte block
+// cost several times that of the same bytes in 64 KiB ones.
 void pipeInBlocks(const FileWriter::Producer& produce, const FileWriter::Sink& sink,
-                  std::size_t blockBytes = std::size_t{1} << 20, std::size_t maxBlocks = 8);
+                  std::size_t blockBytes = std::size_t{1} << 16, std::size_t maxBlocks = 32);
 
 }  // namespace ridgemere

@@ -120,7 +120,7 @@ TEST(ChunkLevels, ErrorIsWhatALevelMissesOfTheSurface) {
         auto g = grid128();
         c.shape(*g);
         const auto levels = chunkLevelIndices(128);
-        const auto errors = chunkLevelErrors(*levels, 128, g->attribute("position")->data);
+        const auto errors = chunkLevelErrors(128, g->attribute("position")->data);
         ASSERT_EQ(errors.size(), levels->levels.size());
         for (const float error : errors) {
             EXPECT_NEAR(error, c.expected, 1e-5);
@@ -131,10 +131,10 @@ TEST(ChunkLevels, ErrorIsWhatALevelMissesOfTheSurface) {
     auto g = grid128();
     setHeight(*g, 66, 66, 3.0f);
     const auto errors =
-        chunkLevelErrors(*chunkLevelIndices(128), 128, g->attribute("position")->data);
+        chunkLevelErrors(128, g->attribute("position")->data);
     EXPECT_NEAR(errors[0], 1.5f, 1e-5);
     EXPECT_NEAR(errors[1], 3.0f, 1e-5);
-    EXPECT_THROW(chunkLevelErrors(*chunkLevelIndices(128), 127, g->attribute("position")->data),
+    EXPECT_THROW(chunkLevelErrors(127, g->attribute("position")->data),
                  std::invalid_argument);
 }
 

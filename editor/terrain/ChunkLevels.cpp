@@ -253,8 +253,8 @@ std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions)
         double worst = 0.0;
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
-                worst = std::max(worst, cellError(heights, cells, lines[i], lines[i + 1],
-                                                  lines[j], lines[j + 1]));
+                worst = std::max(worst, cellError(heights, cells, lines[i], lines[i + 1], lines[j],
+                                                  lines[j + 1]));
             }
         }
         // Rounded up, so that the float never understates the error.

@@ -68,15 +68,15 @@ void nearestFirst(Builds& builds, std::size_t count, const glm::vec3& eye) {
     for (ChunkLevelBuild& build : builds) {
         for (const auto& weak : build.chunks) {
             if (const auto chunk = weak.lock()) {
-                build.distance = std::min(build.distance, glm::distance(chunk->worldPosition(), eye));
+                build.distance =
+                    std::min(build.distance, glm::distance(chunk->worldPosition(), eye));
             }
         }
     }
     const auto nth = builds.begin() + static_cast<std::ptrdiff_t>(std::min(count, builds.size()));
-    std::nth_element(builds.begin(), nth, builds.end(),
-                     [](const ChunkLevelBuild& a, const ChunkLevelBuild& b) {
-                         return a.distance < b.distance;
-                     });
+    std::nth_element(
+        builds.begin(), nth, builds.end(),
+        [](const ChunkLevelBuild& a, const ChunkLevelBuild& b) { return a.distance < b.distance; });
 }
 
 void buildAll(Builds& builds, const std::atomic<bool>& cancel) {
@@ -116,8 +116,8 @@ void ChunkLevelRefresh::refreshForFrame(const ChunkList& chunks, const glm::vec3
         return;
     }
     nearestFirst(builds, kFrameBuilds, eye);
-    const auto split = builds.begin() + static_cast<std::ptrdiff_t>(
-                                            std::min(kFrameBuilds, builds.size()));
+    const auto split =
+        builds.begin() + static_cast<std::ptrdiff_t>(std::min(kFrameBuilds, builds.size()));
     Builds later(std::make_move_iterator(split), std::make_move_iterator(builds.end()));
     builds.erase(split, builds.end());
     const std::atomic<bool> never{false};

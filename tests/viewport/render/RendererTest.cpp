@@ -702,8 +702,7 @@ TEST_F(RendererTest, PlanesWrittenSinceTheirLevelsWereBuiltAreDrawnAtThemUntilBu
         auto levels = cornerLevel(plane, 0.0f);
         auto outdated = std::make_shared<LevelIndices>(*levels->indices);
         outdated->indices.insert(outdated->indices.end(), {0, 3, 6, 0, 6, 3});
-        outdated->indices.insert(outdated->indices.end(),
-                                 {2, 5, 8, 2, 8, 5, 2, 5, 8, 2, 8, 5});
+        outdated->indices.insert(outdated->indices.end(), {2, 5, 8, 2, 8, 5, 2, 5, 8, 2, 8, 5});
         outdated->levels[0].fills[2] = {6, 6};
         outdated->levels[0].fills[3] = {12, 12};
         levels->outdated = outdated;

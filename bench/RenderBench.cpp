@@ -3,10 +3,13 @@
 // nothing moving, with the camera orbiting, and with a shadow caster moving. Then the editor's
 // default view of its terrains, drawn at their detail levels: the default terrain beside the
 // largest one, flat and sculpted.
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -19,6 +22,7 @@
 #include "editor/terrain/ChunkLevels.h"
 #include "editor/terrain/TerrainChunk.h"
 #include "editor/viewport/camera/CameraRig.h"
+#include "editor/viewport/content/ChunkLevelRefresh.h"
 #include "editor/viewport/lighting/LightingRules.h"
 #include "editor/viewport/render/HeadlessContext.h"
 #include "editor/viewport/render/Renderer.h"
@@ -270,6 +274,65 @@ BENCHMARK(BM_EditorViewFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+// The frame right after every chunk of the largest terrain was written (a project opened over
+// it, or a stroke of the largest chisel): how long it holds the UI thread making the chunks'
+// levels fit, and drawing. Waiting: the frame has every stale chunk built before it draws.
+// Not waiting: it builds the few nearest the eye and draws the rest at their outdated levels
+// while the worker builds them (taken over after the frame, as between frames).
+void BM_FrameAfterEveryChunkWritten(benchmark::State& state) {
+    const bool waits = state.range(0) != 0;
+    int argc = 1;
+    char name[] = "bench_render";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    HeadlessContext context;
+    Renderer renderer(context.resolver(), 4);
+    renderer.setSize(1920, 1080);
+    renderer.setExposure(1.2f);
+    EditorView view(5120, 1, true);
+    PerspectiveCamera& camera = *view.rig.camera();
+    ChunkLevelRefresh refresh;
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    double levelsMs = 0;
+    double drawMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        refresh.finishNow();
+        for (const auto& chunk : view.chunks) {
+            chunk->positionAttribute().markChanged();  // its own surface from the first round
+        }
+        state.ResumeTiming();
+        auto start = Clock::now();
+        if (waits) {
+            refresh.refresh(view.chunks);
+            refresh.finishNow();
+        } else {
+            refresh.refreshForFrame(view.chunks, camera.worldPosition());
+        }
+        levelsMs += since(start);
+        start = Clock::now();
+        renderer.render(view.scene, camera);
+        benchmark::DoNotOptimize(renderer.readPixel(1, 1));
+        drawMs += since(start);
+    }
+    refresh.finishNow();
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["levels_ms"] = levelsMs / frames;
+    state.counters["draw_ms"] = drawMs / frames;
+    state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
+    state.counters["draw_calls"] = renderer.stats().drawCalls;
+    state.SetLabel(waits ? "waits for every chunk's levels" : "builds the nearest, rest later");
+}
+BENCHMARK(BM_FrameAfterEveryChunkWritten)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(4);
 
 }  // namespace
 }  // namespace ridgemere

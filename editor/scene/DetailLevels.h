@@ -56,9 +56,15 @@ struct DetailTile {
 
 // What a renderer may draw in place of a mesh's own index list: the shared levels with how far
 // each strays from this mesh's surface. Built from one state of the geometry; once its positions
-// change the levels no longer fit and the full list is drawn until they are built again.
+// change the levels no longer fit. Until they are built again the mesh is drawn in full, or,
+// with `outdated` lists for the same vertices, at those with the errors of its former surface.
 struct DetailLevels {
     std::shared_ptr<const LevelIndices> indices;
+    // The same levels with fills along every border edge, whatever the heights: they close the
+    // gaps of borders that bent since the build. Drawn over a geometry of `vertexCount`
+    // vertices, which a mesh keeps while only its positions change.
+    std::shared_ptr<const LevelIndices> outdated;
+    std::size_t vertexCount = 0;
     // Per level: the largest height difference, in the mesh's own units, between a vertex and
     // the level's surface at that vertex.
     std::vector<float> errors;
@@ -69,6 +75,9 @@ struct DetailLevels {
 
     // Whether the levels were built from this geometry as it is now.
     bool fits(const Geometry& geometry) const;
+    // The lists to draw the geometry with: `indices` while the levels fit it, `outdated` while
+    // it has the vertices they index, else none.
+    const std::shared_ptr<const LevelIndices>& indicesFor(const Geometry& geometry) const;
 };
 
 // The scale at which lengths near a point reach the screen: pixels per unit of length at view

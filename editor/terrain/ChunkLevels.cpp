@@ -115,13 +115,14 @@ bool straight(std::span<const float> positions, int cells, BorderSide side, int 
 // another level: triangles from the edge's first vertex over every border vertex it skips, in
 // the upright plane of the border, with both windings since the gap may be seen from either
 // side. The neighbour's edge runs through the same border vertices, so its own fill (or, drawn
-// in full, its edge) and this one cover the gap between.
-void writeFills(std::vector<std::uint16_t>& out, std::span<const float> positions, int cells,
-                BorderSide side, const std::vector<int>& lines) {
+// in full, its edge) and this one cover the gap between. `bent(from, to)` picks the edges.
+template <typename Bent>
+void writeFills(std::vector<std::uint16_t>& out, int cells, BorderSide side,
+                const std::vector<int>& lines, Bent&& bent) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         const int from = lines[i];
         const int to = lines[i + 1];
-        if (straight(positions, cells, side, from, to)) {
+        if (!bent(from, to)) {
             continue;
         }
         const std::uint16_t apex = vertexId(cells, side(cells, from));
@@ -133,81 +134,10 @@ void writeFills(std::vector<std::uint16_t>& out, std::span<const float> position
     }
 }
 
-// The largest height difference between the grid vertices inside one triangle (given in grid
-// rows and columns) and the triangle's plane through the same rows and columns.
-double triangleError(const std::array<GridPoint, 3>& t, int cells,
-                     std::span<const float> positions) {
-    const int m = cells + 1;
-    auto height = [&](int r, int q) {
-        return static_cast<double>(positions[3 * (static_cast<std::size_t>(r) * m + q) + 2]);
-    };
-    const double r0 = t[0].r, q0 = t[0].q;
-    const double det = (t[1].q - q0) * (t[2].r - r0) - (t[2].q - q0) * (t[1].r - r0);
-    if (det == 0.0) {
-        return 0.0;
-    }
-    const double h0 = height(t[0].r, t[0].q);
-    const double h1 = height(t[1].r, t[1].q);
-    const double h2 = height(t[2].r, t[2].q);
-    const int rMin = std::min({t[0].r, t[1].r, t[2].r});
-    const int rMax = std::max({t[0].r, t[1].r, t[2].r});
-    constexpr double kSlack = 1e-9;
-    double worst = 0.0;
-    for (int r = rMin; r <= rMax; ++r) {
-        // The columns of this row inside the triangle, from where its edges cross the row.
-        double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (int e = 0; e < 3; ++e) {
-            const GridPoint& a = t[e];
-            const GridPoint& b = t[(e + 1) % 3];
-            if (r < std::min(a.r, b.r) || r > std::max(a.r, b.r)) {
-                continue;
-            }
-            if (a.r == b.r) {
-                lo = std::min({lo, double(a.q), double(b.q)});
-                hi = std::max({hi, double(a.q), double(b.q)});
-            } else {
-                const double q = a.q + double(r - a.r) * (b.q - a.q) / (b.r - a.r);
-                lo = std::min(lo, q);
-                hi = std::max(hi, q);
-            }
-        }
-        for (int q = static_cast<int>(std::ceil(lo - kSlack));
-             q <= static_cast<int>(std::floor(hi + kSlack)); ++q) {
-            const double w1 = ((q - q0) * (t[2].r - r0) - (t[2].q - q0) * (r - r0)) / det;
-            const double w2 = ((t[1].q - q0) * (r - r0) - (q - q0) * (t[1].r - r0)) / det;
-            const double plane = h0 + w1 * (h1 - h0) + w2 * (h2 - h0);
-            worst = std::max(worst, std::abs(height(r, q) - plane));
-        }
-    }
-    return worst;
-}
-
-}  // namespace
-
-std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells) {
-    if (cells < 1 || cells > kMaxCellsPerChunkSide) {
-        throw std::invalid_argument("a chunk grid has 1 to " +
-                                    std::to_string(kMaxCellsPerChunkSide) + " cells a side, not " +
-                                    std::to_string(cells));
-    }
-    static std::mutex mutex;
-    static std::array<std::shared_ptr<const LevelIndices>, kMaxCellsPerChunkSide + 1> made;
-    std::lock_guard lock(mutex);
-    auto& levels = made[static_cast<std::size_t>(cells)];
-    if (!levels) {
-        levels = makeLevelIndices(cells);
-    }
-    return levels;
-}
-
-std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const float> positions) {
+// The shared levels with fills along the border edges `bent(side, from, to)` picks.
+template <typename Bent>
+std::shared_ptr<const LevelIndices> filledLevels(int cells, Bent&& bent) {
     const auto shared = chunkLevelIndices(cells);
-    const std::size_t m = static_cast<std::size_t>(cells) + 1;
-    if (positions.size() != 3 * m * m) {
-        throw std::invalid_argument("a grid of " + std::to_string(cells) + " cells a side has " +
-                                    std::to_string(3 * m * m) + " position values, not " +
-                                    std::to_string(positions.size()));
-    }
     auto own = std::make_shared<LevelIndices>();
     for (std::size_t level = 0; level < shared->levels.size(); ++level) {
         const auto& surface = shared->levels[level].surface;
@@ -218,7 +148,8 @@ std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const
         const std::vector<int> lines = levelLines(cells, levelStep(level));
         for (std::size_t side = 0; side < kBorderSides.size(); ++side) {
             const std::size_t first = own->indices.size();
-            writeFills(own->indices, positions, cells, kBorderSides[side], lines);
+            writeFills(own->indices, cells, kBorderSides[side], lines,
+                       [&](int from, int to) { return bent(kBorderSides[side], from, to); });
             kept.fills[side] = {first, own->indices.size() - first};
         }
     }
@@ -226,27 +157,105 @@ std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const
     return own->indices.size() == shared->indices.size() ? shared : own;
 }
 
-std::vector<float> chunkLevelErrors(const LevelIndices& levels, int cells,
-                                    std::span<const float> positions) {
+// One object per cell count and maker, made on first use; safe from any thread.
+template <typename Make>
+std::shared_ptr<const LevelIndices> madeOnce(int cells, Make&& make) {
+    if (cells < 1 || cells > kMaxCellsPerChunkSide) {
+        throw std::invalid_argument("a chunk grid has 1 to " +
+                                    std::to_string(kMaxCellsPerChunkSide) + " cells a side, not " +
+                                    std::to_string(cells));
+    }
+    static std::mutex mutex;
+    static std::array<std::shared_ptr<const LevelIndices>, kMaxCellsPerChunkSide + 1> made;
+    std::lock_guard lock(mutex);
+    auto& levels = made[static_cast<std::size_t>(cells)];
+    if (!levels) {
+        levels = make();
+    }
+    return levels;
+}
+
+void requireGrid(int cells, std::span<const float> positions) {
     const std::size_t m = static_cast<std::size_t>(cells) + 1;
-    if (cells < 1 || positions.size() != 3 * m * m) {
+    if (positions.size() != 3 * m * m) {
         throw std::invalid_argument("a grid of " + std::to_string(cells) + " cells a side has " +
                                     std::to_string(3 * m * m) + " position values, not " +
                                     std::to_string(positions.size()));
     }
-    auto point = [m](std::uint16_t v) {
-        return GridPoint{static_cast<int>(v / m), static_cast<int>(v % m)};
-    };
+}
+
+// The largest height difference between the grid vertices of one cell of a level (rows r0 to
+// r1, columns q0 to q1) and the cell's two triangles, split as writeCell splits them: (a, b, d)
+// up to the diagonal from b to d, (b, c, d) beyond it. The cells are rectangles of the grid,
+// so where a vertex lies follows from its row and column alone. `heights`: row after row.
+double cellError(const std::vector<double>& heights, int cells, int r0, int r1, int q0, int q1) {
+    const std::size_t m = static_cast<std::size_t>(cells) + 1;
+    auto height = [&](int r, int q) { return heights[static_cast<std::size_t>(r) * m + q]; };
+    const double h00 = height(r0, q0);
+    const double h01 = height(r0, q1);
+    const double h10 = height(r1, q0);
+    const double h11 = height(r1, q1);
+    const int rows = r1 - r0;
+    const int columns = q1 - q0;
+    double worst = 0.0;
+    for (int r = r0; r <= r1; ++r) {
+        const double v = double(r - r0) / rows;
+        const double* row = &heights[static_cast<std::size_t>(r) * m];
+        // The last column of the first triangle: where the diagonal crosses the row.
+        const int diagonal = q0 + columns * (r1 - r) / rows;
+        // Along the row each triangle's plane rises by one slope a column.
+        const double firstAt0 = h00 + v * (h10 - h00);
+        const double firstSlope = (h01 - h00) / columns;
+        for (int q = q0; q <= diagonal; ++q) {
+            worst = std::max(worst, std::abs(row[q] - (firstAt0 + (q - q0) * firstSlope)));
+        }
+        const double secondAt1 = h01 + v * (h11 - h01);
+        const double secondSlope = (h11 - h10) / columns;
+        for (int q = diagonal + 1; q <= q1; ++q) {
+            worst = std::max(worst, std::abs(row[q] - (secondAt1 - (q1 - q) * secondSlope)));
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells) {
+    return madeOnce(cells, [cells] { return makeLevelIndices(cells); });
+}
+
+std::shared_ptr<const LevelIndices> chunkLevelIndicesFilledEverywhere(int cells) {
+    return madeOnce(cells, [cells] {
+        return filledLevels(cells, [](BorderSide, int from, int to) { return to - from > 1; });
+    });
+}
+
+std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const float> positions) {
+    chunkLevelIndices(cells);
+    requireGrid(cells, positions);
+    return filledLevels(cells, [&](BorderSide side, int from, int to) {
+        return !straight(positions, cells, side, from, to);
+    });
+}
+
+std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions) {
+    const std::size_t levelCount = chunkLevelIndices(cells)->levels.size();
+    requireGrid(cells, positions);
+    // Read once for every level, and close together.
+    std::vector<double> heights(positions.size() / 3);
+    for (std::size_t v = 0; v < heights.size(); ++v) {
+        heights[v] = static_cast<double>(positions[3 * v + 2]);
+    }
     std::vector<float> errors;
-    errors.reserve(levels.levels.size());
-    for (const auto& level : levels.levels) {
-        const auto& range = level.surface;
+    errors.reserve(levelCount);
+    for (std::size_t level = 0; level < levelCount; ++level) {
+        const std::vector<int> lines = levelLines(cells, levelStep(level));
         double worst = 0.0;
-        for (std::size_t i = range.first; i + 3 <= range.first + range.count; i += 3) {
-            const std::array<GridPoint, 3> t = {point(levels.indices[i]),
-                                                point(levels.indices[i + 1]),
-                                                point(levels.indices[i + 2])};
-            worst = std::max(worst, triangleError(t, cells, positions));
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
+                worst = std::max(worst, cellError(heights, cells, lines[i], lines[i + 1], lines[j],
+                                                  lines[j + 1]));
+            }
         }
         // Rounded up, so that the float never understates the error.
         float error = static_cast<float>(worst);
@@ -272,7 +281,9 @@ std::shared_ptr<const DetailLevels> buildChunkLevels(
     }
     auto levels = std::make_shared<DetailLevels>();
     levels->indices = chunkLevelIndices(cells, positions->data);
-    levels->errors = chunkLevelErrors(*levels->indices, cells, positions->data);
+    levels->outdated = chunkLevelIndicesFilledEverywhere(cells);
+    levels->vertexCount = positions->count();
+    levels->errors = chunkLevelErrors(cells, positions->data);
     levels->source = snapshot;
     levels->positionVersion = positions->version;
     levels->flat = true;

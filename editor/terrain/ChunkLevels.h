@@ -26,11 +26,16 @@ std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells);
 // Throws std::invalid_argument when `positions` does not hold (cells + 1)² vertices of 3 floats.
 std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const float> positions);
 
-// Per level of `levels`: the largest height difference (local z) between a grid vertex and
-// the level's surface at that vertex's place in the grid. Throws std::invalid_argument when
-// `positions` does not hold (cells + 1)² vertices of 3 floats.
-std::vector<float> chunkLevelErrors(const LevelIndices& levels, int cells,
-                                    std::span<const float> positions);
+// The same levels with fills along every border edge that skips vertices, whatever the heights:
+// what a chunk's levels are drawn with once its positions change, until they are built again,
+// since any of its borders may have bent meanwhile. Shared per cell count, as the first.
+std::shared_ptr<const LevelIndices> chunkLevelIndicesFilledEverywhere(int cells);
+
+// Per level of chunkLevelIndices(cells): the largest height difference (local z) between a grid
+// vertex and the level's surface at that vertex's place in the grid. Throws
+// std::invalid_argument for a cell count chunkLevelIndices refuses or when `positions` does not
+// hold (cells + 1)² vertices of 3 floats.
+std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions);
 
 // The levels of a chunk's geometry as it is now (any thread; `snapshot` must not be written
 // meanwhile). Throws std::invalid_argument for a geometry that is no square grid.

@@ -120,7 +120,7 @@ TEST(ChunkLevels, ErrorIsWhatALevelMissesOfTheSurface) {
         auto g = grid128();
         c.shape(*g);
         const auto levels = chunkLevelIndices(128);
-        const auto errors = chunkLevelErrors(*levels, 128, g->attribute("position")->data);
+        const auto errors = chunkLevelErrors(128, g->attribute("position")->data);
         ASSERT_EQ(errors.size(), levels->levels.size());
         for (const float error : errors) {
             EXPECT_NEAR(error, c.expected, 1e-5);
@@ -130,12 +130,10 @@ TEST(ChunkLevels, ErrorIsWhatALevelMissesOfTheSurface) {
     // over twice the width, missing half its height halfway down; coarser ones miss all of it.
     auto g = grid128();
     setHeight(*g, 66, 66, 3.0f);
-    const auto errors =
-        chunkLevelErrors(*chunkLevelIndices(128), 128, g->attribute("position")->data);
+    const auto errors = chunkLevelErrors(128, g->attribute("position")->data);
     EXPECT_NEAR(errors[0], 1.5f, 1e-5);
     EXPECT_NEAR(errors[1], 3.0f, 1e-5);
-    EXPECT_THROW(chunkLevelErrors(*chunkLevelIndices(128), 127, g->attribute("position")->data),
-                 std::invalid_argument);
+    EXPECT_THROW(chunkLevelErrors(127, g->attribute("position")->data), std::invalid_argument);
 }
 
 // A neighbour drawn at another level meets a level's border edge without a crack: where the
@@ -175,6 +173,25 @@ TEST(ChunkLevels, BentBorderEdgesAreFilled) {
                  std::invalid_argument);
 }
 
+// Once a chunk is written its levels are drawn from lists that fill every border edge, for
+// whatever its borders became: the lists of a chunk whose every border vertex is off the edges.
+TEST(ChunkLevels, OutdatedListsFillEveryBorderEdge) {
+    for (const int cells : {2, 3, 106, 128}) {
+        SCOPED_TRACE(cells);
+        auto g = makeTerrainGrid(100.0, cells);
+        auto& p = g->attribute("position")->data;
+        for (std::size_t v = 0; v < p.size() / 3; ++v) {
+            const int r = static_cast<int>(v) / (cells + 1);
+            const int q = static_cast<int>(v) % (cells + 1);
+            p[3 * v + 2] = static_cast<float>((r + q) % 2);  // a zigzag along every side
+        }
+        const auto outdated = chunkLevelIndicesFilledEverywhere(cells);
+        EXPECT_EQ(outdated->indices, chunkLevelIndices(cells, p)->indices);
+        EXPECT_EQ(outdated, chunkLevelIndicesFilledEverywhere(cells)) << "shared per cell count";
+    }
+    EXPECT_THROW(chunkLevelIndicesFilledEverywhere(129), std::invalid_argument);
+}
+
 // The renderer leaves out the fills toward a neighbour drawn at the same level: the tile it
 // names across a side must hold that side's vertices where the chunk has them.
 TEST(ChunkLevels, ChunksNameTheirNeighboursAcrossEachSide) {
@@ -208,10 +225,14 @@ TEST(ChunkLevels, BuiltLevelsFitOnlyTheGeometryAsItWas) {
     const auto levels = buildChunkLevels(g);
     EXPECT_EQ(levels->indices, chunkLevelIndices(128));
     EXPECT_TRUE(levels->fits(*g));
+    EXPECT_EQ(levels->indicesFor(*g), levels->indices);
     EXPECT_FALSE(levels->fits(*grid128())) << "another geometry";
     setHeight(*g, 10, 10, 1.0f);
     g->attribute("position")->markChanged();
     EXPECT_FALSE(levels->fits(*g)) << "moved positions";
+    EXPECT_EQ(levels->indicesFor(*g), chunkLevelIndicesFilledEverywhere(128))
+        << "drawn from the outdated lists until built again";
+    EXPECT_FALSE(levels->indicesFor(*makeTerrainGrid(64.0, 64))) << "other vertices";
 
     auto notSquare = std::make_shared<Geometry>();
     notSquare->setAttribute("position", std::vector<float>(3 * 10, 0.0f), 3);

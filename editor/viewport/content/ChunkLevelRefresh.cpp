@@ -1,10 +1,12 @@
 #include "editor/viewport/content/ChunkLevelRefresh.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <string>
 #include <unordered_map>
-#include <vector>
+#include <utility>
 
 #include "editor/base/Log.h"
 #include "editor/base/Parallel.h"
@@ -12,7 +14,18 @@
 
 namespace ridgemere {
 
+struct ChunkLevelBuild {
+    // A snapshot (costs nothing unless written), let go once built so that the chunk's next
+    // write need not copy it.
+    std::shared_ptr<const Geometry> surface;
+    std::vector<std::weak_ptr<TerrainChunk>> chunks;
+    std::shared_ptr<const DetailLevels> levels;
+    float distance = std::numeric_limits<float>::max();  // of its nearest chunk to the eye
+};
+
 namespace {
+
+using Builds = std::vector<ChunkLevelBuild>;
 
 bool stale(const TerrainChunk& chunk) {
     return chunk.geometry && (!chunk.detailLevels || !chunk.detailLevels->fits(*chunk.geometry));
@@ -33,13 +46,6 @@ std::shared_ptr<const DetailLevels> levelsOrNone(const std::shared_ptr<const Geo
     }
 }
 
-struct Build {
-    std::shared_ptr<const Geometry> surface;  // a snapshot: costs nothing unless written
-    std::vector<std::weak_ptr<TerrainChunk>> chunks;
-    std::shared_ptr<const DetailLevels> levels;
-};
-using Builds = std::vector<Build>;
-
 // One build per surface whose chunks' levels do not fit it.
 Builds staleSurfaces(const ChunkList& chunks) {
     Builds builds;
@@ -57,20 +63,38 @@ Builds staleSurfaces(const ChunkList& chunks) {
     return builds;
 }
 
+// The `count` builds nearest the eye, moved to the front.
+void nearestFirst(Builds& builds, std::size_t count, const glm::vec3& eye) {
+    for (ChunkLevelBuild& build : builds) {
+        for (const auto& weak : build.chunks) {
+            if (const auto chunk = weak.lock()) {
+                build.distance =
+                    std::min(build.distance, glm::distance(chunk->worldPosition(), eye));
+            }
+        }
+    }
+    const auto nth = builds.begin() + static_cast<std::ptrdiff_t>(std::min(count, builds.size()));
+    std::nth_element(
+        builds.begin(), nth, builds.end(),
+        [](const ChunkLevelBuild& a, const ChunkLevelBuild& b) { return a.distance < b.distance; });
+}
+
 void buildAll(Builds& builds, const std::atomic<bool>& cancel) {
     parallelFor(builds.size(), [&](std::size_t i, int) {
         if (!cancel.load(std::memory_order_relaxed)) {
             builds[i].levels = levelsOrNone(builds[i].surface);
         }
+        builds[i].surface.reset();
     });
 }
 
 void adopt(const Builds& builds) {
-    for (const Build& build : builds) {
+    for (const ChunkLevelBuild& build : builds) {
         for (const auto& weak : build.chunks) {
             const auto chunk = weak.lock();
-            // A chunk written meanwhile waits for the next refresh.
-            if (chunk && build.levels && chunk->geometry && build.levels->fits(*chunk->geometry)) {
+            // A chunk written meanwhile waits for the next refresh; one a frame has built
+            // meanwhile keeps its levels.
+            if (chunk && build.levels && stale(*chunk) && build.levels->fits(*chunk->geometry)) {
                 chunk->detailLevels = build.levels;
             }
         }
@@ -79,23 +103,48 @@ void adopt(const Builds& builds) {
 
 }  // namespace
 
+ChunkLevelRefresh::ChunkLevelRefresh(std::function<void()> delivered)
+    : delivered_(std::move(delivered)) {}
+
 bool ChunkLevelRefresh::refresh(const ChunkList& chunks) {
-    if (*running_) {
+    return !*running_ && start(staleSurfaces(chunks));
+}
+
+void ChunkLevelRefresh::refreshForFrame(const ChunkList& chunks, const glm::vec3& eye) {
+    Builds builds = staleSurfaces(chunks);
+    if (builds.empty()) {
+        return;
+    }
+    nearestFirst(builds, kFrameBuilds, eye);
+    const auto split =
+        builds.begin() + static_cast<std::ptrdiff_t>(std::min(kFrameBuilds, builds.size()));
+    Builds later(std::make_move_iterator(split), std::make_move_iterator(builds.end()));
+    builds.erase(split, builds.end());
+    const std::atomic<bool> never{false};
+    buildAll(builds, never);
+    adopt(builds);
+    if (!*running_) {
+        start(std::move(later));
+    }
+}
+
+bool ChunkLevelRefresh::start(Builds builds) {
+    if (builds.empty()) {
         return false;
     }
-    auto builds = std::make_shared<Builds>(staleSurfaces(chunks));
-    if (builds->empty()) {
-        return false;
-    }
+    auto shared = std::make_shared<Builds>(std::move(builds));
     *running_ = true;
     const std::string what = "Failed to build the terrain's detail levels";
     jobs_.start(
         what,
-        [builds, running = running_](JobContext& job) {
-            buildAll(*builds, job.cancelFlag());
-            job.deliver([builds, running] {
-                *running = false;
-                adopt(*builds);
+        [this, shared](JobContext& job) {
+            buildAll(*shared, job.cancelFlag());
+            job.deliver([this, shared] {
+                *running_ = false;
+                adopt(*shared);
+                if (delivered_) {
+                    delivered_();
+                }
             });
         },
         [running = running_, what](const std::string& error) {
@@ -103,16 +152,6 @@ bool ChunkLevelRefresh::refresh(const ChunkList& chunks) {
             logError(what + ": " + error);
         });
     return true;
-}
-
-void ChunkLevelRefresh::refreshNow(const ChunkList& chunks) {
-    finishNow();
-    Builds builds = staleSurfaces(chunks);
-    if (!builds.empty()) {
-        const std::atomic<bool> never{false};
-        buildAll(builds, never);
-        adopt(builds);
-    }
 }
 
 void ChunkLevelRefresh::finishNow() {

@@ -38,7 +38,8 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
       chunksRef_(std::make_shared<ChunkList>()),
       editing_(stores.settings, chunksRef_),
       chisel_(std::make_shared<Chisel>(chiselLook(stores.sculpting.state()))),
-      tracker_(&pointer_, {&mainButton_}, {&ctrlKey_}) {
+      tracker_(&pointer_, {&mainButton_}, {&ctrlKey_}),
+      levelRefresh_([render = &content.render()] { render->requestFrame(); }) {
     group_->name = "terrain";
 
     if (font) {
@@ -94,9 +95,9 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     removeUpdate_ = content.onFrame(
         [this](RenderContext& render, double) {
             updateChisel();
-            // During a stroke as well: building the levels of the chunks a step wrote costs
-            // a tenth of drawing them in full once on a software rasteriser.
-            levelRefresh_.refreshNow(*chunksRef_);
+            // During a stroke as well: the chunks a step wrote are drawn from fitting levels
+            // near the eye, and from their outdated ones elsewhere until the rest are built.
+            levelRefresh_.refreshForFrame(*chunksRef_, render.camera()->worldPosition());
             if (tracker_.pointerHeld()) {
                 render.requestFrame();
             }

@@ -61,7 +61,8 @@ class TerrainGroup {
         rebuilds_.waitUntilIdle();
         rebuilds_.deliverNow();
     }
-    // The chunks' detail levels, built again before each frame where they no longer fit.
+    // The chunks' detail levels, built again where they no longer fit: the few nearest the
+    // eye by each frame, the rest away from the UI thread.
     ChunkLevelRefresh& levelRefresh() { return levelRefresh_; }
 
     // The records the input tracker writes and the chisel update reads.

@@ -83,8 +83,8 @@ bool isTriangleMode(DrawMode mode) {
 int chooseLevel(const Mesh& mesh, const GeometryRecord& record, const glm::mat4& modelView,
                 const ScreenScale& scale) {
     const DetailLevels* levels = mesh.detailLevels.get();
-    if (levels == nullptr || !levels->indices || !mesh.instanceMatrices.empty() ||
-        mesh.geometry->mode != DrawMode::Triangles || !levels->fits(*mesh.geometry)) {
+    if (levels == nullptr || !mesh.instanceMatrices.empty() ||
+        mesh.geometry->mode != DrawMode::Triangles || !levels->indicesFor(*mesh.geometry)) {
         return -1;
     }
     // Errors are in the mesh's own units; the view sees them scaled. Without bounds only
@@ -107,7 +107,7 @@ std::optional<LevelDraw> levelDraw(GpuResources& resources, const Mesh& mesh, in
     if (level < 0) {
         return std::nullopt;
     }
-    const auto& indices = mesh.detailLevels->indices;
+    const auto& indices = mesh.detailLevels->indicesFor(*mesh.geometry);
     const LevelIndices::Level& chosen = indices->levels[static_cast<std::size_t>(level)];
     LevelDraw draw;
     draw.buffer = resources.levelBufferFor(indices);

@@ -29,7 +29,8 @@ bool outside(const FrustumPlanes& planes, const GeometryRecord& record, const gl
 bool isTriangleMode(DrawMode mode);
 
 // The coarsest level of the mesh whose error stays under a pixel of a view at this scale, or
-// -1 when the mesh has no levels that fit its geometry or needs its full list. The nearest
+// -1 when the mesh has no levels to draw its geometry with or needs its full list. Outdated
+// levels are chosen by the errors of the surface they were built from. The nearest
 // depth comes from the record's bounding sphere, which holds every vertex.
 int chooseLevel(const Mesh& mesh, const GeometryRecord& record, const glm::mat4& modelView,
                 const ScreenScale& scale);

@@ -56,6 +56,7 @@ ShadowPass::CasterState ShadowPass::casterState(const Mesh& mesh, const Geometry
     state.mode = geometry.mode;
     state.side = mesh.material->side;
     state.world = world;
+    state.levels = mesh.detailLevels;
     if (!mesh.instanceMatrices.empty()) {
         const auto* bytes = reinterpret_cast<const char*>(mesh.instanceMatrices.data());
         state.instances = std::hash<std::string_view>()(

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ class ShadowPass {
         Side side = Side::Front;
         glm::mat4 world{1.0f};
         std::size_t instances = 0;  // hash of the instance matrices
+        // Levels built again for the same positions draw a new picture as well.
+        std::shared_ptr<const DetailLevels> levels;
         bool operator==(const CasterState&) const = default;
     };
     struct Caster {

@@ -20,8 +20,9 @@ bool inTiling(const DetailTile& tile) {
 bool mergeable(const TileCandidate& candidate) {
     const Mesh& mesh = *candidate.mesh;
     const DetailLevels* levels = mesh.detailLevels.get();
+    // Outdated levels tell nothing of the surface now.
     if (!inTiling(mesh.detailTile) || levels == nullptr || !levels->flat || !levels->indices ||
-        !mesh.instanceMatrices.empty() || candidate.level < 0) {
+        !mesh.instanceMatrices.empty() || candidate.level < 0 || !levels->fits(*mesh.geometry)) {
         return false;
     }
     const auto level = static_cast<std::size_t>(candidate.level);

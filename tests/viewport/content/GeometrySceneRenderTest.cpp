@@ -179,6 +179,9 @@ TEST_F(GeometrySceneRenderTest, SkyPixelsMatchTheReferenceModel) {
 // distance from the spire: one in that shadow, one beside it.
 TEST_F(GeometrySceneRenderTest, TheSunCastsShadowsOnTheTerrain) {
     sculptHills();
+    // The levels of the sculpted chunks, as a frame and the worker's delivery make them.
+    host.frame();
+    scene->terrain()->levelRefresh().finishNow();
     draw();
     const Camera& camera = *host.render.camera();
     auto pixelAt = [&](const glm::vec3& world) {

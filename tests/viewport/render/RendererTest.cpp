@@ -687,6 +687,65 @@ TEST_F(RendererTest, FillsAreDrawnTowardNeighboursAtAnotherLevel) {
     }
 }
 
+// Two planes of 2 × 2 cells side by side in one tiling, their corner level built while flat
+// (no fills), with outdated lists that fill the first and last column (2 and 4 triangles).
+// Written since, a plane is drawn at its level from the outdated lists, which close the gap
+// toward a neighbour at another level whatever its border became; over other vertices it is
+// drawn in full.
+TEST_F(RendererTest, PlanesWrittenSinceTheirLevelsWereBuiltAreDrawnAtThemUntilBuiltAgain) {
+    auto tiling = std::make_shared<const DetailTiling>(DetailTiling{2, 1});
+    auto tile = [&](int column) {
+        auto plane = makePlaneGeometry(2, 2, 2, 2);
+        auto mesh = add(plane, basic(glm::vec3(1)));
+        mesh->position.x = 2.0f * static_cast<float>(column) - 1.0f;
+        mesh->detailTile = {tiling, column, 0};
+        auto levels = cornerLevel(plane, 0.0f);
+        auto outdated = std::make_shared<LevelIndices>(*levels->indices);
+        outdated->indices.insert(outdated->indices.end(), {0, 3, 6, 0, 6, 3});
+        outdated->indices.insert(outdated->indices.end(), {2, 5, 8, 2, 8, 5, 2, 5, 8, 2, 8, 5});
+        outdated->levels[0].fills[2] = {6, 6};
+        outdated->levels[0].fills[3] = {12, 12};
+        levels->outdated = outdated;
+        levels->vertexCount = plane->vertexCount();
+        mesh->detailLevels = levels;
+        return mesh;
+    };
+    auto left = tile(0);
+    auto right = tile(1);
+    const auto leftLevels = left->detailLevels;
+    const auto rightLevels = right->detailLevels;
+    const auto leftPlane = left->geometry;
+    camera.position = {0, 0, 6};
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::size_t triangles;
+    };
+    const Case cases[] = {
+        {"both fit, at one level", [] {}, 2u + 2u},
+        {"the left one written, both at one level",
+         [&] { left->geometry->attribute("position")->markChanged(); }, 2u + 2u},
+        {"the left one written, the right one in full",
+         [&] {
+             left->geometry->attribute("position")->markChanged();
+             right->detailLevels.reset();
+         },
+         2u + 4u + 8u},
+        {"the left one given a geometry of other vertices",
+         [&] { left->geometry = makePlaneGeometry(2, 2, 3, 3); }, 18u + 2u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        left->geometry = leftPlane;
+        left->detailLevels = leftLevels;
+        right->detailLevels = rightLevels;
+        c.set();
+        draw();
+        EXPECT_EQ(renderer->stats().triangles, c.triangles);
+        EXPECT_EQ(renderer->stats().glErrors, 0);
+    }
+}
+
 // 2 × 2 flat planes side by side at their one-cell level, lit and shadowed by a sun: given the
 // tiling's side they are one draw, and the picture is the one they make drawn one by one.
 TEST_F(RendererTest, FlatTilesDrawnAsOneLookAsDrawnOneByOne) {

@@ -144,5 +144,16 @@ TEST_F(TileMergeTest, TilesThatDifferAreDrawnByThemselves) {
     }
 }
 
+// Tiles drawn at levels built while they were flat, from their outdated lists once written:
+// the levels tell nothing of the surface now, which may have a hill.
+TEST_F(TileMergeTest, TilesWrittenSinceTheirLevelsWereBuiltAreDrawnByThemselves) {
+    plane->attribute("position")->markChanged();
+    const auto draws = mergeFlatTiles(candidates);
+    ASSERT_EQ(draws.size(), 4u);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i].drawnBy, i);
+    }
+}
+
 }  // namespace
 }  // namespace ridgemere

@@ -20,6 +20,9 @@ namespace ridgemere {
 
 namespace {
 
+// Run lengths: flat ground shrinks to almost nothing and the file writes at disk speed. ZIP
+// takes seconds on the largest terrain and saves under a tenth on sculpted float heights.
+constexpr Imf::Compression kWriteCompression = Imf::RLE_COMPRESSION;
 // Rows handed to the library at a time when reading colour; bounds the scratch memory.
 constexpr int kRowsPerStrip = 64;
 
@@ -192,7 +195,7 @@ void writeExrHeightmap(QIODevice& device, const HeightGrid& grid) {
     initialiseLibrary();
     try {
         Imf::Header header(grid.columns, grid.rows);
-        header.compression() = Imf::ZIP_COMPRESSION;
+        header.compression() = kWriteCompression;
         header.channels().insert("Y", Imf::Channel(Imf::FLOAT));
         DeviceOutput output(device);
         Imf::OutputFile file(output, header);

@@ -104,6 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                     return whole.left(whole.size() / 2);
                 }),
                 "truncated"},
+        BadCase{"PngDamagedData", HeightmapFormat::Png16, bytes([] {
+                    QByteArray file = bytesOf(
+                        [](QIODevice& d) { writePngHeightmap(d, encodeHeights(hills(300, 300))); });
+                    file[file.size() / 2] = static_cast<char>(file[file.size() / 2] ^ 0x10);
+                    return file;
+                }),
+                "damaged"},
         BadCase{"PngTooWide", HeightmapFormat::Png16, bytes([] {
                     QImage wide(kMaxHeightmapSide + 1, 1, QImage::Format_Grayscale8);
                     wide.fill(0);

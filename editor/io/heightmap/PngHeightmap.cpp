@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <csetjmp>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -24,6 +25,13 @@ constexpr int kWriteFilter = PNG_FILTER_UP;
 // 16-bit colour with alpha: the deepest image a PNG gives.
 constexpr int kMaxBitsPerPixel = 64;
 constexpr std::size_t kSignatureBytes = 8;
+// The most a chunk beside the pixels may inflate to.
+constexpr png_alloc_size_t kMaxSideDataBytes = 8 << 20;
+// A chunk's length, its type, and after its data a checksum.
+constexpr qint64 kChunkHeaderBytes = 8;
+constexpr qint64 kChunkChecksumBytes = 4;
+// Rows compressed per IDAT chunk when writing: few chunks for readers to walk.
+constexpr std::size_t kWriteChunkBytes = 1 << 20;
 
 // libpng's stream, error and device state. libpng reports errors by longjmp to the latest
 // `guarded` call; the frames it skips hold nothing with a destructor.
@@ -118,6 +126,38 @@ void checkSignature(QIODevice& device) {
     }
 }
 
+// libpng takes the memory for a text or profile chunk as the chunk's header asks, before it
+// reads the data: a small file must not make it ask for gigabytes. So every chunk's length
+// must fit in the bytes that follow it, checked by walking the headers of a seekable device.
+void checkChunkLengths(QIODevice& device) {
+    if (device.isSequential()) {
+        return;
+    }
+    const qint64 first = device.pos();
+    const qint64 end = device.size();
+    for (qint64 at = first; at + kChunkHeaderBytes <= end;) {
+        unsigned char header[kChunkHeaderBytes];
+        if (!device.seek(at) ||
+            device.read(reinterpret_cast<char*>(header), kChunkHeaderBytes) != kChunkHeaderBytes) {
+            break;  // libpng tells what is wrong
+        }
+        const qint64 length = png_get_uint_32(header);
+        const std::string type(reinterpret_cast<const char*>(header) + 4, 4);
+        const qint64 next = at + kChunkHeaderBytes + length + kChunkChecksumBytes;
+        if (next > end) {
+            throw HeightmapError(HeightmapProblem::Damaged,
+                                 "it is truncated: a chunk \"" + type + "\" of " +
+                                     std::to_string(length) + " bytes starts " +
+                                     std::to_string(end - at) + " bytes before its end");
+        }
+        if (type == "IEND") {
+            break;
+        }
+        at = next;
+    }
+    device.seek(first);
+}
+
 // Refuses sizes the heightmap or the memory allowed for images cannot take, before any
 // allocation for the pixels.
 void checkSize(png_uint_32 width, png_uint_32 height, bool colour) {
@@ -127,8 +167,8 @@ void checkSize(png_uint_32 width, png_uint_32 height, bool colour) {
                                  " samples; at most " + std::to_string(kMaxHeightmapSide) +
                                  " a side are allowed");
     }
-    // The codes, and for colour the three channels they are weighed from.
-    const double bytesPerSample = colour ? 8.0 : 2.0;
+    // 16-bit greys, or the three channels they are weighed from.
+    const double bytesPerSample = colour ? 6.0 : 2.0;
     const double megabytes = double(width) * height * bytesPerSample / (1 << 20);
     if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit()) {
         throw HeightmapError(HeightmapProblem::TooLarge,
@@ -158,12 +198,13 @@ std::vector<png_bytep> rowPointers(void* samples, std::size_t rowBytes, png_uint
     return pointers;
 }
 
-// Rec. 709 luminance of 16-bit RGB, rounded to a code.
-void weighColour(const std::vector<std::uint16_t>& rgb, std::vector<std::uint16_t>& codes) {
-    for (std::size_t k = 0; k < codes.size(); ++k) {
+// Rec. 709 luminance of 16-bit RGB triples, rounded to codes, in place: code k takes the
+// place of the first channel of triple k.
+void weighColour(std::uint16_t* samples, std::size_t pixels) {
+    for (std::size_t k = 0; k < pixels; ++k) {
         const double luminance =
-            0.2126 * rgb[3 * k] + 0.7152 * rgb[3 * k + 1] + 0.0722 * rgb[3 * k + 2];
-        codes[k] = static_cast<std::uint16_t>(std::lround(luminance));
+            0.2126 * samples[3 * k] + 0.7152 * samples[3 * k + 1] + 0.0722 * samples[3 * k + 2];
+        samples[k] = static_cast<std::uint16_t>(std::lround(luminance));
     }
 }
 
@@ -217,6 +258,7 @@ void writePngHeightmap(QIODevice& device, const EncodedHeights& heights) {
         png_set_text(png, session.info(), &text, 1);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, kWriteFilter);
         png_set_compression_level(png, kWriteLevel);
+        png_set_compression_buffer_size(png, kWriteChunkBytes);
         png_write_info(png, session.info());
         if constexpr (std::endian::native == std::endian::little) {
             png_set_swap(png);
@@ -232,12 +274,15 @@ void writePngHeightmap(QIODevice& device, const EncodedHeights& heights) {
 
 HeightGrid readPngHeightmap(QIODevice& device, const HeightRange& withoutRange) {
     checkSignature(device);
+    checkChunkLengths(device);
     PngSession session(device, false);
     png_structp png = session.png();
     png_infop info = session.info();
     png_set_sig_bytes(png, kSignatureBytes);
     // The size check below speaks for every size libpng accepts.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // Compressed text and profiles may not inflate beyond this.
+    png_set_chunk_malloc_max(png, kMaxSideDataBytes);
     if (!session.guarded([&] { png_read_info(png, info); })) {
         throwDamaged(session);
     }
@@ -246,14 +291,11 @@ HeightGrid readPngHeightmap(QIODevice& device, const HeightRange& withoutRange) 
     const bool colour = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) != 0;
     checkSize(width, height, colour);
 
-    HeightCodes codes;
-    codes.columns = static_cast<int>(width);
-    codes.rows = static_cast<int>(height);
-    codes.codes.resize(static_cast<std::size_t>(width) * height);
-    std::vector<std::uint16_t> rgb(colour ? codes.codes.size() * 3 : 0);
-    void* samples = colour ? static_cast<void*>(rgb.data()) : codes.codes.data();
+    // Left unset for libpng to fill: memory is touched only as the file's data arrives.
+    const std::size_t pixels = std::size_t(width) * height;
+    const auto samples = std::make_unique_for_overwrite<std::uint16_t[]>(pixels * (colour ? 3 : 1));
     const std::size_t rowBytes = std::size_t(width) * (colour ? 6 : 2);
-    std::vector<png_bytep> rows = rowPointers(samples, rowBytes, height);
+    std::vector<png_bytep> rows = rowPointers(samples.get(), rowBytes, height);
     if (!session.guarded([&] {
             requestSixteenBitSamples(png);
             png_read_update_info(png, info);
@@ -272,9 +314,10 @@ HeightGrid readPngHeightmap(QIODevice& device, const HeightRange& withoutRange) 
         throwDamaged(session);
     }
     if (colour) {
-        weighColour(rgb, codes.codes);
+        weighColour(samples.get(), pixels);
     }
-    return decodeHeights(codes, rangeOf(session, withoutRange));
+    return decodeHeights({samples.get(), pixels}, static_cast<int>(width), static_cast<int>(height),
+                         rangeOf(session, withoutRange));
 }
 
 }  // namespace ridgemere

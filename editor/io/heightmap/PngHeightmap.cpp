@@ -1,7 +1,6 @@
 #include "editor/io/heightmap/PngHeightmap.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <QIODevice>
 #include <QImageReader>
@@ -42,6 +41,7 @@ class PngSession {
                        : png_create_read_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
         info_ = png_ ? png_create_info_struct(png_) : nullptr;
         if (info_ == nullptr) {
+            destroy();
             throw std::bad_alloc();
         }
         if (writing) {
@@ -50,13 +50,7 @@ class PngSession {
             png_set_read_fn(png_, this, onRead);
         }
     }
-    ~PngSession() {
-        if (writing_) {
-            png_destroy_write_struct(&png_, &info_);
-        } else {
-            png_destroy_read_struct(&png_, &info_, nullptr);
-        }
-    }
+    ~PngSession() { destroy(); }
     PngSession(const PngSession&) = delete;
     PngSession& operator=(const PngSession&) = delete;
 
@@ -76,6 +70,13 @@ class PngSession {
     }
 
   private:
+    void destroy() {
+        if (writing_) {
+            png_destroy_write_struct(&png_, &info_);
+        } else {
+            png_destroy_read_struct(&png_, &info_, nullptr);
+        }
+    }
     static PngSession& of(png_structp png) {
         return *static_cast<PngSession*>(png_get_io_ptr(png));
     }

@@ -27,6 +27,7 @@ namespace {
 // are written as they are.
 constexpr double kRepeatedShareForZip = 0.5;
 constexpr int kRowsCountedForCompression = 64;
+
 // Rows handed to the library at a time when reading colour; bounds the scratch memory.
 constexpr int kRowsPerStrip = 64;
 

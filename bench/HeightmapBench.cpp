@@ -1,8 +1,8 @@
 // Heightmaps of the 5120 m / 1 m terrain (5,121 x 5,121 samples): export from the chunks to a
 // file, and import from a file to new chunk surfaces put in place, per format. Both run off
 // the UI thread in the editor, the import packing the surfaces it replaces for the undo step;
-// install_ms is the part the UI thread does: the surfaces swapped in, the undo step made of the
-// packed surfaces, the replaced ones released.
+// read_ms is the file read to heights; install_ms is the part the UI thread does: the surfaces
+// swapped in, the undo step made of the packed surfaces, the replaced ones released.
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -79,10 +79,14 @@ void importTerrain(benchmark::State& state, HeightmapFormat format) {
     QTemporaryDir dir;
     const QString path = fileFor(dir, format);
     writeHeightmapFile(path, format, hills(heightmapSide(t.layout)));
+    double readSeconds = 0.0;
     double installSeconds = 0.0;
     double stepBytes = 0.0;
     for (auto _ : state) {
+        const auto readStart = std::chrono::steady_clock::now();
         HeightGrid grid = readHeightmapFile(path, format, 256.0);
+        readSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
         const int side = heightmapSide(t.layout);
         std::vector<ChunkSurface> surfaces =
             buildChunkSurfaces(t.layout, resampleBilinear(std::move(grid), side, side));
@@ -100,6 +104,7 @@ void importTerrain(benchmark::State& state, HeightmapFormat format) {
         step.reset();  // kept by the history in the editor
         state.ResumeTiming();
     }
+    state.counters["read_ms"] = readSeconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["install_ms"] = installSeconds * 1e3 / static_cast<double>(state.iterations());
     state.counters["file_MB"] = QFileInfo(path).size() / 1e6;
     state.counters["undo_step_MB"] = stepBytes / 1e6;

@@ -20,8 +20,32 @@ namespace ridgemere {
 
 namespace {
 
+// ZIP shrinks ground that keeps one height (flat land, plateaus, a floor) to almost nothing,
+// but where neighbours differ, as on sculpted hills, it saves under a tenth of a float file
+// and takes seconds on the largest terrain. So it is used only when at least this share of
+// samples repeats its left neighbour, counted over a spread of rows; otherwise the samples
+// are written as they are.
+constexpr double kRepeatedShareForZip = 0.5;
+constexpr int kRowsCountedForCompression = 64;
+
 // Rows handed to the library at a time when reading colour; bounds the scratch memory.
 constexpr int kRowsPerStrip = 64;
+
+Imf::Compression compressionFor(const HeightGrid& grid) {
+    std::size_t repeated = 0;
+    std::size_t counted = 0;
+    const int step = std::max(1, grid.rows / kRowsCountedForCompression);
+    for (int row = 0; row < grid.rows; row += step) {
+        const float* samples = &grid.heights[static_cast<std::size_t>(row) * grid.columns];
+        for (int column = 1; column < grid.columns; ++column) {
+            repeated += samples[column] == samples[column - 1] ? 1 : 0;
+        }
+        counted += static_cast<std::size_t>(grid.columns - 1);
+    }
+    return counted > 0 && double(repeated) >= kRepeatedShareForZip * double(counted)
+               ? Imf::ZIP_COMPRESSION
+               : Imf::NO_COMPRESSION;
+}
 
 void initialiseLibrary() {
     static std::once_flag once;
@@ -192,7 +216,7 @@ void writeExrHeightmap(QIODevice& device, const HeightGrid& grid) {
     initialiseLibrary();
     try {
         Imf::Header header(grid.columns, grid.rows);
-        header.compression() = Imf::ZIP_COMPRESSION;
+        header.compression() = compressionFor(grid);
         header.channels().insert("Y", Imf::Channel(Imf::FLOAT));
         DeviceOutput output(device);
         Imf::OutputFile file(output, header);

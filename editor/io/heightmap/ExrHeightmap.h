@@ -6,8 +6,9 @@ class QIODevice;
 
 namespace ridgemere {
 
-// Writes the heights as a scanline OpenEXR image with one 32-bit float channel "Y", exactly,
-// zip-compressed. Throws HeightmapError when the device fails.
+// Writes the heights as a scanline OpenEXR image with one 32-bit float channel "Y", exactly:
+// zip-compressed when at least half the ground repeats its neighbour's height, otherwise
+// uncompressed. Throws HeightmapError when the device fails.
 void writeExrHeightmap(QIODevice& device, const HeightGrid& grid);
 
 // Reads heights in metres from an OpenEXR image (half, float or unsigned int samples). The

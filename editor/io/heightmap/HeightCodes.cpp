@@ -43,12 +43,17 @@ EncodedHeights encodeHeights(const HeightGrid& grid) {
 }
 
 HeightGrid decodeHeights(const HeightCodes& codes, const HeightRange& range) {
+    return decodeHeights(codes.codes, codes.columns, codes.rows, range);
+}
+
+HeightGrid decodeHeights(std::span<const std::uint16_t> codes, int columns, int rows,
+                         const HeightRange& range) {
     HeightGrid grid;
-    grid.columns = codes.columns;
-    grid.rows = codes.rows;
-    grid.heights.resize(codes.codes.size());
+    grid.columns = columns;
+    grid.rows = rows;
+    grid.heights.resize(codes.size());
     const double step = (range.high - range.low) / kTopCode;
-    std::transform(codes.codes.begin(), codes.codes.end(), grid.heights.begin(),
+    std::transform(codes.begin(), codes.end(), grid.heights.begin(),
                    [&](std::uint16_t c) { return static_cast<float>(range.low + c * step); });
     return grid;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ EncodedHeights encodeHeights(const HeightGrid& grid);
 
 // Codes back to heights: code c is low + c × (high − low) / 65535.
 HeightGrid decodeHeights(const HeightCodes& codes, const HeightRange& range);
+// The same for columns × rows codes, row by row, held by the caller.
+HeightGrid decodeHeights(std::span<const std::uint16_t> codes, int columns, int rows,
+                         const HeightRange& range);
 
 // The key and the text of the range in a PNG: "LOW HIGH", each the shortest decimal text that
 // reads back as the same 32-bit float.

@@ -104,6 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
                     return whole.left(whole.size() / 2);
                 }),
                 "truncated"},
+        BadCase{"PngDamagedData", HeightmapFormat::Png16, bytes([] {
+                    QByteArray file = bytesOf(
+                        [](QIODevice& d) { writePngHeightmap(d, encodeHeights(hills(300, 300))); });
+                    file[file.size() / 2] = static_cast<char>(file[file.size() / 2] ^ 0x10);
+                    return file;
+                }),
+                "damaged"},
+        BadCase{"PngChunkLongerThanFile", HeightmapFormat::Png16, bytes([] {
+                    // A text chunk after the header that claims 2 GiB: refused before any
+                    // memory is taken for it.
+                    QByteArray file = bytesOf(
+                        [](QIODevice& d) { writePngHeightmap(d, encodeHeights(hills(3, 3))); });
+                    const QByteArray claim("\x7f\xff\xff\xfftEXt", 8);
+                    return file.insert(8 + 25, claim + QByteArray(16, 'x'));
+                }),
+                "\"tEXt\" of 2147483647 bytes"},
         BadCase{"PngTooWide", HeightmapFormat::Png16, bytes([] {
                     QImage wide(kMaxHeightmapSide + 1, 1, QImage::Format_Grayscale8);
                     wide.fill(0);

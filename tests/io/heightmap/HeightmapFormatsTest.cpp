@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <cstring>
 
 #include "editor/io/heightmap/ExrHeightmap.h"
+#include "editor/io/heightmap/HeightmapFiles.h"
 #include "editor/io/heightmap/PngHeightmap.h"
 #include "editor/io/heightmap/RawHeightmap.h"
 #include "tests/io/heightmap/HeightmapTestSupport.h"
@@ -38,6 +43,32 @@ TEST_F(HeightmapFormats, ExrKeepsEveryHeightBitwise) {
     ASSERT_EQ(back.rows, 23);
     ASSERT_EQ(back.heights.size(), grid.heights.size());
     EXPECT_EQ(std::memcmp(back.heights.data(), grid.heights.data(), grid.heights.size() * 4), 0);
+}
+
+// Zip only pays where the ground repeats heights; it costs seconds where every sample differs.
+TEST_F(HeightmapFormats, ExrIsZippedOnlyWhenMostGroundIsFlat) {
+    const struct {
+        const char* name;
+        HeightGrid grid;
+        Imf::Compression compression;
+    } cases[] = {
+        {"hills", hills(64, 48), Imf::NO_COMPRESSION},
+        {"plain with a hill on a third",
+         gridOf(64, 48, [](int i, int j) { return i < 21 ? 0.5f * i + 0.25f * j : 12.5f; }),
+         Imf::ZIP_COMPRESSION},
+        {"hill on two thirds",
+         gridOf(64, 48, [](int i, int j) { return i < 43 ? 0.5f * i + 0.25f * j : 12.5f; }),
+         Imf::NO_COMPRESSION},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("heights.exr");
+        writeHeightmapFile(path, HeightmapFormat::Exr32, c.grid);
+        EXPECT_EQ(Imf::InputFile(path.toStdString().c_str()).header().compression(), c.compression)
+            << c.name;
+        const HeightGrid back = readHeightmapFile(path, HeightmapFormat::Exr32, 1.0);
+        EXPECT_EQ(back.heights, c.grid.heights) << c.name;
+    }
 }
 
 TEST_F(HeightmapFormats, PngKeepsHeightsWithinOneCodeAndCarriesTheRange) {

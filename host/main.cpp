@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "editor/base/AllocatorTuning.h"
 #include "editor/state/KeyValueStorage.h"
 #include "editor/viewport/widget/Viewport.h"
 #include "host/Editor.h"
@@ -22,6 +23,7 @@ __declspec(dllexport) int AmdPowerXpressRequestHighPerformance = 1;
 int main(int argc, char** argv) {
     using namespace ridgemere;
 
+    runUnderAllocatorTunables(argv);
     if (const auto problem = missingDisplay(currentDisplayEnvironment())) {
         return reportStartupFailure(*problem);
     }

@@ -41,6 +41,14 @@ class RendererTest : public testing::RenderFixture {
         return mesh;
     }
 
+    // A plane of 2 × 2 cells in a tiling of two columns, the first centred at x = −1.
+    std::shared_ptr<Mesh> addTile(const std::shared_ptr<const DetailTiling>& tiling, int column) {
+        auto mesh = add(makePlaneGeometry(2, 2, 2, 2), basic(glm::vec3(1)));
+        mesh->position.x = 2.0f * static_cast<float>(column) - 1.0f;
+        mesh->detailTile = {tiling, column, 0};
+        return mesh;
+    }
+
     int countDrawn() {
         const auto pixels = renderer->readPixels(0, 0, kSize, kSize);
         int drawn = 0;
@@ -569,6 +577,17 @@ std::shared_ptr<DetailLevels> cornerLevel(const std::shared_ptr<Geometry>& plane
     return levels;
 }
 
+// A plane's corner level with fills upright over the middle vertex of its first column (2
+// triangles, both windings) and of its last one (4: the same twice).
+std::shared_ptr<LevelIndices> withColumnFills(const LevelIndices& level) {
+    auto filled = std::make_shared<LevelIndices>(level);
+    filled->indices.insert(filled->indices.end(), {0, 3, 6, 0, 6, 3});
+    filled->indices.insert(filled->indices.end(), {2, 5, 8, 2, 8, 5, 2, 5, 8, 2, 8, 5});
+    filled->levels[0].fills[2] = {6, 6};
+    filled->levels[0].fills[3] = {12, 12};
+    return filled;
+}
+
 TEST_F(RendererTest, CoarserLevelIsDrawnWhileItsErrorStaysUnderAPixel) {
     auto plane = makePlaneGeometry(2, 2, 2, 2);
     auto mesh = add(plane, basic(glm::vec3(1)));
@@ -636,18 +655,9 @@ TEST_F(RendererTest, CoarserLevelIsDrawnWhileItsErrorStaysUnderAPixel) {
 TEST_F(RendererTest, FillsAreDrawnTowardNeighboursAtAnotherLevel) {
     auto tiling = std::make_shared<const DetailTiling>(DetailTiling{2, 1});
     auto tile = [&](int column) {
-        auto plane = makePlaneGeometry(2, 2, 2, 2);
-        auto mesh = add(plane, basic(glm::vec3(1)));
-        mesh->position.x = 2.0f * static_cast<float>(column) - 1.0f;
-        mesh->detailTile = {tiling, column, 0};
-        auto levels = std::make_shared<DetailLevels>(*cornerLevel(plane, 0.0f));
-        auto indices = std::make_shared<LevelIndices>(*levels->indices);
-        // Upright over the middle vertex of the side, in both windings.
-        indices->indices.insert(indices->indices.end(), {0, 3, 6, 0, 6, 3});
-        indices->indices.insert(indices->indices.end(), {2, 5, 8, 2, 8, 5, 2, 5, 8, 2, 8, 5});
-        indices->levels[0].fills[2] = {6, 6};
-        indices->levels[0].fills[3] = {12, 12};
-        levels->indices = indices;
+        auto mesh = addTile(tiling, column);
+        auto levels = std::make_shared<DetailLevels>(*cornerLevel(mesh->geometry, 0.0f));
+        levels->indices = withColumnFills(*levels->indices);
         mesh->detailLevels = levels;
         return mesh;
     };
@@ -695,18 +705,10 @@ TEST_F(RendererTest, FillsAreDrawnTowardNeighboursAtAnotherLevel) {
 TEST_F(RendererTest, PlanesWrittenSinceTheirLevelsWereBuiltAreDrawnAtThemUntilBuiltAgain) {
     auto tiling = std::make_shared<const DetailTiling>(DetailTiling{2, 1});
     auto tile = [&](int column) {
-        auto plane = makePlaneGeometry(2, 2, 2, 2);
-        auto mesh = add(plane, basic(glm::vec3(1)));
-        mesh->position.x = 2.0f * static_cast<float>(column) - 1.0f;
-        mesh->detailTile = {tiling, column, 0};
-        auto levels = cornerLevel(plane, 0.0f);
-        auto outdated = std::make_shared<LevelIndices>(*levels->indices);
-        outdated->indices.insert(outdated->indices.end(), {0, 3, 6, 0, 6, 3});
-        outdated->indices.insert(outdated->indices.end(), {2, 5, 8, 2, 8, 5, 2, 5, 8, 2, 8, 5});
-        outdated->levels[0].fills[2] = {6, 6};
-        outdated->levels[0].fills[3] = {12, 12};
-        levels->outdated = outdated;
-        levels->vertexCount = plane->vertexCount();
+        auto mesh = addTile(tiling, column);
+        auto levels = cornerLevel(mesh->geometry, 0.0f);
+        levels->outdated = withColumnFills(*levels->indices);
+        levels->vertexCount = mesh->geometry->vertexCount();
         mesh->detailLevels = levels;
         return mesh;
     };

@@ -419,11 +419,13 @@ void ProjectSession::writeRecovery() {
                     try {
                         std::filesystem::create_directories(recoveryFile_.parent_path());
                         if (plan.complete) {
+                            // The project changes only with the whole terrain (a save, an
+                            // open), after which the recovery file is written anew.
                             writeProject(recoveryFile_, snapshot);
+                            writeProjectNote(recoveryFile_, project);
                         } else {
                             updateProject(recoveryFile_, snapshot);
                         }
-                        writeProjectNote(recoveryFile_, project);
                     } catch (const std::exception& error) {
                         failure = error.what();
                     }

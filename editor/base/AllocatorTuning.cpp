@@ -10,14 +10,15 @@
 
 namespace ridgemere {
 
-const char* allocatorTunables() {
 #if defined(__GLIBC__)
-    return "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
-           "glibc.malloc.trim_threshold=1073741824";
-#else
-    return "";
+namespace {
+
+constexpr const char* kAllocatorTunables =
+    "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
+    "glibc.malloc.trim_threshold=1073741824";
+
+}  // namespace
 #endif
-}
 
 void runUnderAllocatorTunables(char** argv) {
 #if defined(__GLIBC__)
@@ -30,7 +31,7 @@ void runUnderAllocatorTunables(char** argv) {
         return;
     }
     const std::string tunables =
-        original ? *original + ":" + allocatorTunables() : std::string(allocatorTunables());
+        original ? *original + ":" + kAllocatorTunables : std::string(kAllocatorTunables);
     if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) {
         return;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <zstd.h>
 
@@ -22,23 +23,18 @@ std::size_t byteSize(const std::vector<T>& values) {
 
 // A geometry like `like` with these positions, normals and indices. The chunk takes it whole:
 // writing into the chunk's own geometry would first copy the one an undo step holds.
-std::shared_ptr<Geometry> surfaceLike(const Geometry& like, std::span<const float> positions,
-                                      std::span<const float> normals,
-                                      std::span<const std::uint16_t> indices) {
+std::shared_ptr<Geometry> surfaceLike(const Geometry& like, std::vector<float> positions,
+                                      std::vector<float> normals,
+                                      std::vector<std::uint16_t> indices) {
     auto surface = std::make_shared<Geometry>();
     surface->mode = like.mode;
     for (const auto& [name, attribute] : like.attributes()) {
-        std::vector<float> data;
-        if (name == "position") {
-            data.assign(positions.begin(), positions.end());
-        } else if (name == "normal") {
-            data.assign(normals.begin(), normals.end());
-        } else {
-            data = attribute.data;
-        }
+        std::vector<float> data = name == "position" ? std::move(positions)
+                                  : name == "normal" ? std::move(normals)
+                                                     : attribute.data;
         surface->setAttribute(name, std::move(data), attribute.itemSize, attribute.normalized);
     }
-    surface->setIndex16({indices.begin(), indices.end()});
+    surface->setIndex16(std::move(indices));
     return surface;
 }
 
@@ -61,8 +57,7 @@ PackedSurface packSurface(const Geometry& geometry) {
         throw std::invalid_argument("not a terrain chunk geometry");
     }
     const auto& indices = geometry.index.u16;
-    const std::size_t rawSize =
-        byteSize(positions->data) + byteSize(normals->data) + byteSize(indices);
+    const std::size_t rawSize = surfaceBytes(geometry);
     std::vector<std::byte> raw(rawSize);
     std::byte* out = raw.data();
     auto append = [&out](const auto& values) {
@@ -109,24 +104,17 @@ void restoreSurface(TerrainChunk& chunk, std::span<const std::byte> packed) {
     const auto* positions = reinterpret_cast<const float*>(in);
     const auto* normals = reinterpret_cast<const float*>(in + positionBytes);
     const auto* indices = reinterpret_cast<const std::uint16_t*>(in + positionBytes + normalBytes);
-    setSurface(chunk, {positions, positionBytes / sizeof(float)},
-               {normals, normalBytes / sizeof(float)},
-               {indices, indexBytes / sizeof(std::uint16_t)});
+    setSurface(chunk, {positions, positions + positionBytes / sizeof(float)},
+               {normals, normals + normalBytes / sizeof(float)},
+               {indices, indices + indexBytes / sizeof(std::uint16_t)});
 }
 
-void setSurface(TerrainChunk& chunk, std::span<const float> positions,
-                std::span<const float> normals, std::span<const std::uint16_t> indices) {
-    const TerrainChunk& current = chunk;
-    if (positions.size() != current.positionAttribute().data.size() ||
-        normals.size() != current.normalAttribute().data.size() ||
-        indices.size() != current.indices().size()) {
-        throw std::invalid_argument("surface of " + std::to_string(positions.size()) +
-                                    " position values and " + std::to_string(indices.size()) +
-                                    " indices does not fit the chunk");
-    }
+void setSurface(TerrainChunk& chunk, std::vector<float> positions, std::vector<float> normals,
+                std::vector<std::uint16_t> indices) {
     // Refits the hierarchy when the index list is the chunk's (what an undo meets: the same
-    // triangles, moved) and rebuilds it otherwise.
-    chunk.replaceGeometry(surfaceLike(*chunk.geometry, positions, normals, indices));
+    // triangles, moved) and rebuilds it otherwise; refuses other counts, changing nothing.
+    chunk.replaceGeometry(
+        surfaceLike(*chunk.geometry, std::move(positions), std::move(normals), std::move(indices)));
 }
 
 }  // namespace ridgemere

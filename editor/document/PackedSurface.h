@@ -22,8 +22,8 @@ std::size_t surfaceBytes(const Geometry& geometry);
 // Gives the chunk a new geometry with this surface bit for bit (its other attributes as they
 // were) and refits its hierarchy (rebuilds it when the index list differs). Throws
 // std::invalid_argument, leaving the chunk as it was, unless the counts are the chunk's.
-void setSurface(TerrainChunk& chunk, std::span<const float> positions,
-                std::span<const float> normals, std::span<const std::uint16_t> indices);
+void setSurface(TerrainChunk& chunk, std::vector<float> positions, std::vector<float> normals,
+                std::vector<std::uint16_t> indices);
 
 // setSurface() from a packed surface. Throws
 // std::invalid_argument, leaving the chunk as it was, when the frame does not unpack to

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <sqlite3.h>
 #include <zstd.h>
@@ -266,7 +267,7 @@ void surfaceChunk(const std::filesystem::path& file, const TerrainLayout& layout
                                    std::to_string(layout.vertexCount()));
         }
     }
-    setSurface(chunk, positions, normals, indices);
+    setSurface(chunk, std::move(positions), std::move(normals), std::move(indices));
 }
 
 void checkIdentity(Database& db) {

@@ -167,9 +167,7 @@ std::shared_ptr<Geometry> TerrainChunk::replaceGeometry(std::shared_ptr<Geometry
         following = std::move(hierarchy_);
         following->refit(requireAttribute(*incoming, "position").data, incoming->index.u16);
     } else {
-        following = std::make_shared<ChunkHierarchy>();
-        following->build(requireAttribute(*incoming, "position").data, incoming->index.u16,
-                         ChunkHierarchy::kRebuildDepthLimit);
+        following = buildHierarchyFor(incoming).hierarchy;
     }
     return swapSurface({std::move(incoming), std::move(following)}).geometry;
 }

@@ -23,24 +23,27 @@ struct StrokeFixture {
     EditHistory history;
     std::size_t touched = 0;
 
-    // steps sculpt steps of a chisel of `size` metres from x = from to x = to along z = 0.
+    // `strokes` recorded strokes of `steps` sculpt steps each, of a chisel of `size` metres
+    // from x = from to x = to along z = 0.
     StrokeFixture(TerrainShape terrain, double size, double from, double to, int steps,
-                  glm::dvec3 camera)
+                  glm::dvec3 camera, int strokes = 1)
         : shape(terrain), chunks(*buildTerrainChunks(terrain.size, terrain.grid)) {
         Sculptor sculptor;
         Group brush;
         SculptSettings settings;
         settings.chiselSize = size;
         StrokeRecorder recorder;
-        recorder.begin(chunks);
-        for (int s = 0; s < steps; ++s) {
-            const double x = from + (to - from) * s / std::max(1, steps - 1);
-            sculptor.applyChisel({x, 0.0, 0.0}, settings, camera, &chunks, &brush);
+        for (int stroke = 0; stroke < strokes; ++stroke) {
+            recorder.begin(chunks);
+            for (int s = 0; s < steps; ++s) {
+                const double x = from + (to - from) * s / std::max(1, steps - 1);
+                sculptor.applyChisel({x, 0.0, 0.0}, settings, camera, &chunks, &brush);
+            }
+            auto step = recorder.finish(chunks, shape);
+            touched = step->chunks.size();
+            history.record(std::move(*step));
+            pack(history.stateId());
         }
-        auto step = recorder.finish(chunks, shape);
-        touched = step->chunks.size();
-        history.record(std::move(*step));
-        pack(history.stateId());
     }
 
     // An exchange leaves the step live; the editor packs it on a worker soon after, so every
@@ -69,9 +72,15 @@ StrokeFixture& largestStroke() {
     return fixture;
 }
 
-// The first exchange of a process gets its chunk memory fresh from the system, page by page;
-// later ones reuse what earlier steps freed, as an editor that has run a while does. Both are
-// reported: first_ms, and later_ms over the other iterations.
+StrokeFixture& strokeOverSculpted() {
+    // The largest stroke made twice: the second one's undo restores sculpted ground.
+    static StrokeFixture fixture({5120, 1}, 2560, -128, 128, 3, {1828.6, 2586.0, 1828.6}, 2);
+    return fixture;
+}
+
+// The first exchange of a process may get its chunk memory fresh from the system, page by
+// page; later ones reuse what earlier steps freed, as an editor that has run a while does. Both
+// are reported: first_ms, and later_ms over the other iterations.
 void runUndoRedo(benchmark::State& state, StrokeFixture& fixture) {
     const bool undo = state.range(0) == 0;
     double firstMs = -1.0, laterMs = 0.0;
@@ -122,6 +131,16 @@ void BM_UndoRedoLargestStroke(benchmark::State& state) {
     runUndoRedo(state, largestStroke());
 }
 BENCHMARK(BM_UndoRedoLargestStroke)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6)
+    ->UseRealTime();
+
+void BM_UndoRedoLargestStrokeOverSculpted(benchmark::State& state) {
+    runUndoRedo(state, strokeOverSculpted());
+}
+BENCHMARK(BM_UndoRedoLargestStrokeOverSculpted)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)

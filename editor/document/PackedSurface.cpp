@@ -38,6 +38,28 @@ std::shared_ptr<Geometry> surfaceLike(const Geometry& like, std::vector<float> p
     return surface;
 }
 
+// Bit for bit: the ground's 0 is not a restored −0.
+template <typename T>
+bool sameValues(const std::vector<T>& values, std::span<const T> other) {
+    return values.size() == other.size() &&
+           std::memcmp(values.data(), other.data(), byteSize(values)) == 0;
+}
+
+// Gives the chunk back the terrain's untouched ground when these arrays are it, and says
+// whether it did. An undo down to the ground then shares it again instead of copying it, and
+// needs no fresh memory: on a new terrain, that is every chunk of the first strokes.
+bool shareGround(TerrainChunk& chunk, std::span<const float> positions,
+                 std::span<const float> normals, std::span<const std::uint16_t> indices) {
+    std::shared_ptr<Geometry> ground = chunk.groundGeometry();
+    if (!ground || !sameValues(ground->attribute("position")->data, positions) ||
+        !sameValues(ground->attribute("normal")->data, normals) ||
+        !sameValues(ground->index.u16, indices)) {
+        return false;
+    }
+    chunk.replaceGeometry(std::move(ground));
+    return true;
+}
+
 }  // namespace
 
 std::size_t surfaceBytes(const Geometry& geometry) {
@@ -101,16 +123,24 @@ void restoreSurface(TerrainChunk& chunk, std::span<const std::byte> packed) {
                                     (ZSTD_isError(size) ? ZSTD_getErrorName(size) : "short"));
     }
     const std::byte* in = raw.data();
-    const auto* positions = reinterpret_cast<const float*>(in);
-    const auto* normals = reinterpret_cast<const float*>(in + positionBytes);
-    const auto* indices = reinterpret_cast<const std::uint16_t*>(in + positionBytes + normalBytes);
-    setSurface(chunk, {positions, positions + positionBytes / sizeof(float)},
-               {normals, normals + normalBytes / sizeof(float)},
-               {indices, indices + indexBytes / sizeof(std::uint16_t)});
+    const std::span positions(reinterpret_cast<const float*>(in), positionBytes / sizeof(float));
+    const std::span normals(reinterpret_cast<const float*>(in + positionBytes),
+                            normalBytes / sizeof(float));
+    const std::span indices(
+        reinterpret_cast<const std::uint16_t*>(in + positionBytes + normalBytes),
+        indexBytes / sizeof(std::uint16_t));
+    if (!shareGround(chunk, positions, normals, indices)) {
+        chunk.replaceGeometry(surfaceLike(*chunk.geometry, {positions.begin(), positions.end()},
+                                          {normals.begin(), normals.end()},
+                                          {indices.begin(), indices.end()}));
+    }
 }
 
 void setSurface(TerrainChunk& chunk, std::vector<float> positions, std::vector<float> normals,
                 std::vector<std::uint16_t> indices) {
+    if (shareGround(chunk, positions, normals, indices)) {
+        return;
+    }
     // Refits the hierarchy when the index list is the chunk's (what an undo meets: the same
     // triangles, moved) and rebuilds it otherwise; refuses other counts, changing nothing.
     chunk.replaceGeometry(

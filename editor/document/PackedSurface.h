@@ -20,7 +20,8 @@ PackedSurface packSurface(const Geometry& geometry);
 std::size_t surfaceBytes(const Geometry& geometry);
 
 // Gives the chunk a new geometry with this surface bit for bit (its other attributes as they
-// were) and refits its hierarchy (rebuilds it when the index list differs). Throws
+// were) and refits its hierarchy (rebuilds it when the index list differs); a surface that is
+// the terrain's untouched ground makes the chunk share the ground again. Throws
 // std::invalid_argument, leaving the chunk as it was, unless the counts are the chunk's.
 void setSurface(TerrainChunk& chunk, std::vector<float> positions, std::vector<float> normals,
                 std::vector<std::uint16_t> indices);

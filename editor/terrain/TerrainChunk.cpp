@@ -83,6 +83,9 @@ TerrainChunk::TerrainChunk(const TerrainChunk& surface, std::shared_ptr<Material
                            const glm::dvec3& worldOrigin)
     : Mesh(surface.geometry, material ? std::move(material) : makeDefaultMaterial()),
       hierarchy_(surface.hierarchy_),
+      ground_(surface.ground_ ? surface.ground_
+                              : std::make_shared<const Ground>(Ground{
+                                    {surface.geometry, surface.hierarchy_}, surface.detailLevels})),
       sharesSurface_(true),
       serial_(gNextSerial.fetch_add(1)),
       hierarchyVersion_(1) {
@@ -109,7 +112,12 @@ void TerrainChunk::ownSurface() {
 
 void TerrainChunk::ownHierarchy() {
     if (sharesSurface_ || hierarchy_.use_count() > 1) {
-        hierarchy_ = std::make_shared<ChunkHierarchy>(*hierarchy_);
+        if (spareHierarchy_) {
+            *spareHierarchy_ = *hierarchy_;
+            hierarchy_ = std::move(spareHierarchy_);
+        } else {
+            hierarchy_ = std::make_shared<ChunkHierarchy>(*hierarchy_);
+        }
     }
 }
 
@@ -159,7 +167,20 @@ void TerrainChunk::refitHierarchy(const glm::dvec3& localCentre, double radius, 
     ++hierarchyVersion_;
 }
 
+std::shared_ptr<Geometry> TerrainChunk::groundGeometry() const {
+    return ground_ ? ground_->surface.geometry : nullptr;
+}
+
 std::shared_ptr<Geometry> TerrainChunk::replaceGeometry(std::shared_ptr<Geometry> incoming) {
+    if (ground_ && incoming == ground_->surface.geometry) {
+        ChunkSurface previous = swapSurface(ground_->surface);
+        if (previous.hierarchy.use_count() == 1) {
+            spareHierarchy_ = std::move(previous.hierarchy);
+        }
+        detailLevels = ground_->levels;
+        sharesSurface_ = true;
+        return previous.geometry;
+    }
     requireSurface({incoming, hierarchy_}, *geometry);
     std::shared_ptr<ChunkHierarchy> following;
     if (incoming->index.u16 == geometry->index.u16) {

@@ -81,6 +81,12 @@ class TerrainChunk : public Mesh {
     // differ.
     std::shared_ptr<Geometry> replaceGeometry(std::shared_ptr<Geometry> incoming);
 
+    // The flat surface of the terrain the chunk belongs to, which its untouched chunks share;
+    // null for a chunk made from a geometry of its own. Given it back by replaceGeometry() (an
+    // undo down to untouched ground), a chunk shares it again, with its hierarchy and levels,
+    // instead of holding a copy.
+    std::shared_ptr<Geometry> groundGeometry() const;
+
     // A hierarchy built away from the chunk, on any thread, from a snapshot of its geometry
     // (holding `geometry` is one). adoptHierarchy() then replaces the chunk's hierarchy with it;
     // when the chunk was written since the snapshot, the boxes are refitted to its positions as
@@ -116,7 +122,17 @@ class TerrainChunk : public Mesh {
     void ownSurface();
     void ownHierarchy();
 
+    struct Ground {
+        ChunkSurface surface;
+        std::shared_ptr<const DetailLevels> levels;
+    };
+
     std::shared_ptr<ChunkHierarchy> hierarchy_;
+    std::shared_ptr<const Ground> ground_;
+    // The chunk's own hierarchy from before it went back to the ground: its memory takes the
+    // next private copy, so that undo and redo between the ground and a sculpted surface need
+    // no fresh pages for it.
+    std::shared_ptr<ChunkHierarchy> spareHierarchy_;
     bool sharesSurface_ = false;
     std::uint64_t serial_;
     std::uint64_t hierarchyVersion_ = 0;

@@ -91,6 +91,44 @@ TEST(EditHistory, UndoAndRedoGiveBackEverySurfaceBitForBitPackedOrLive) {
     }
 }
 
+TEST(EditHistory, AnUndoDownToUntouchedGroundSharesTheGroundAgain) {
+    for (const bool packing : {true, false}) {
+        SCOPED_TRACE(packing ? "packed" : "live");
+        EditedTerrain terrain;
+        terrain.packing = packing;
+        const auto flat = surfaces(terrain.chunks);
+        const auto ground = terrain.chunks[0]->groundGeometry();
+        auto written = [&] {
+            std::vector<std::size_t> indices;
+            for (std::size_t i = 0; i < terrain.chunks.size(); ++i) {
+                if (!terrain.chunks[i]->sharesSurface()) {
+                    indices.push_back(i);
+                }
+            }
+            return indices;
+        };
+        // Within one chunk, then back.
+        ASSERT_TRUE(terrain.stroke({-400.0, -400.0}, {-300.0, -400.0}));
+        const auto touched = written();
+        ASSERT_EQ(touched.size(), 1u);
+        ASSERT_TRUE(terrain.undo());
+        EXPECT_TRUE(written().empty());
+        EXPECT_EQ(terrain.chunks[touched[0]]->geometry, ground);
+        EXPECT_EQ(surfaces(terrain.chunks), flat);
+
+        // Written again, the chunk copies the ground and the others keep it.
+        ASSERT_TRUE(terrain.stroke({-400.0, -300.0}, {-300.0, -300.0}, "lower"));
+        EXPECT_EQ(written(), touched);
+        const auto lowered = surfaces(terrain.chunks);
+        for (std::size_t i = 0; i < flat.size(); ++i) {
+            EXPECT_EQ(lowered[i] == flat[i], i != touched[0]) << "chunk " << i;
+        }
+        ASSERT_TRUE(terrain.undo());
+        ASSERT_TRUE(terrain.redo());
+        EXPECT_EQ(surfaces(terrain.chunks), lowered);
+    }
+}
+
 TEST(EditHistory, ALiveStepCountsWholeAndDropsNothingUntilItIsPacked) {
     EditedTerrain terrain;
     terrain.packing = false;

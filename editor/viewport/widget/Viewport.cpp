@@ -117,11 +117,13 @@ class Viewport::Surface : public QOpenGLWidget {
     Viewport& owner_;
 };
 
-// Keys, clicks and the wheel anywhere in the program except on the drawing surface, whose
-// pointer input the next frame answers itself.
+// Keys anywhere in the program, and clicks and the wheel anywhere but on the drawing surface,
+// whose pointer input the next frame answers itself.
 bool Viewport::InputWatch::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
+            input_ = true;
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:

@@ -117,6 +117,25 @@ class Viewport::Surface : public QOpenGLWidget {
     Viewport& owner_;
 };
 
+// Keys anywhere in the program, and clicks and the wheel anywhere but on the drawing surface,
+// whose pointer input the next frame answers itself.
+bool Viewport::InputWatch::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            input_ = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            input_ = input_ || watched != surface_;
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
 QSurfaceFormat Viewport::surfaceFormat() {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -142,11 +161,13 @@ Viewport::Viewport(std::shared_ptr<Scene> scene, QWidget* parent)
         QCoreApplication::postEvent(this, new QEvent(kFrameDue), Qt::LowEventPriority);
     });
     context_.setFrameScheduler([this] { frameTimer_.start(); });
+    qApp->installEventFilter(&inputWatch_);
     const QString problem = openGlProblem();
     if (problem.isEmpty()) {
         surface_ = new Surface(*this);
         surface_->setObjectName("viewportSurface");
         surface_->installEventFilter(this);
+        inputWatch_.watchAllBut(surface_);
         context_.setSurface(surface_);
     } else {
         showUnavailable(problem);
@@ -154,6 +175,7 @@ Viewport::Viewport(std::shared_ptr<Scene> scene, QWidget* parent)
 }
 
 Viewport::~Viewport() {
+    qApp->removeEventFilter(&inputWatch_);
     context_.setFrameScheduler(nullptr);
     if (watchedWindow_ != nullptr) {
         watchedWindow_->removeEventFilter(this);
@@ -300,6 +322,15 @@ void Viewport::requestFrame() {
 
 bool Viewport::event(QEvent* event) {
     if (event->type() == kFrameDue) {
+        // Input first: what it set off (queued calls, layouts, the repaint that answers it)
+        // reaches the screen before the frame starts, not after it. Once per frame, so that
+        // input coming without pause cannot hold frames back.
+        if (!frameHeld_ && inputWatch_.take()) {
+            frameHeld_ = true;
+            frameTimer_.start();
+            return true;
+        }
+        frameHeld_ = false;
         if (surface_ != nullptr && unavailable_.isEmpty()) {
             surface_->update();
         }

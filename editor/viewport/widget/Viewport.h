@@ -104,6 +104,19 @@ class Viewport : public QWidget {
   private:
     static constexpr QEvent::Type kFrameDue = static_cast<QEvent::Type>(QEvent::User + 1);
     class Surface;
+    // Notes input that the rest of the window answers, so that the answer paints first.
+    class InputWatch : public QObject {
+      public:
+        void watchAllBut(const QObject* surface) { surface_ = surface; }
+        bool take() { return std::exchange(input_, false); }
+
+      protected:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+      private:
+        const QObject* surface_ = nullptr;
+        bool input_ = false;
+    };
     friend class Surface;
 
     void paintFrame();
@@ -126,6 +139,8 @@ class Viewport : public QWidget {
     PixelSize buffer_;
     QElapsedTimer frameClock_;
     QTimer frameTimer_;
+    InputWatch inputWatch_;
+    bool frameHeld_ = false;
     std::uint64_t frames_ = 0;
     QString unavailable_;
     QPointer<QWidget> watchedWindow_;

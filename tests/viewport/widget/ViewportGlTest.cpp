@@ -1,6 +1,12 @@
 // The viewport drawing for real: needs an X display (scripts/test runs the suite under Xvfb).
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QOpenGLWidget>
 #include <QTest>
 
@@ -37,6 +43,30 @@ class FlatContent : public ViewportContent {
     Restorer restore;
     Remover stop;
     std::vector<double> times;
+};
+
+// Answers a key as the editor's panels do: through a queued call that rebuilds and repaints it.
+class AnsweringPanel : public QWidget {
+  public:
+    explicit AnsweringPanel(std::vector<std::string>& log) : log_(log) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent*) override {
+        answering_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (std::exchange(answering_, false)) {
+            log_.push_back("answer");
+        }
+    }
+
+  private:
+    std::vector<std::string>& log_;
+    bool answering_ = false;
 };
 
 [[maybe_unused]] const bool kSurfaceFormat = testing::useViewportSurfaceFormat();
@@ -153,6 +183,37 @@ TEST_F(ViewportGlTest, AtRestNothingIsDrawnUntilSomethingAsks) {
     surface->update();
     EXPECT_EQ(framesAfterQuiet(), rest + 2);
     EXPECT_EQ(content->times.size(), callbacksAtRest + 2);  // the callbacks ran once a frame
+}
+
+// Input first: a key that arrives while frames are drawn back to back is answered on screen
+// right after the frame in progress, before the next one starts.
+TEST_F(ViewportGlTest, AKeyDuringAFrameIsAnsweredBeforeTheNextFrame) {
+    std::vector<std::string> log;
+    auto* panel = new AnsweringPanel(log);
+    panel->setFixedWidth(80);
+    window->layout()->addWidget(panel);
+    panel->show();
+    bool keyDue = false;
+    Remover stop = viewport->onFrame([&](RenderContext& render, double) {
+        render.requestFrame();
+        log.push_back("frame");
+        if (std::exchange(keyDue, false)) {
+            log.push_back("key");
+            QCoreApplication::postEvent(panel,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier));
+        }
+    });
+    viewport->requestFrame();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(waitFrames(1));
+        log.clear();
+        keyDue = true;
+        const auto answer = [&] { return std::find(log.begin(), log.end(), "answer"); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer() != log.end(); }, 20000));
+        const auto key = std::find(log.begin(), log.end(), "key");
+        EXPECT_EQ(std::count(key, answer(), "frame"), 0) << "round " << round;
+    }
+    stop();
 }
 
 }  // namespace

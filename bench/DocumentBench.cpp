@@ -127,25 +127,20 @@ void BM_UndoRedoDefaultStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoRedoDefaultStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Undo (0) and redo (1) of a large stroke, a few of each.
+void largeExchanges(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+}
+
 void BM_UndoRedoLargestStroke(benchmark::State& state) {
     runUndoRedo(state, largestStroke());
 }
-BENCHMARK(BM_UndoRedoLargestStroke)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(6)
-    ->UseRealTime();
+BENCHMARK(BM_UndoRedoLargestStroke)->Apply(largeExchanges);
 
 void BM_UndoRedoLargestStrokeOverSculpted(benchmark::State& state) {
     runUndoRedo(state, strokeOverSculpted());
 }
-BENCHMARK(BM_UndoRedoLargestStrokeOverSculpted)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(6)
-    ->UseRealTime();
+BENCHMARK(BM_UndoRedoLargestStrokeOverSculpted)->Apply(largeExchanges);
 
 // What the end of the largest stroke costs on the UI thread (finish), and on a worker soon
 // after (packing the touched chunks' surfaces at the press).

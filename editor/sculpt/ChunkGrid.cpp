@@ -57,6 +57,35 @@ GridRect ChunkGrid::rect(std::size_t chunk) const {
     return {{row, row + p.cells}, {column, column + p.cells}};
 }
 
+GridRect ChunkGrid::ownedRect(std::size_t chunk) const {
+    const Place& p = places_[chunk];
+    GridRect owned = rect(chunk);
+    owned.rows[0] += p.row > 0 ? 1 : 0;
+    owned.columns[0] += p.column > 0 ? 1 : 0;
+    return owned;
+}
+
+GridRect ChunkGrid::bounds(std::size_t chunk, std::span<const std::uint32_t> ascending) const {
+    if (ascending.empty()) {
+        return {};
+    }
+    const Place& p = places_[chunk];
+    const auto m = std::uint32_t(p.cells + 1);
+    // Rows only grow along the list: the column follows without a division per vertex.
+    std::uint32_t rowStart = ascending.front() / m * m;
+    std::uint32_t first = m, last = 0;
+    for (const std::uint32_t v : ascending) {
+        while (v >= rowStart + m) {
+            rowStart += m;
+        }
+        first = std::min(first, v - rowStart);
+        last = std::max(last, v - rowStart);
+    }
+    const int row0 = p.row * p.cells, column0 = p.column * p.cells;
+    return {{row0 + int(ascending.front() / m), row0 + int(ascending.back() / m)},
+            {column0 + int(first), column0 + int(last)}};
+}
+
 std::optional<std::size_t> ChunkGrid::neighbour(std::size_t chunk, int row, int column) const {
     const Place& p = places_[chunk];
     if (row < 0 || column < 0 || row >= p.chunksPerSide || column >= p.chunksPerSide) {

@@ -59,6 +59,11 @@ class ChunkGrid {
 
     // The chunk's vertices as global addresses.
     GridRect rect(std::size_t chunk) const;
+    // The vertices the chunk owns (see owns()) as global addresses.
+    GridRect ownedRect(std::size_t chunk) const;
+    // The smallest rectangle around the addresses of some of the chunk's vertices, given by
+    // ascending number.
+    GridRect bounds(std::size_t chunk, std::span<const std::uint32_t> ascending) const;
     // List position of the chunk at (row, column) of the chunk's grid; nothing outside it.
     std::optional<std::size_t> neighbour(std::size_t chunk, int row, int column) const;
 

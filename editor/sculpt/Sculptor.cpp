@@ -14,27 +14,6 @@ namespace ridgemere {
 
 namespace {
 
-enum class Effect { Rise, Lower, Ramp, Smoothen, Flatten, Other };
-
-Effect parseEffect(const std::string& effect) {
-    if (effect == "rise") {
-        return Effect::Rise;
-    }
-    if (effect == "lower") {
-        return Effect::Lower;
-    }
-    if (effect == "ramp") {
-        return Effect::Ramp;
-    }
-    if (effect == "smoothen") {
-        return Effect::Smoothen;
-    }
-    if (effect == "flatten") {
-        return Effect::Flatten;
-    }
-    return Effect::Other;
-}
-
 // Below these amounts more threads cost more than they save.
 constexpr std::size_t kParallelGatherChunks = 16;
 constexpr std::size_t kParallelStepVertices = 20000;
@@ -51,10 +30,12 @@ struct GatherScratch {
 };
 thread_local GatherScratch tGather;
 
+// wholeChunks: a chunk wholly inside the sphere becomes a whole record, with no list.
 void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
-                 const glm::dvec3& localCentre, double radius) {
+                 const glm::dvec3& localCentre, double radius, bool wholeChunks) {
     GatherScratch& scratch = tGather;
     selection.indices.clear();
+    selection.whole = false;
     const std::span<const float> positions = chunk.positions();
     const std::span<const std::uint16_t> indices = chunk.indices();
     const std::size_t vertexCount = positions.size() / 3;
@@ -74,6 +55,10 @@ void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
     // A sphere around the whole chunk needs no hierarchy: every vertex is tested in turn.
     if (!chunk.hierarchy().empty() && ChunkHierarchy::farthestCornerSquared(
                                           chunk.hierarchy().nodes().front(), localCentre) <= r2) {
+        if (wholeChunks) {
+            selection.whole = true;
+            return;
+        }
         for (std::uint32_t v = 0; v < vertexCount; ++v) {
             if (distanceSquared(localCentre, readVec3(positions, v)) <= r2) {
                 selection.indices.push_back(v);
@@ -126,7 +111,104 @@ double medianOf(std::vector<float>& values) {
     return (lower + upper) / 2.0;
 }
 
+// Calls run(first, end) for each row of vertices the chunk owns (see ChunkGrid::owns()),
+// ascending; a chunk that is no vertex grid owns all of its vertices.
+template <typename Run>
+void forEachOwnedRow(const ChunkGrid::Place& place, std::size_t vertexCount, Run&& run) {
+    if (place.cells == 0) {
+        run(std::uint32_t{0}, static_cast<std::uint32_t>(vertexCount));
+        return;
+    }
+    const auto m = std::uint32_t(place.cells + 1);
+    const std::uint32_t firstColumn = place.column > 0 ? 1 : 0;
+    for (std::uint32_t r = place.row > 0 ? 1 : 0; r < m; ++r) {
+        run(r * m + firstColumn, r * m + m);
+    }
+}
+
+// The first and last vertex a record's step writes.
+std::pair<std::size_t, std::size_t> writtenRange(const ChiselSelection& s,
+                                                 const ChunkGrid::Place& place,
+                                                 std::size_t vertexCount) {
+    if (!s.whole) {
+        return {s.indices.front(), s.indices.back()};
+    }
+    const std::size_t m = std::size_t(place.cells + 1);
+    const std::size_t firstOwned =
+        place.cells == 0 ? 0 : (place.row > 0 ? m : 0) + (place.column > 0 ? 1 : 0);
+    const std::size_t first =
+        s.indices.empty() ? firstOwned : std::min<std::size_t>(firstOwned, s.indices.front());
+    return {first, vertexCount - 1};
+}
+
 }  // namespace
+
+// What every vertex of a step needs.
+struct Sculptor::Step {
+    enum class Effect { Rise, Lower, Ramp, Smoothen, Flatten, Other };
+
+    Effect effect = Effect::Other;
+    const ChunkTransforms* transforms = nullptr;
+    glm::dvec3 centre{0.0};
+    double radius = 0.0;
+    double hardness = 0.0;
+    bool softEdge = false;
+    bool zAxis = true;
+    bool xAxis = false;
+    bool yAxis = false;
+    bool sideways = false;
+    double direction = 1.0;  // along the normal: −1 to lower
+    double reach = 0.0;
+    double pull = 0.0;
+    glm::dvec3 normal{0.0};         // the selection's average, unit length
+    glm::dvec3 worldCentroid{0.0};  // ramp only
+    double median = 0.0;            // flatten only
+
+    static Effect parse(const std::string& name) {
+        if (name == "rise") {
+            return Effect::Rise;
+        }
+        if (name == "lower") {
+            return Effect::Lower;
+        }
+        if (name == "ramp") {
+            return Effect::Ramp;
+        }
+        if (name == "smoothen") {
+            return Effect::Smoothen;
+        }
+        if (name == "flatten") {
+            return Effect::Flatten;
+        }
+        return Effect::Other;
+    }
+
+    glm::dvec3 localCentre(std::size_t chunk) const {
+        return glm::dvec3(transforms->entry(chunk).inverse * glm::dvec4(centre, 1.0));
+    }
+    double weight(const glm::dvec3& local, const glm::dvec3& p) const {
+        return softEdge ? softEdgeWeight(std::sqrt(distanceSquared(local, p)), radius, hardness)
+                        : 1.0;
+    }
+    // The new height of a vertex stored at p, for every effect but smoothen.
+    double height(const glm::dvec3& p, double w, double planeOffset) const {
+        const glm::dvec3& n = normal;
+        switch (effect) {
+            case Effect::Rise:
+                return p.z + n.z * reach * w;
+            case Effect::Lower:
+                return p.z - n.z * reach * w;
+            case Effect::Ramp:
+                return p.z - n.z * (0.5 * reach * w * (glm::dot(n, p) - planeOffset));
+            case Effect::Flatten:
+                return p.z + pull * w * (median - p.z);
+            case Effect::Smoothen:
+            case Effect::Other:
+                break;
+        }
+        return p.z;
+    }
+};
 
 double softEdgeWeight(double distance, double radius, double hardness) {
     const double inner = hardness * radius;
@@ -157,6 +239,11 @@ glm::quat rotationFromZ(const glm::dvec3& n) {
 std::span<const ChiselSelection> Sculptor::gatherChiselVertices(const ChunkList& chunks,
                                                                 const glm::dvec3& centre,
                                                                 double radius) {
+    return gather(chunks, centre, radius, false);
+}
+
+std::span<const ChiselSelection> Sculptor::gather(const ChunkList& chunks, const glm::dvec3& centre,
+                                                  double radius, bool wholeChunks) {
     selectionCount_ = 0;
     if (!(radius >= 0.0)) {
         return {};
@@ -179,7 +266,7 @@ std::span<const ChiselSelection> Sculptor::gatherChiselVertices(const ChunkList&
             selection.mesh = chunks[i].get();
             selection.chunk = i;
             const glm::dvec3 local(transforms_.entry(i).inverse * glm::dvec4(centre, 1.0));
-            gatherChunk(selection, *chunks[i], local, radius);
+            gatherChunk(selection, *chunks[i], local, radius, wholeChunks);
         },
         parallel_ && candidates_.size() >= kParallelGatherChunks);
 
@@ -187,7 +274,7 @@ std::span<const ChiselSelection> Sculptor::gatherChiselVertices(const ChunkList&
     // buffer for the next step.
     std::size_t kept = 0;
     for (std::size_t j = 0; j < candidates_.size(); ++j) {
-        if (!selections_[j].indices.empty()) {
+        if (selections_[j].whole || !selections_[j].indices.empty()) {
             if (kept != j) {
                 std::swap(selections_[kept], selections_[j]);
             }
@@ -216,17 +303,39 @@ void Sculptor::completeEdgeCopies(const ChunkList& chunks) {
         if (place.chunksPerSide < 2) {
             continue;
         }
-        std::erase_if(s.indices, [&](std::uint32_t v) { return !grid_.owns(s.chunk, v); });
-        const auto m = std::uint32_t(place.cells + 1);
+        const int n = place.cells;
         const int last = place.chunksPerSide - 1;
+        // An owned vertex on the last row or column has copies in the chunks after it.
+        auto addCopies = [&](int r, int q) {
+            ChunkGrid::Copy copies[4];
+            const int count = grid_.copies(place, place.row * n + r, place.column * n + q, copies);
+            pendingCopies_.insert(pendingCopies_.end(), copies + 1, copies + count);
+        };
+        if (s.whole) {
+            if (place.row < last) {
+                for (int q = place.column > 0 ? 1 : 0; q <= n; ++q) {
+                    addCopies(n, q);
+                }
+            }
+            if (place.column < last) {
+                for (int r = place.row > 0 ? 1 : 0; r <= (place.row < last ? n - 1 : n); ++r) {
+                    addCopies(r, n);
+                }
+            }
+            continue;
+        }
+        std::erase_if(s.indices, [&](std::uint32_t v) { return !grid_.owns(s.chunk, v); });
+        const auto m = std::uint32_t(n + 1);
+        std::uint32_t rowStart = 0;
+        int r = 0;
         for (const std::uint32_t v : s.indices) {
-            const bool lastRow = v / m == m - 1 && place.row < last;
-            const bool lastColumn = v % m == m - 1 && place.column < last;
-            if (lastRow || lastColumn) {
-                const glm::ivec2 a = grid_.address(s.chunk, v);
-                ChunkGrid::Copy copies[4];
-                const int count = grid_.copies(place, a.x, a.y, copies);
-                pendingCopies_.insert(pendingCopies_.end(), copies + 1, copies + count);
+            while (v >= rowStart + m) {
+                rowStart += m;
+                ++r;
+            }
+            const int q = int(v - rowStart);
+            if ((r == n && place.row < last) || (q == n && place.column < last)) {
+                addCopies(r, q);
             }
         }
     }
@@ -247,6 +356,7 @@ void Sculptor::completeEdgeCopies(const ChunkList& chunks) {
             added.mesh = chunks[copy.chunk].get();
             added.chunk = copy.chunk;
             added.indices.clear();
+            added.whole = false;
             slotOf_[copy.chunk] = slot;
         }
         selections_[std::size_t(slot)].indices.push_back(copy.vertex);
@@ -262,7 +372,7 @@ void Sculptor::completeEdgeCopies(const ChunkList& chunks) {
     // Records stay in list order and keep their buffers when they move.
     const auto end = std::stable_partition(
         selections_.begin(), selections_.begin() + std::ptrdiff_t(selectionCount_),
-        [](const ChiselSelection& s) { return !s.indices.empty(); });
+        [](const ChiselSelection& s) { return s.whole || !s.indices.empty(); });
     selectionCount_ = std::size_t(end - selections_.begin());
     std::sort(selections_.begin(), end,
               [](const ChiselSelection& a, const ChiselSelection& b) { return a.chunk < b.chunk; });
@@ -284,10 +394,8 @@ void Sculptor::planNormalRefresh() {
             addRect(s.chunk, GridRect{{0, 0}, {0, 0}});  // recomputed whole
             continue;
         }
-        GridRect moved;
-        for (const std::uint32_t v : s.indices) {
-            moved.add(grid_.address(s.chunk, v));
-        }
+        GridRect moved = s.whole ? grid_.ownedRect(s.chunk) : GridRect{};
+        moved.add(grid_.bounds(s.chunk, s.indices));
         // The triangles around a moved vertex reach one vertex further, into neighbours too.
         const GridRect reach = moved.grown(1);
         for (int row = place.row - 1; row <= place.row + 1; ++row) {
@@ -304,25 +412,195 @@ void Sculptor::planNormalRefresh() {
     std::sort(refreshChunks_.begin(), refreshChunks_.end());
 }
 
-void Sculptor::sumSelection(std::size_t record, glm::dvec3& normalSum,
+void Sculptor::sumSelection(std::size_t record, bool withPositions, glm::dvec3& normalSum,
                             glm::dvec4& positionSum) const {
     const ChiselSelection& s = selections_[record];
     const TerrainChunk& chunk = *s.mesh;
     const std::span<const float> p = chunk.positions();
     const std::span<const float> normals = chunk.normals();
-    normalSum = glm::dvec3(0.0);
+    glm::dvec3 sum(0.0);
     glm::dvec3 local(0.0);
     double count = 0.0;
-    for (const std::uint32_t v : s.indices) {
-        if (grid_.owns(s.chunk, v)) {
-            normalSum += readVec3(normals, v);
+    auto add = [&](std::uint32_t v) {
+        sum += readVec3(normals, v);
+        if (withPositions) {
             local += readVec3(p, v);
             count += 1.0;
         }
+    };
+    if (s.whole) {
+        forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
+                        [&](std::uint32_t first, std::uint32_t end) {
+                            for (std::uint32_t v = first; v < end; ++v) {
+                                add(v);
+                            }
+                        });
+    } else {
+        for (const std::uint32_t v : s.indices) {
+            if (grid_.owns(s.chunk, v)) {
+                add(v);
+            }
+        }
     }
+    normalSum = sum;
     // Into world space as a whole: w carries the count, so the translation counts once per
     // vertex.
     positionSum = glm::dmat4(chunk.worldMatrix()) * glm::dvec4(local, count);
+}
+
+double Sculptor::selectedMedian() {
+    heights_.clear();
+    for (std::size_t j = 0; j < selectionCount_; ++j) {
+        const ChiselSelection& s = selections_[j];
+        const std::span<const float> p = std::as_const(*s.mesh).positions();
+        if (s.whole) {
+            forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
+                            [&](std::uint32_t first, std::uint32_t end) {
+                                for (std::uint32_t v = first; v < end; ++v) {
+                                    heights_.push_back(p[v * 3 + 2]);
+                                }
+                            });
+            continue;
+        }
+        for (const std::uint32_t v : s.indices) {
+            if (grid_.owns(s.chunk, v)) {
+                heights_.push_back(p[v * 3 + 2]);
+            }
+        }
+    }
+    return medianOf(heights_);
+}
+
+void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
+    const ChiselSelection& s = selections_[record];
+    const std::span<const float> p = std::as_const(*s.mesh).positions();
+    const glm::dvec3 local = step.localCentre(s.chunk);
+    const ChunkGrid::Place& place = grid_.place(s.chunk);
+    const int last = grid_.verticesPerSide(place) - 1;
+    std::vector<float>& out = newHeights_[record];
+    out.clear();
+    auto smoothen = [&](std::uint32_t v) {
+        const glm::dvec3 stored = readVec3(p, v);
+        double z = stored.z;
+        if (grid_.hasAddresses(s.chunk)) {
+            const glm::ivec2 a = grid_.address(s.chunk, v);
+            double sum = 0.0;
+            int count = 0;
+            for (int dr = -1; dr <= 1; ++dr) {
+                for (int dq = -1; dq <= 1; ++dq) {
+                    const int row = a.x + dr, column = a.y + dq;
+                    if ((dr != 0 || dq != 0) && row >= 0 && column >= 0 && row <= last &&
+                        column <= last) {
+                        sum += grid_.height(place, row, column);
+                        ++count;
+                    }
+                }
+            }
+            z = stored.z + step.pull * step.weight(local, stored) * (sum / count - stored.z);
+        }
+        out.push_back(static_cast<float>(round3(z)));
+    };
+    if (s.whole) {
+        forEachOwnedRow(place, p.size() / 3, [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t v = first; v < end; ++v) {
+                smoothen(v);
+            }
+        });
+        return;
+    }
+    for (const std::uint32_t v : s.indices) {
+        if (grid_.owns(s.chunk, v)) {
+            smoothen(v);
+        }
+    }
+}
+
+void Sculptor::moveRecord(const Step& step, std::size_t record) {
+    const ChiselSelection& s = selections_[record];
+    const std::span<float> p = s.mesh->positions();
+    const glm::dvec3 local = step.localCentre(s.chunk);
+    const double planeOffset =
+        step.effect == Step::Effect::Ramp
+            ? glm::dot(step.normal, glm::dvec3(step.transforms->entry(s.chunk).inverse *
+                                               glm::dvec4(step.worldCentroid, 1.0)))
+            : 0.0;
+    const bool smoothen = step.effect == Step::Effect::Smoothen;
+    std::size_t next = 0;  // smoothen: the next of the heights computed before
+    // Every copy moves sideways in its own frame (the axes along the terrain shift all frames
+    // alike); its height is the owner's, set once every owner is written.
+    auto move = [&](std::uint32_t v, bool owned) {
+        const glm::dvec3 stored = readVec3(p, v);
+        if (step.sideways) {
+            const glm::dvec3 moved =
+                stored + step.normal * (step.direction * step.reach * step.weight(local, stored));
+            if (step.xAxis) {
+                p[v * 3] = static_cast<float>(round3(moved.x));
+            }
+            if (step.yAxis) {
+                p[v * 3 + 1] = static_cast<float>(round3(moved.y));
+            }
+        }
+        if (owned && step.zAxis) {
+            p[v * 3 + 2] = smoothen ? newHeights_[record][next++]
+                                    : static_cast<float>(round3(step.height(
+                                          stored, step.weight(local, stored), planeOffset)));
+        }
+    };
+    if (!s.whole) {
+        for (const std::uint32_t v : s.indices) {
+            move(v, grid_.owns(s.chunk, v));
+        }
+        return;
+    }
+    forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
+                    [&](std::uint32_t first, std::uint32_t end) {
+                        for (std::uint32_t v = first; v < end; ++v) {
+                            move(v, true);
+                        }
+                    });
+    if (step.sideways) {
+        for (const std::uint32_t v : s.indices) {
+            move(v, false);
+        }
+    }
+}
+
+void Sculptor::copyOwnerHeights(const ChunkList& chunks, std::size_t record) const {
+    const ChiselSelection& s = selections_[record];
+    const std::span<float> p = s.mesh->positions();
+    for (const std::uint32_t v : s.indices) {
+        if (!grid_.owns(s.chunk, v)) {
+            const ChunkGrid::Copy o = grid_.owner(s.chunk, v);
+            p[v * 3 + 2] = std::as_const(*chunks[o.chunk]).positions()[o.vertex * 3 + 2];
+        }
+    }
+}
+
+void Sculptor::refreshChunk(const ChunkList& chunks, std::size_t c, const Step& step) {
+    TerrainChunk& chunk = *chunks[c];
+    const std::span<float> normals = chunk.normals();
+    if (!grid_.hasAddresses(c)) {
+        computeVertexNormals(chunk.positions(), chunk.indices(), TriangleOrder::List, normals);
+        chunk.normalAttribute().markChanged();
+    } else {
+        const ChunkGrid::Place& place = grid_.place(c);
+        const GridRect& rect = refreshRects_[c];
+        const int m = place.cells + 1;
+        const int row0 = place.row * place.cells;
+        grid_.writeNormals(c, rect, normals);
+        const std::size_t first = std::size_t((rect.rows[0] - row0) * m);
+        const std::size_t end = std::size_t((rect.rows[1] - row0 + 1) * m);
+        chunk.normalAttribute().markChanged(first * 3, (end - first) * 3);
+    }
+    if (slotOf_[c] < 0) {
+        return;
+    }
+    // Fitted while the chunk's positions are still at hand.
+    const ChiselSelection& s = selections_[std::size_t(slotOf_[c])];
+    // A little wider than the gathering: an edge copy follows its owner's test.
+    chunk.refitHierarchy(step.localCentre(c), step.radius * (1.0 + 1e-6) + 1e-6, !step.sideways);
+    const auto [first, last] = writtenRange(s, grid_.place(c), chunk.positions().size() / 3);
+    chunk.positionAttribute().markChanged(first * 3, (last - first + 1) * 3);
 }
 
 void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& settings,
@@ -336,7 +614,7 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
         return;
     }
     const double radius = settings.chiselSize / 2.0;
-    gatherChiselVertices(*chunks, centre, radius);
+    gather(*chunks, centre, radius, wholeChunks_);
     grid_.refresh(*chunks);
     slotOf_.assign(chunks->size(), -1);
     completeEdgeCopies(*chunks);
@@ -345,9 +623,26 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
     }
     planNormalRefresh();
 
+    Step step;
+    step.effect = Step::parse(settings.chiselEffect);
+    step.transforms = &transforms_;
+    step.centre = centre;
+    step.radius = radius;
+    step.hardness = settings.chiselHardness;
+    step.softEdge = settings.softEdge;
+    step.xAxis = settings.xAxis;
+    step.yAxis = settings.yAxis;
+    step.zAxis = settings.zAxis;
+    step.sideways = (step.effect == Step::Effect::Rise || step.effect == Step::Effect::Lower) &&
+                    (settings.xAxis || settings.yAxis);
+    step.direction = step.effect == Step::Effect::Lower ? -1.0 : 1.0;
+    step.reach = std::min(settings.chiselStrength, 1.0) * distanceFactor;
+    step.pull = std::min(settings.chiselStrength, 1.0) * 0.5;
+
     std::size_t selected = 0;
     for (std::size_t j = 0; j < selectionCount_; ++j) {
-        selected += selections_[j].indices.size();
+        const ChiselSelection& s = selections_[j];
+        selected += s.whole ? s.mesh->positions().size() / 3 : s.indices.size();
     }
     const bool share = parallel_ && selected >= kParallelStepVertices;
     const std::size_t records = selectionCount_;
@@ -359,10 +654,12 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
     grid_.capturePositions(*chunks);
 
     // One normal sum and one centroid over every vertex once, whatever chunks hold it.
+    const bool centroid = step.effect == Step::Effect::Ramp;
     normalSums_.resize(records);
     positionSums_.resize(records);
     parallelFor(
-        records, [&](std::size_t j, int) { sumSelection(j, normalSums_[j], positionSums_[j]); },
+        records,
+        [&](std::size_t j, int) { sumSelection(j, centroid, normalSums_[j], positionSums_[j]); },
         share);
     glm::dvec3 n(0.0);
     glm::dvec4 positionSum(0.0);
@@ -374,180 +671,35 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
     if (length > 0.0) {
         n /= length;
     }
-    const glm::dvec3 worldCentroid = glm::dvec3(positionSum) / positionSum.w;
-
-    const Effect effect = parseEffect(settings.chiselEffect);
-    const double reach = std::min(settings.chiselStrength, 1.0) * distanceFactor;
-    const double pull = std::min(settings.chiselStrength, 1.0) * 0.5;
-    double median = 0.0;
-    if (effect == Effect::Flatten) {
-        heights_.clear();
-        for (std::size_t j = 0; j < records; ++j) {
-            const ChiselSelection& s = selections_[j];
-            const std::span<const float> p = std::as_const(*s.mesh).positions();
-            for (const std::uint32_t v : s.indices) {
-                if (grid_.owns(s.chunk, v)) {
-                    heights_.push_back(p[v * 3 + 2]);
-                }
-            }
-        }
-        median = medianOf(heights_);
+    step.normal = n;
+    step.worldCentroid = glm::dvec3(positionSum) / positionSum.w;
+    if (step.effect == Step::Effect::Flatten) {
+        step.median = selectedMedian();
     }
 
-    auto localCentre = [&](std::size_t chunk) {
-        return glm::dvec3(transforms_.entry(chunk).inverse * glm::dvec4(centre, 1.0));
-    };
-    auto weight = [&](const glm::dvec3& local, const glm::dvec3& p) {
-        return settings.softEdge ? softEdgeWeight(std::sqrt(distanceSquared(local, p)), radius,
-                                                  settings.chiselHardness)
-                                 : 1.0;
-    };
-
-    // The new heights, all from the surface before the step, each computed once by the copy
-    // that owns the vertex.
-    newHeights_.resize(std::max(newHeights_.size(), records));
-    parallelFor(
-        records,
-        [&](std::size_t j, int) {
-            const ChiselSelection& s = selections_[j];
-            const std::span<const float> p = std::as_const(*s.mesh).positions();
-            const glm::dvec3 local = localCentre(s.chunk);
-            const double planeOffset = glm::dot(
-                n, glm::dvec3(transforms_.entry(s.chunk).inverse * glm::dvec4(worldCentroid, 1.0)));
-            const ChunkGrid::Place& place = grid_.place(s.chunk);
-            std::vector<float>& out = newHeights_[j];
-            out.clear();
-            for (const std::uint32_t v : s.indices) {
-                if (!grid_.owns(s.chunk, v)) {
-                    continue;
-                }
-                const glm::dvec3 stored = readVec3(p, v);
-                const double w = weight(local, stored);
-                double z = stored.z;
-                switch (effect) {
-                    case Effect::Rise:
-                        z = stored.z + n.z * reach * w;
-                        break;
-                    case Effect::Lower:
-                        z = stored.z - n.z * reach * w;
-                        break;
-                    case Effect::Ramp:
-                        z = stored.z -
-                            n.z * (0.5 * reach * w * (glm::dot(n, stored) - planeOffset));
-                        break;
-                    case Effect::Smoothen:
-                        if (grid_.hasAddresses(s.chunk)) {
-                            const glm::ivec2 a = grid_.address(s.chunk, v);
-                            const int last = grid_.verticesPerSide(place) - 1;
-                            double sum = 0.0;
-                            int count = 0;
-                            for (int dr = -1; dr <= 1; ++dr) {
-                                for (int dq = -1; dq <= 1; ++dq) {
-                                    const int row = a.x + dr, column = a.y + dq;
-                                    if ((dr != 0 || dq != 0) && row >= 0 && column >= 0 &&
-                                        row <= last && column <= last) {
-                                        sum += grid_.height(place, row, column);
-                                        ++count;
-                                    }
-                                }
-                            }
-                            z = stored.z + pull * w * (sum / count - stored.z);
-                        }
-                        break;
-                    case Effect::Flatten:
-                        z = stored.z + pull * w * (median - stored.z);
-                        break;
-                    case Effect::Other:
-                        break;
-                }
-                out.push_back(static_cast<float>(round3(z)));
-            }
-        },
-        share);
-
-    const bool sideways =
-        (effect == Effect::Rise || effect == Effect::Lower) && (settings.xAxis || settings.yAxis);
-    const double direction = effect == Effect::Lower ? -1.0 : 1.0;
-    parallelFor(
-        records,
-        [&](std::size_t j, int) {
-            const ChiselSelection& s = selections_[j];
-            const std::span<float> p = s.mesh->positions();
-            const glm::dvec3 local = localCentre(s.chunk);
-            std::size_t next = 0;
-            for (const std::uint32_t v : s.indices) {
-                if (sideways) {
-                    // Every copy in its own frame; the axes along the terrain shift all frames
-                    // alike.
-                    const glm::dvec3 stored = readVec3(p, v);
-                    const glm::dvec3 moved =
-                        stored + n * (direction * reach * weight(local, stored));
-                    if (settings.xAxis) {
-                        p[v * 3] = static_cast<float>(round3(moved.x));
-                    }
-                    if (settings.yAxis) {
-                        p[v * 3 + 1] = static_cast<float>(round3(moved.y));
-                    }
-                }
-                if (grid_.owns(s.chunk, v)) {
-                    if (settings.zAxis) {
-                        p[v * 3 + 2] = newHeights_[j][next];
-                    }
-                    ++next;
-                }
-            }
-        },
-        share);
-    if (settings.zAxis) {
+    // Every new height comes from the surface before the step: smoothen reads neighbours, so
+    // its heights are all computed before any is written.
+    if (step.effect == Step::Effect::Smoothen && step.zAxis) {
+        newHeights_.resize(std::max(newHeights_.size(), records));
         parallelFor(
-            records,
-            [&](std::size_t j, int) {
-                const ChiselSelection& s = selections_[j];
-                const std::span<float> p = s.mesh->positions();
-                for (const std::uint32_t v : s.indices) {
-                    if (!grid_.owns(s.chunk, v)) {
-                        const ChunkGrid::Copy o = grid_.owner(s.chunk, v);
-                        p[v * 3 + 2] =
-                            std::as_const(*(*chunks)[o.chunk]).positions()[o.vertex * 3 + 2];
-                    }
-                }
-            },
-            share);
+            records, [&](std::size_t j, int) { smoothenHeights(step, j); }, share);
+    }
+    parallelFor(
+        records, [&](std::size_t j, int) { moveRecord(step, j); }, share);
+    if (step.zAxis) {
+        parallelFor(
+            records, [&](std::size_t j, int) { copyOwnerHeights(*chunks, j); }, share);
     }
 
+    for (std::size_t j = 0; j < records; ++j) {
+        slotOf_[selections_[j].chunk] = static_cast<int>(j);
+    }
     parallelFor(
         refreshChunks_.size(),
-        [&](std::size_t i, int) {
-            const std::size_t c = refreshChunks_[i];
-            TerrainChunk& chunk = *(*chunks)[c];
-            const std::span<float> normals = chunk.normals();
-            if (!grid_.hasAddresses(c)) {
-                computeVertexNormals(chunk.positions(), chunk.indices(), TriangleOrder::List,
-                                     normals);
-                chunk.normalAttribute().markChanged();
-                return;
-            }
-            const ChunkGrid::Place& place = grid_.place(c);
-            const GridRect& rect = refreshRects_[c];
-            const int m = place.cells + 1;
-            const int row0 = place.row * place.cells;
-            grid_.writeNormals(c, rect, normals);
-            const std::size_t first = std::size_t((rect.rows[0] - row0) * m);
-            const std::size_t end = std::size_t((rect.rows[1] - row0 + 1) * m);
-            chunk.normalAttribute().markChanged(first * 3, (end - first) * 3);
-        },
-        share);
-    parallelFor(
-        records,
-        [&](std::size_t j, int) {
-            const ChiselSelection& s = selections_[j];
-            // A little wider than the gathering: an edge copy follows its owner's test.
-            s.mesh->refitHierarchy(localCentre(s.chunk), radius * (1.0 + 1e-6) + 1e-6, !sideways);
-            const std::size_t first = s.indices.front();
-            const std::size_t last = s.indices.back();
-            s.mesh->positionAttribute().markChanged(first * 3, (last - first + 1) * 3);
-        },
-        share);
+        [&](std::size_t i, int) { refreshChunk(*chunks, refreshChunks_[i], step); }, share);
+    for (std::size_t j = 0; j < records; ++j) {
+        slotOf_[selections_[j].chunk] = -1;
+    }
 
     const std::size_t known = strokeChunks_.size();
     for (std::size_t j = 0; j < records; ++j) {
@@ -558,7 +710,7 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
     strokeChunks_.erase(std::unique(strokeChunks_.begin(), strokeChunks_.end()),
                         strokeChunks_.end());
 
-    if (effect == Effect::Ramp) {
+    if (step.effect == Step::Effect::Ramp) {
         brush->quaternion = rotationFromZ(n);
     }
 }

@@ -33,6 +33,9 @@ struct ChiselSelection {
     TerrainChunk* mesh = nullptr;
     std::size_t chunk = 0;               // position in the chunk list
     std::vector<std::uint32_t> indices;  // vertex numbers, each once, ascending
+    // Only in a step's records: the chunk lies wholly inside the sphere, every vertex it owns
+    // is selected, and indices lists only the edge copies it holds of its neighbours' vertices.
+    bool whole = false;
 };
 
 // How much of a step a vertex at distance d from the centre gets: all of it inside the inner
@@ -63,7 +66,7 @@ class Sculptor {
                      const glm::dvec3& cameraPosition, const ChunkList* chunks, Object3D* brush);
 
     // The chunks whose positions the last step wrote (same records as the gathering, edge
-    // copies included).
+    // copies included; a chunk wholly inside the sphere as a whole record).
     std::span<const ChiselSelection> lastSelection() const {
         return {selections_.data(), selectionCount_};
     }
@@ -75,6 +78,9 @@ class Sculptor {
     // Whether large steps may share their work among threads (on by default); results are the
     // same.
     void setParallel(bool parallel) { parallel_ = parallel; }
+    // Whether chunks wholly inside the sphere are moved as a whole, row by row, instead of
+    // through a list of their vertices (on by default); results are the same.
+    void setWholeChunks(bool wholeChunks) { wholeChunks_ = wholeChunks; }
 
     ChunkTransforms& transforms() { return transforms_; }
     // Drops what belongs to the old chunks.
@@ -84,12 +90,22 @@ class Sculptor {
     }
 
   private:
+    struct Step;  // one step's settings and the measures of the surface before it
+
+    std::span<const ChiselSelection> gather(const ChunkList& chunks, const glm::dvec3& centre,
+                                            double radius, bool wholeChunks);
     // Leaves each edge vertex selected in every chunk holding it exactly when the copy that
     // owns it was gathered, so that copies never part over a rounding difference.
     void completeEdgeCopies(const ChunkList& chunks);
     // The chunks whose normals change, with the addresses to recompute in each.
     void planNormalRefresh();
-    void sumSelection(std::size_t record, glm::dvec3& normalSum, glm::dvec4& positionSum) const;
+    void sumSelection(std::size_t record, bool withPositions, glm::dvec3& normalSum,
+                      glm::dvec4& positionSum) const;
+    double selectedMedian();
+    void smoothenHeights(const Step& step, std::size_t record);
+    void moveRecord(const Step& step, std::size_t record);
+    void copyOwnerHeights(const ChunkList& chunks, std::size_t record) const;
+    void refreshChunk(const ChunkList& chunks, std::size_t chunk, const Step& step);
 
     ChunkTransforms transforms_;
     ChunkGrid grid_;
@@ -98,6 +114,7 @@ class Sculptor {
     std::size_t selectionCount_ = 0;
     std::vector<std::size_t> strokeChunks_;
     bool parallel_ = true;
+    bool wholeChunks_ = true;
 
     // Step scratch, kept for its buffers.
     std::vector<int> slotOf_;  // record per chunk list position, −1 for none
@@ -107,7 +124,7 @@ class Sculptor {
     std::vector<std::size_t> ownedCounts_;  // per record: vertices before the edge copies
     std::vector<glm::dvec3> normalSums_;
     std::vector<glm::dvec4> positionSums_;        // world, w the count
-    std::vector<std::vector<float>> newHeights_;  // per record, one per owned vertex
+    std::vector<std::vector<float>> newHeights_;  // smoothen: per record, one per owned vertex
     std::vector<float> heights_;
 };
 

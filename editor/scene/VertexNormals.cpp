@@ -26,14 +26,6 @@ void visitCorners(const CornerList& corners, std::size_t vertexCount, Visit&& vi
 
 }  // namespace
 
-glm::vec3 unitNormal(const glm::vec3& sum) {
-    const float length = glm::length(sum);
-    if (!(length > 0.0f) || !std::isfinite(length)) {
-        return {0.0f, 0.0f, 1.0f};
-    }
-    return sum / length;
-}
-
 void computeVertexNormals(std::span<const float> positions, const CornerList& corners,
                           TriangleOrder order, std::span<float> normals) {
     if (normals.size() != positions.size() || positions.size() % 3 != 0) {

@@ -26,7 +26,13 @@ inline void addFace(glm::vec3& sum, const glm::vec3& face) {
 // The unit normal of a vertex's face sum. A vertex without a usable face (unused, only
 // degenerate or non-finite triangles) gets +Z: a unit normal keeps lighting and exported files
 // valid, and +Z is "up" for the terrain's local frame.
-glm::vec3 unitNormal(const glm::vec3& sum);
+inline glm::vec3 unitNormal(const glm::vec3& sum) {
+    const float length = glm::length(sum);
+    if (!(length > 0.0f) || !std::isfinite(length)) {
+        return {0.0f, 0.0f, 1.0f};
+    }
+    return sum / length;
+}
 
 enum class TriangleOrder { List, Strip, Fan };
 

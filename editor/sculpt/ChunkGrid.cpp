@@ -229,68 +229,106 @@ glm::vec3 ChunkGrid::normal(const Place& grid, int row, int column) const {
     return unitNormal(sum);
 }
 
+namespace {
+
+// The face vectors of one row of cells, component by component, (a, b, d) then (b, c, d) of
+// each cell; a face addFace() would skip is held as zero, which adds nothing to a sum that
+// starts at +0.
+struct FaceRow {
+    std::vector<float> x[2], y[2], z[2];
+
+    void resize(std::size_t cells) {
+        for (int t = 0; t < 2; ++t) {
+            x[t].resize(cells);
+            y[t].resize(cells);
+            z[t].resize(cells);
+        }
+    }
+    void clear() {
+        for (int t = 0; t < 2; ++t) {
+            std::fill(x[t].begin(), x[t].end(), 0.0f);
+            std::fill(y[t].begin(), y[t].end(), 0.0f);
+            std::fill(z[t].begin(), z[t].end(), 0.0f);
+        }
+    }
+    void set(int t, std::size_t i, const glm::vec3& face) {
+        const bool usable = std::isfinite(face.x) && std::isfinite(face.y) && std::isfinite(face.z);
+        x[t][i] = usable ? face.x : 0.0f;
+        y[t][i] = usable ? face.y : 0.0f;
+        z[t][i] = usable ? face.z : 0.0f;
+    }
+};
+
+// The six faces around a vertex in the order of ChunkGrid::normal(): cell above left, above,
+// left, then the vertex's own; i is the vertex's own cell in both rows.
+inline float faceSum(const std::vector<float> (&above)[2], const std::vector<float> (&below)[2],
+                     std::size_t i) {
+    float sum = 0.0f + above[1][i - 1];
+    sum += above[0][i];
+    sum += above[1][i];
+    sum += below[0][i - 1];
+    sum += below[1][i - 1];
+    sum += below[0][i];
+    return sum;
+}
+
+}  // namespace
+
 void ChunkGrid::writeNormals(std::size_t chunk, const GridRect& rect,
                              std::span<float> normals) const {
     const Place& p = places_[chunk];
     const int n = p.cells;
     const int m = n + 1;
     const int row0 = p.row * n, column0 = p.column * n;
-    const float* positions = positions_[chunk];
-    const int firstRow = rect.rows[0] - row0, lastRow = rect.rows[1] - row0;
-    const int firstColumn = rect.columns[0] - column0, lastColumn = rect.columns[1] - column0;
-    // Faces of two rows of cells, (a, b, d) then (b, c, d) per cell, from cell column
-    // firstCell on.
-    const int firstCell = std::max(firstColumn - 1, 0);
-    const int lastCell = std::min(lastColumn, n - 1);
-    thread_local std::vector<glm::vec3> above, below;
-    above.resize(std::size_t(std::max(lastCell - firstCell + 1, 0)) * 2);
-    below.resize(above.size());
-    auto at = [&](int r, int q) {
-        const float* v = positions + std::size_t(r * m + q) * 3;
-        return glm::vec3(v[0], v[1], v[2]);
-    };
-    auto fill = [&](int cellRow, std::vector<glm::vec3>& faces) {
-        for (int q = firstCell; q <= lastCell; ++q) {
-            const glm::vec3 b = at(cellRow + 1, q), d = at(cellRow, q + 1);
-            faces[std::size_t(q - firstCell) * 2] = faceVector(at(cellRow, q), b, d);
-            faces[std::size_t(q - firstCell) * 2 + 1] = faceVector(b, at(cellRow + 1, q + 1), d);
+    const int lastCell = p.chunksPerSide * n - 1;
+    // Faces of the global cells rect.columns[0] − 1 … rect.columns[1] of two rows, each from the
+    // chunk holding the cell, in its frame; a cell beyond the grid adds nothing.
+    const int firstCell = rect.columns[0] - 1;
+    const auto cells = std::size_t(std::max(rect.columns[1] - firstCell + 1, 0));
+    thread_local FaceRow above, below;
+    above.resize(cells);
+    below.resize(cells);
+    auto fill = [&](int cellRow, FaceRow& faces) {
+        if (cellRow < 0 || cellRow > lastCell) {
+            faces.clear();
+            return;
+        }
+        // The rect lies in the chunk: its cells reach at most one chunk further either way.
+        const int chunkRow = cellRow < row0 ? p.row - 1 : (cellRow >= row0 + n ? p.row + 1 : p.row);
+        const int r = cellRow - chunkRow * n;
+        for (std::size_t i = 0; i < cells; ++i) {
+            const int cellColumn = firstCell + int(i);
+            if (cellColumn < 0 || cellColumn > lastCell) {
+                faces.set(0, i, glm::vec3(0.0f));
+                faces.set(1, i, glm::vec3(0.0f));
+                continue;
+            }
+            const int chunkColumn = cellColumn < column0
+                                        ? p.column - 1
+                                        : (cellColumn >= column0 + n ? p.column + 1 : p.column);
+            const int q = cellColumn - chunkColumn * n;
+            const std::size_t holder = p.base +
+                                       std::size_t(chunkRow) * std::size_t(p.chunksPerSide) +
+                                       std::size_t(chunkColumn);
+            const glm::vec3 b = position(holder, r + 1, q, n);
+            const glm::vec3 d = position(holder, r, q + 1, n);
+            faces.set(0, i, faceVector(position(holder, r, q, n), b, d));
+            faces.set(1, i, faceVector(b, position(holder, r + 1, q + 1, n), d));
         }
     };
-    bool haveAbove = false;
-    for (int r = firstRow; r <= lastRow; ++r) {
-        const bool innerRow = r >= 1 && r <= n - 1;
-        if (innerRow) {
-            if (!haveAbove) {
-                fill(r - 1, above);
-            }
-            fill(r, below);
-        }
-        for (int q = firstColumn; q <= lastColumn; ++q) {
-            glm::vec3 normal;
-            if (innerRow && q >= 1 && q <= n - 1) {
-                // The order of normal(): cell above left, above, left, then the vertex's own.
-                const std::size_t left = std::size_t(q - 1 - firstCell) * 2;
-                const std::size_t own = std::size_t(q - firstCell) * 2;
-                glm::vec3 sum(0.0f);
-                addFace(sum, above[left + 1]);
-                addFace(sum, above[own]);
-                addFace(sum, above[own + 1]);
-                addFace(sum, below[left]);
-                addFace(sum, below[left + 1]);
-                addFace(sum, below[own]);
-                normal = unitNormal(sum);
-            } else {
-                normal = this->normal(p, row0 + r, column0 + q);
-            }
-            float* out = normals.data() + std::size_t(r * m + q) * 3;
+    fill(rect.rows[0] - 1, above);
+    for (int row = rect.rows[0]; row <= rect.rows[1]; ++row) {
+        fill(row, below);
+        float* out = normals.data() + std::size_t((row - row0) * m + rect.columns[0] - column0) * 3;
+        for (std::size_t i = 1; i < cells; ++i, out += 3) {
+            const glm::vec3 normal =
+                unitNormal({faceSum(above.x, below.x, i), faceSum(above.y, below.y, i),
+                            faceSum(above.z, below.z, i)});
             out[0] = normal.x;
             out[1] = normal.y;
             out[2] = normal.z;
         }
-        if (innerRow) {
-            std::swap(above, below);
-        }
-        haveAbove = innerRow;
+        std::swap(above, below);
     }
 }
 

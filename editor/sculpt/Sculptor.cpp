@@ -22,18 +22,12 @@ glm::dvec3 readVec3(std::span<const float> data, std::uint32_t v) {
     return {data[v * 3], data[v * 3 + 1], data[v * 3 + 2]};
 }
 
-// Gathering scratch of one thread: stamps instead of a cleared set, 2g marks "tested,
-// outside", 2g + 1 "inside".
-struct GatherScratch {
-    std::vector<std::uint32_t> stamps;
-    std::uint32_t generation = 0;
-};
-thread_local GatherScratch tGather;
-
 // wholeChunks: a chunk wholly inside the sphere becomes a whole record, with no list.
+// The stamps mark vertices instead of a cleared set: 2g "tested, outside", 2g + 1 "inside" in
+// generation g.
 void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
-                 const glm::dvec3& localCentre, double radius, bool wholeChunks) {
-    GatherScratch& scratch = tGather;
+                 const glm::dvec3& localCentre, double radius, bool wholeChunks,
+                 Sculptor::GatherStamps& scratch) {
     selection.indices.clear();
     selection.whole = false;
     const std::span<const float> positions = chunk.positions();
@@ -51,6 +45,9 @@ void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
     const std::uint32_t inside = tested + 1;
     std::uint32_t* stamps = scratch.stamps.data();
     const double r2 = radius * radius;
+    // Records pass their buffers on from step to step: each buffer grows once, not every time
+    // it comes to a larger record.
+    selection.indices.reserve(vertexCount);
 
     // A sphere around the whole chunk needs no hierarchy: every vertex is tested in turn.
     if (!chunk.hierarchy().empty() && ChunkHierarchy::farthestCornerSquared(
@@ -258,15 +255,17 @@ std::span<const ChiselSelection> Sculptor::gather(const ChunkList& chunks, const
     if (selections_.size() < candidates_.size()) {
         selections_.resize(candidates_.size());
     }
+    gatherStamps_.resize(parallelWorkerCount());
     parallelFor(
         candidates_.size(),
-        [&](std::size_t j, int) {
+        [&](std::size_t j, int worker) {
             const std::size_t i = candidates_[j];
             ChiselSelection& selection = selections_[j];
             selection.mesh = chunks[i].get();
             selection.chunk = i;
             const glm::dvec3 local(transforms_.entry(i).inverse * glm::dvec4(centre, 1.0));
-            gatherChunk(selection, *chunks[i], local, radius, wholeChunks);
+            gatherChunk(selection, *chunks[i], local, radius, wholeChunks,
+                        gatherStamps_[std::size_t(worker)]);
         },
         parallel_ && candidates_.size() >= kParallelGatherChunks);
 

@@ -83,6 +83,13 @@ class Sculptor {
     void setWholeChunks(bool wholeChunks) { wholeChunks_ = wholeChunks; }
 
     ChunkTransforms& transforms() { return transforms_; }
+
+    // A gathering thread's marks on the vertices of a chunk, kept between steps: helper
+    // threads come and go, their memory would be fresh every time.
+    struct GatherStamps {
+        std::vector<std::uint32_t> stamps;
+        std::uint32_t generation = 0;
+    };
     // Drops what belongs to the old chunks.
     void terrainRebuilt() {
         transforms_.clear();
@@ -110,6 +117,7 @@ class Sculptor {
     ChunkTransforms transforms_;
     ChunkGrid grid_;
     std::vector<std::size_t> candidates_;
+    std::vector<GatherStamps> gatherStamps_;  // per parallelFor worker
     std::vector<ChiselSelection> selections_;
     std::size_t selectionCount_ = 0;
     std::vector<std::size_t> strokeChunks_;

@@ -370,35 +370,50 @@ void ChunkHierarchy::refitSphere(std::span<const float> positions,
 
 void ChunkHierarchy::refitNode(std::size_t i, std::span<const float> positions,
                                std::span<const std::uint16_t> indices, int firstAxis) {
-    Node& node = nodes_[i];
+    // The axes as a constant, so that the bounds stay in registers.
+    if (firstAxis == 2) {
+        refitAxes<2>(nodes_[i], i, positions, indices);
+    } else {
+        refitAxes<0>(nodes_[i], i, positions, indices);
+    }
+}
+
+template <int FirstAxis>
+void ChunkHierarchy::refitAxes(Node& node, std::size_t i, std::span<const float> positions,
+                               std::span<const std::uint16_t> indices) const {
     if (!node.isLeaf()) {
         const Node& a = nodes_[i + 1];
         const Node& c = nodes_[node.first];
-        for (int axis = firstAxis; axis < 3; ++axis) {
+        for (int axis = FirstAxis; axis < 3; ++axis) {
             node.lower[axis] = std::min(a.lower[axis], c.lower[axis]);
             node.upper[axis] = std::max(a.upper[axis], c.upper[axis]);
         }
         return;
     }
-    std::array<float, 3> lower = node.lower, upper = node.upper;
-    for (int a = firstAxis; a < 3; ++a) {
+    float lower[3], upper[3];
+    for (int a = FirstAxis; a < 3; ++a) {
         lower[a] = std::numeric_limits<float>::infinity();
         upper[a] = -std::numeric_limits<float>::infinity();
     }
+    const std::uint32_t* order = order_->data();
+    const float* p = positions.data();
+    const std::uint16_t* corners = indices.data();
     for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-        const std::size_t t = (*order_)[k];
-        const float* p0 = &positions[std::size_t{indices[t * 3]} * 3];
-        const float* p1 = &positions[std::size_t{indices[t * 3 + 1]} * 3];
-        const float* p2 = &positions[std::size_t{indices[t * 3 + 2]} * 3];
-        for (int a = firstAxis; a < 3; ++a) {
+        const std::size_t t = order[k];
+        const float* p0 = p + std::size_t{corners[t * 3]} * 3;
+        const float* p1 = p + std::size_t{corners[t * 3 + 1]} * 3;
+        const float* p2 = p + std::size_t{corners[t * 3 + 2]} * 3;
+        for (int a = FirstAxis; a < 3; ++a) {
             float lo = 0.0f, hi = 0.0f;
             triangleBounds(p0[a], p1[a], p2[a], lo, hi);
             lower[a] = std::min(lower[a], lo);
             upper[a] = std::max(upper[a], hi);
         }
     }
-    node.lower = lower;
-    node.upper = upper;
+    for (int a = FirstAxis; a < 3; ++a) {
+        node.lower[a] = lower[a];
+        node.upper[a] = upper[a];
+    }
 }
 
 int ChunkHierarchy::depth() const {

@@ -112,6 +112,9 @@ class ChunkHierarchy {
   private:
     void refitNode(std::size_t i, std::span<const float> positions,
                    std::span<const std::uint16_t> indices, int firstAxis);
+    template <int FirstAxis>
+    void refitAxes(Node& node, std::size_t i, std::span<const float> positions,
+                   std::span<const std::uint16_t> indices) const;
 
     std::vector<Node> nodes_;
     // Shared by copies, which only refit: the copies a heightmap import fits to every chunk

@@ -11,7 +11,8 @@ namespace ridgemere {
 
 namespace {
 
-// Per-triangle build data, kept beside the triangle order and swapped with it.
+// Per-triangle build data, kept beside the triangle order and swapped with it: the centre and
+// the range of the corners along each axis.
 struct TriangleBox {
     float centre[3];
     float lower[3];
@@ -28,22 +29,27 @@ thread_local BuildScratch tScratch;
 
 constexpr float kWiden = 1.0f / 16777216.0f;  // 2^-24
 
-// The bounds of one triangle along one axis. Widened so that no query misses the triangle
-// through rounding; rounding of the widened bounds can only keep them at or outside the exact
-// ones.
-inline float triangleBounds(float c0, float c1, float c2, float& lower, float& upper) {
-    const float lo = std::min(std::min(c0, c1), c2);
-    const float hi = std::max(std::max(c0, c1), c2);
+// The range of one triangle's corners along one axis; returns its middle.
+inline float triangleRange(float c0, float c1, float c2, float& lo, float& hi) {
+    lo = std::min(std::min(c0, c1), c2);
+    hi = std::max(std::max(c0, c1), c2);
+    return lo + (hi - lo) * 0.5f;
+}
+
+// A leaf's bounds along one axis from the range [lo, hi] of its triangles' corners. Widened so
+// that no query misses a triangle through rounding, by at least what any one triangle of that
+// range would need alone; rounding of the widened bounds can only keep them at or outside the
+// exact ones. Built and refitted leaves alike take their bounds from here.
+inline void leafBounds(float lo, float hi, float& lower, float& upper) {
     const float half = (hi - lo) * 0.5f;
-    const float widen = (std::abs(lo) + half) * kWiden;
+    const float widen = (std::max(std::abs(lo), std::abs(hi)) + half) * kWiden;
     lower = lo - widen;
     upper = hi + widen;
-    return lo + half;
 }
 
 inline void triangleBox(const float* p0, const float* p1, const float* p2, TriangleBox& box) {
     for (int a = 0; a < 3; ++a) {
-        box.centre[a] = triangleBounds(p0[a], p1[a], p2[a], box.lower[a], box.upper[a]);
+        box.centre[a] = triangleRange(p0[a], p1[a], p2[a], box.lower[a], box.upper[a]);
     }
 }
 
@@ -152,8 +158,8 @@ class Builder {
         return static_cast<std::uint32_t>(left);
     }
 
-    // Leaves take the union of their triangles' boxes, inner nodes the union of their
-    // children's; children come after their parent, so one backward sweep does it.
+    // Leaves take the range of their triangles' corners, widened, inner nodes the union of
+    // their children's boxes; children come after their parent, so one backward sweep does it.
     void fitBoxes() {
         for (std::size_t i = nodes_.size(); i-- > 0;) {
             ChunkHierarchy::Node& node = nodes_[i];
@@ -171,6 +177,9 @@ class Builder {
                     hi1 = std::max(hi1, b->upper[1]);
                     hi2 = std::max(hi2, b->upper[2]);
                 }
+                leafBounds(lo0, hi0, lo0, hi0);
+                leafBounds(lo1, hi1, lo1, hi1);
+                leafBounds(lo2, hi2, lo2, hi2);
             } else {
                 const ChunkHierarchy::Node& a = nodes_[i + 1];
                 const ChunkHierarchy::Node& c = nodes_[node.first];
@@ -390,29 +399,28 @@ void ChunkHierarchy::refitAxes(Node& node, std::size_t i, std::span<const float>
         }
         return;
     }
-    float lower[3], upper[3];
+    // The range of the leaf's corners, widened by as much as its widest triangle box is: no
+    // triangle's own bounds reach further, and no triangle needs bounds of its own.
+    float lo[3], hi[3];
     for (int a = FirstAxis; a < 3; ++a) {
-        lower[a] = std::numeric_limits<float>::infinity();
-        upper[a] = -std::numeric_limits<float>::infinity();
+        lo[a] = std::numeric_limits<float>::infinity();
+        hi[a] = -std::numeric_limits<float>::infinity();
     }
     const std::uint32_t* order = order_->data();
     const float* p = positions.data();
     const std::uint16_t* corners = indices.data();
     for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
         const std::size_t t = order[k];
-        const float* p0 = p + std::size_t{corners[t * 3]} * 3;
-        const float* p1 = p + std::size_t{corners[t * 3 + 1]} * 3;
-        const float* p2 = p + std::size_t{corners[t * 3 + 2]} * 3;
-        for (int a = FirstAxis; a < 3; ++a) {
-            float lo = 0.0f, hi = 0.0f;
-            triangleBounds(p0[a], p1[a], p2[a], lo, hi);
-            lower[a] = std::min(lower[a], lo);
-            upper[a] = std::max(upper[a], hi);
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float* v = p + std::size_t{corners[t * 3 + c]} * 3;
+            for (int a = FirstAxis; a < 3; ++a) {
+                lo[a] = std::min(lo[a], v[a]);
+                hi[a] = std::max(hi[a], v[a]);
+            }
         }
     }
     for (int a = FirstAxis; a < 3; ++a) {
-        node.lower[a] = lower[a];
-        node.upper[a] = upper[a];
+        leafBounds(lo[a], hi[a], node.lower[a], node.upper[a]);
     }
 }
 

@@ -325,14 +325,57 @@ void ChunkHierarchy::build(std::span<const float> positions, std::span<const std
     Builder builder(order, std::clamp(depthLimit, 0, kRebuildDepthLimit));
     builder.run(triangleCount);
     nodes_.assign(tScratch.nodes.begin(), tScratch.nodes.end());
-    order_ = std::make_shared<const std::vector<std::uint32_t>>(std::move(order));
+    auto layout = std::make_shared<Layout>();
+    layout->order = std::move(order);
+    collectCorners(*layout, indices);
+    layout->vertexCount = vertexCount;
+    layout_ = std::move(layout);
+}
+
+void ChunkHierarchy::collectCorners(Layout& layout, std::span<const std::uint16_t> indices) const {
+    layout.cornerStart.assign(nodes_.size() + 1, 0);
+    layout.corners.clear();
+    std::vector<std::uint16_t> leaf;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        layout.cornerStart[i] = static_cast<std::uint32_t>(layout.corners.size());
+        const Node& node = nodes_[i];
+        if (!node.isLeaf()) {
+            continue;
+        }
+        leaf.clear();
+        for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+            const std::size_t t = layout.order[k];
+            leaf.insert(leaf.end(), {indices[t * 3], indices[t * 3 + 1], indices[t * 3 + 2]});
+        }
+        // Ascending, so that a refit reads the positions in order.
+        std::sort(leaf.begin(), leaf.end());
+        leaf.erase(std::unique(leaf.begin(), leaf.end()), leaf.end());
+        layout.corners.insert(layout.corners.end(), leaf.begin(), leaf.end());
+    }
+    layout.cornerStart.back() = static_cast<std::uint32_t>(layout.corners.size());
+}
+
+void ChunkHierarchy::requireBuiltOver(std::span<const float> positions,
+                                      std::span<const std::uint16_t> indices) const {
+    if (indices.size() / 3 != layout_->order.size() ||
+        positions.size() / 3 < layout_->vertexCount) {
+        throw std::invalid_argument("a refit needs the mesh the hierarchy was built over: " +
+                                    std::to_string(layout_->order.size()) + " triangles over " +
+                                    std::to_string(layout_->vertexCount) + " vertices, got " +
+                                    std::to_string(indices.size() / 3) + " over " +
+                                    std::to_string(positions.size() / 3));
+    }
 }
 
 void ChunkHierarchy::refit(std::span<const float> positions, std::span<const std::uint16_t> indices,
                            bool heightsOnly) {
+    if (nodes_.empty()) {
+        return;
+    }
+    requireBuiltOver(positions, indices);
     // Children follow their parent in the array, so one backward pass sees them first.
     for (std::size_t i = nodes_.size(); i-- > 0;) {
-        refitNode(i, positions, indices, heightsOnly ? 2 : 0);
+        refitNode(i, positions, heightsOnly ? 2 : 0);
     }
 }
 
@@ -348,6 +391,7 @@ void ChunkHierarchy::refitSphere(std::span<const float> positions,
         refit(positions, indices, heightsOnly);
         return;
     }
+    requireBuiltOver(positions, indices);
     const int firstAxis = heightsOnly ? 2 : 0;
     // Depth-first with the parents kept, so that each is fitted after both its children.
     struct Pending {
@@ -361,7 +405,7 @@ void ChunkHierarchy::refitSphere(std::span<const float> positions,
         const Pending current = stack[--top];
         const Node& node = nodes_[current.node];
         if (current.childrenDone || node.isLeaf()) {
-            refitNode(current.node, positions, indices, firstAxis);
+            refitNode(current.node, positions, firstAxis);
             continue;
         }
         if (boxDistanceSquared(node, centre) > r2) {
@@ -377,19 +421,17 @@ void ChunkHierarchy::refitSphere(std::span<const float> positions,
     }
 }
 
-void ChunkHierarchy::refitNode(std::size_t i, std::span<const float> positions,
-                               std::span<const std::uint16_t> indices, int firstAxis) {
+void ChunkHierarchy::refitNode(std::size_t i, std::span<const float> positions, int firstAxis) {
     // The axes as a constant, so that the bounds stay in registers.
     if (firstAxis == 2) {
-        refitAxes<2>(nodes_[i], i, positions, indices);
+        refitAxes<2>(nodes_[i], i, positions);
     } else {
-        refitAxes<0>(nodes_[i], i, positions, indices);
+        refitAxes<0>(nodes_[i], i, positions);
     }
 }
 
 template <int FirstAxis>
-void ChunkHierarchy::refitAxes(Node& node, std::size_t i, std::span<const float> positions,
-                               std::span<const std::uint16_t> indices) const {
+void ChunkHierarchy::refitAxes(Node& node, std::size_t i, std::span<const float> positions) const {
     if (!node.isLeaf()) {
         const Node& a = nodes_[i + 1];
         const Node& c = nodes_[node.first];
@@ -399,24 +441,19 @@ void ChunkHierarchy::refitAxes(Node& node, std::size_t i, std::span<const float>
         }
         return;
     }
-    // The range of the leaf's corners, widened by as much as its widest triangle box is: no
-    // triangle's own bounds reach further, and no triangle needs bounds of its own.
     float lo[3], hi[3];
     for (int a = FirstAxis; a < 3; ++a) {
         lo[a] = std::numeric_limits<float>::infinity();
         hi[a] = -std::numeric_limits<float>::infinity();
     }
-    const std::uint32_t* order = order_->data();
     const float* p = positions.data();
-    const std::uint16_t* corners = indices.data();
-    for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-        const std::size_t t = order[k];
-        for (std::size_t c = 0; c < 3; ++c) {
-            const float* v = p + std::size_t{corners[t * 3 + c]} * 3;
-            for (int a = FirstAxis; a < 3; ++a) {
-                lo[a] = std::min(lo[a], v[a]);
-                hi[a] = std::max(hi[a], v[a]);
-            }
+    const std::uint16_t* corner = layout_->corners.data() + layout_->cornerStart[i];
+    const std::uint16_t* end = layout_->corners.data() + layout_->cornerStart[i + 1];
+    for (; corner != end; ++corner) {
+        const float* v = p + std::size_t{*corner} * 3;
+        for (int a = FirstAxis; a < 3; ++a) {
+            lo[a] = std::min(lo[a], v[a]);
+            hi[a] = std::max(hi[a], v[a]);
         }
     }
     for (int a = FirstAxis; a < 3; ++a) {
@@ -496,7 +533,7 @@ std::optional<TriangleHit> ChunkHierarchy::raycastNearest(const Ray& ray,
         const Node& node = nodes_[pending.node];
         if (node.isLeaf()) {
             for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-                const std::uint32_t t = (*order_)[k];
+                const std::uint32_t t = layout_->order[k];
                 double hitT;
                 if (intersectTriangle(ray, vertexAt(positions, indices[t * 3]),
                                       vertexAt(positions, indices[t * 3 + 1]),

@@ -69,7 +69,7 @@ class ChunkHierarchy {
                int depthLimit);
     // Fits every box to the triangles' current positions, keeping the tree: queries stay
     // exact, only less efficient than after a build when triangles moved far. The indices must
-    // be the ones the tree was built over.
+    // be the ones the tree was built over (std::invalid_argument for other counts).
     // heightsOnly: only z moved, so only the z bounds are fitted again.
     void refit(std::span<const float> positions, std::span<const std::uint16_t> indices,
                bool heightsOnly = false);
@@ -79,14 +79,15 @@ class ChunkHierarchy {
                      const glm::dvec3& centre, double radius, bool heightsOnly = false);
     void clear() {
         nodes_.clear();
-        order_.reset();
+        layout_.reset();
     }
 
     bool empty() const { return nodes_.empty(); }
     const std::vector<Node>& nodes() const { return nodes_; }
     // The triangles (positions in the index list) in the order the leaves cover them.
     std::span<const std::uint32_t> order() const {
-        return order_ ? std::span<const std::uint32_t>(*order_) : std::span<const std::uint32_t>();
+        return layout_ ? std::span<const std::uint32_t>(layout_->order)
+                       : std::span<const std::uint32_t>();
     }
     // Deepest level below the root (0 for a lone root).
     int depth() const;
@@ -110,16 +111,27 @@ class ChunkHierarchy {
     static double farthestCornerSquared(const Node& node, const glm::dvec3& p);
 
   private:
-    void refitNode(std::size_t i, std::span<const float> positions,
-                   std::span<const std::uint16_t> indices, int firstAxis);
+    void refitNode(std::size_t i, std::span<const float> positions, int firstAxis);
     template <int FirstAxis>
-    void refitAxes(Node& node, std::size_t i, std::span<const float> positions,
-                   std::span<const std::uint16_t> indices) const;
+    void refitAxes(Node& node, std::size_t i, std::span<const float> positions) const;
+
+    // What a build fixes: the triangle order, and each leaf's corners (every vertex its
+    // triangles name, once) so that a refit reads neither the order nor the index list.
+    struct Layout {
+        std::vector<std::uint32_t> order;
+        std::vector<std::uint32_t> cornerStart;  // per node, and one past the last
+        std::vector<std::uint16_t> corners;      // node i: cornerStart[i] … cornerStart[i + 1]
+        std::size_t vertexCount = 0;             // of the mesh it was built over
+    };
+    void collectCorners(Layout& layout, std::span<const std::uint16_t> indices) const;
+    // Throws std::invalid_argument unless the mesh has the counts the hierarchy was built over.
+    void requireBuiltOver(std::span<const float> positions,
+                          std::span<const std::uint16_t> indices) const;
 
     std::vector<Node> nodes_;
     // Shared by copies, which only refit: the copies a heightmap import fits to every chunk
     // then cost their boxes alone.
-    std::shared_ptr<const std::vector<std::uint32_t>> order_;
+    std::shared_ptr<const Layout> layout_;
 };
 
 inline double ChunkHierarchy::boxDistanceSquared(const Node& node, const glm::dvec3& p) {
@@ -163,7 +175,7 @@ void ChunkHierarchy::visitSphere(const glm::dvec3& centre, double radius, Visit&
         if (boxDistanceSquared(node, centre) <= r2) {
             if (node.isLeaf()) {
                 for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-                    visit((*order_)[k]);
+                    visit(layout_->order[k]);
                 }
             } else {
                 stack[top++] = node.first;

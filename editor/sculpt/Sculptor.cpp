@@ -49,13 +49,20 @@ void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
     // it comes to a larger record.
     selection.indices.reserve(vertexCount);
 
-    // A sphere around the whole chunk needs no hierarchy: every vertex is tested in turn.
-    if (!chunk.hierarchy().empty() && ChunkHierarchy::farthestCornerSquared(
-                                          chunk.hierarchy().nodes().front(), localCentre) <= r2) {
-        if (wholeChunks) {
-            selection.whole = true;
-            return;
-        }
+    if (chunk.hierarchy().empty()) {
+        return;
+    }
+    const ChunkHierarchy::Node& root = chunk.hierarchy().nodes().front();
+    if (wholeChunks && ChunkHierarchy::farthestCornerSquared(root, localCentre) <= r2) {
+        selection.whole = true;
+        return;
+    }
+    // A sphere around the whole chunk, or one wider than the chunk's box, leaves little for the
+    // hierarchy to skip: every vertex is tested in turn.
+    const double diagonal2 =
+        distanceSquared(glm::dvec3(root.lower[0], root.lower[1], root.lower[2]),
+                        glm::dvec3(root.upper[0], root.upper[1], root.upper[2]));
+    if (r2 >= diagonal2 || ChunkHierarchy::farthestCornerSquared(root, localCentre) <= r2) {
         for (std::uint32_t v = 0; v < vertexCount; ++v) {
             if (distanceSquared(localCentre, readVec3(positions, v)) <= r2) {
                 selection.indices.push_back(v);

@@ -40,6 +40,41 @@ INSTANTIATE_TEST_SUITE_P(Sculpt, Round3Vectors,
                                            RoundCase{2.5, 2.5}, RoundCase{-3.14159, -3.142},
                                            RoundCase{511.9996, 512.0}));
 
+// The step's own floor agrees with the library's on every kind of value: fractions either side
+// of zero, whole numbers, values past 2^52 and past the 64-bit integers, and non-numbers.
+TEST(Round3Floor, EqualsTheLibraryFloor) {
+    const double values[] = {0.0,
+                             -0.0,
+                             0.25,
+                             -0.25,
+                             0.9999999,
+                             -0.9999999,
+                             -1.0,
+                             7.0,
+                             -7.5,
+                             1e15 + 0.5,
+                             -1e15 - 0.5,
+                             4503599627370495.5,
+                             -4503599627370495.5,
+                             4503599627370496.0,
+                             1e19,
+                             -1e19,
+                             1e300,
+                             INFINITY,
+                             -INFINITY,
+                             NAN};
+    for (const double v : values) {
+        const double expected = std::floor(v);
+        const double got = floorInline(v);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(got)) << v;
+        } else {
+            EXPECT_EQ(got, expected) << v;
+            EXPECT_EQ(std::signbit(got), std::signbit(expected)) << v;
+        }
+    }
+}
+
 // One flat chunk of 512 m with 4 m cells, centred on the origin.
 class FlatTerrainStep : public ::testing::Test {
   protected:

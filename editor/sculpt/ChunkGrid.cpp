@@ -1,8 +1,13 @@
 #include "editor/sculpt/ChunkGrid.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "editor/scene/VertexNormals.h"
 
@@ -272,6 +277,58 @@ inline float faceSum(const std::vector<float> (&above)[2], const std::vector<flo
     return sum;
 }
 
+#if defined(__SSE2__) || defined(_M_X64)
+// faceSum() for the vertices of cells i … i + 3, lane by lane the same operations.
+inline __m128 faceSums(const std::vector<float> (&above)[2], const std::vector<float> (&below)[2],
+                       std::size_t i) {
+    __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_loadu_ps(&above[1][i - 1]));
+    sum = _mm_add_ps(sum, _mm_loadu_ps(&above[0][i]));
+    sum = _mm_add_ps(sum, _mm_loadu_ps(&above[1][i]));
+    sum = _mm_add_ps(sum, _mm_loadu_ps(&below[0][i - 1]));
+    sum = _mm_add_ps(sum, _mm_loadu_ps(&below[1][i - 1]));
+    return _mm_add_ps(sum, _mm_loadu_ps(&below[0][i]));
+}
+
+// unitNormal() of four sums at once: the same length, test and divisions per lane.
+inline void unitNormals(__m128 x, __m128 y, __m128 z, float* out) {
+    const __m128 length =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(length, _mm_setzero_ps()),
+                                     _mm_cmple_ps(length, _mm_set1_ps(FLT_MAX)));
+    auto pick = [&](__m128 value, float otherwise) {
+        return _mm_or_ps(_mm_and_ps(usable, value), _mm_andnot_ps(usable, _mm_set1_ps(otherwise)));
+    };
+    alignas(16) float nx[4], ny[4], nz[4];
+    _mm_store_ps(nx, pick(_mm_div_ps(x, length), 0.0f));
+    _mm_store_ps(ny, pick(_mm_div_ps(y, length), 0.0f));
+    _mm_store_ps(nz, pick(_mm_div_ps(z, length), 1.0f));
+    for (int k = 0; k < 4; ++k) {
+        out[k * 3] = nx[k];
+        out[k * 3 + 1] = ny[k];
+        out[k * 3 + 2] = nz[k];
+    }
+}
+#endif
+
+// The normals of the vertices of cells 1 … cells − 1 of the two rows, to out (x, y, z each).
+void writeRowNormals(const FaceRow& above, const FaceRow& below, std::size_t cells, float* out) {
+    std::size_t i = 1;
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; i + 4 <= cells; i += 4, out += 12) {
+        unitNormals(faceSums(above.x, below.x, i), faceSums(above.y, below.y, i),
+                    faceSums(above.z, below.z, i), out);
+    }
+#endif
+    for (; i < cells; ++i, out += 3) {
+        const glm::vec3 normal =
+            unitNormal({faceSum(above.x, below.x, i), faceSum(above.y, below.y, i),
+                        faceSum(above.z, below.z, i)});
+        out[0] = normal.x;
+        out[1] = normal.y;
+        out[2] = normal.z;
+    }
+}
+
 }  // namespace
 
 void ChunkGrid::writeNormals(std::size_t chunk, const GridRect& rect,
@@ -319,15 +376,9 @@ void ChunkGrid::writeNormals(std::size_t chunk, const GridRect& rect,
     fill(rect.rows[0] - 1, above);
     for (int row = rect.rows[0]; row <= rect.rows[1]; ++row) {
         fill(row, below);
-        float* out = normals.data() + std::size_t((row - row0) * m + rect.columns[0] - column0) * 3;
-        for (std::size_t i = 1; i < cells; ++i, out += 3) {
-            const glm::vec3 normal =
-                unitNormal({faceSum(above.x, below.x, i), faceSum(above.y, below.y, i),
-                            faceSum(above.z, below.z, i)});
-            out[0] = normal.x;
-            out[1] = normal.y;
-            out[2] = normal.z;
-        }
+        writeRowNormals(
+            above, below, cells,
+            normals.data() + std::size_t((row - row0) * m + rect.columns[0] - column0) * 3);
         std::swap(above, below);
     }
 }

@@ -558,6 +558,18 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
         }
         return;
     }
+    if (!step.sideways && step.zAxis && !smoothen) {
+        // Heights alone, in a loop small enough to keep several vertices in flight.
+        forEachOwnedRow(
+            grid_.place(s.chunk), p.size() / 3, [&](std::uint32_t first, std::uint32_t end) {
+                for (std::uint32_t v = first; v < end; ++v) {
+                    const glm::dvec3 stored = readVec3(p, v);
+                    p[v * 3 + 2] = static_cast<float>(
+                        round3(step.height(stored, step.weight(local, stored), planeOffset)));
+                }
+            });
+        return;
+    }
     forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
                     [&](std::uint32_t first, std::uint32_t end) {
                         for (std::uint32_t v = first; v < end; ++v) {

@@ -256,6 +256,11 @@ struct FaceRow {
             std::fill(z[t].begin(), z[t].end(), 0.0f);
         }
     }
+    void zero(std::size_t i) {
+        for (int t = 0; t < 2; ++t) {
+            x[t][i] = y[t][i] = z[t][i] = 0.0f;
+        }
+    }
     void set(int t, std::size_t i, const glm::vec3& face) {
         const bool usable = std::isfinite(face.x) && std::isfinite(face.y) && std::isfinite(face.z);
         x[t][i] = usable ? face.x : 0.0f;
@@ -310,6 +315,67 @@ inline void unitNormals(__m128 x, __m128 y, __m128 z, float* out) {
 }
 #endif
 
+#if defined(__SSE2__) || defined(_M_X64)
+struct Lanes {
+    __m128 x, y, z;
+};
+
+// Four vertices from x, y, z each, one per lane.
+inline Lanes loadVertices(const float* v) {
+    const __m128 a = _mm_loadu_ps(v), b = _mm_loadu_ps(v + 4), c = _mm_loadu_ps(v + 8);
+    const __m128 x = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2));   // b2 b2 c1 c1
+    const __m128 y0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1));  // a1 a1 b0 b0
+    const __m128 y1 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3));  // b3 b3 c2 c2
+    const __m128 z0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));  // a2 a2 b1 b1
+    const __m128 z1 = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));  // c0 c0 c3 c3
+    return {_mm_shuffle_ps(a, x, _MM_SHUFFLE(2, 0, 3, 0)),
+            _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm_shuffle_ps(z0, z1, _MM_SHUFFLE(2, 0, 2, 0))};
+}
+
+inline Lanes minus(const Lanes& a, const Lanes& b) {
+    return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+
+// faceVector(a, b, c) lane by lane, as glm::cross forms it, stored as FaceRow::set() would.
+inline void storeFaces(const Lanes& a, const Lanes& b, const Lanes& c, std::vector<float>& x,
+                       std::vector<float>& y, std::vector<float>& z, std::size_t i) {
+    const Lanes u = minus(c, b), v = minus(a, b);
+    const __m128 fx = _mm_sub_ps(_mm_mul_ps(u.y, v.z), _mm_mul_ps(v.y, u.z));
+    const __m128 fy = _mm_sub_ps(_mm_mul_ps(u.z, v.x), _mm_mul_ps(v.z, u.x));
+    const __m128 fz = _mm_sub_ps(_mm_mul_ps(u.x, v.y), _mm_mul_ps(v.x, u.y));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(FLT_MAX);
+    auto finite = [&](__m128 f) { return _mm_cmple_ps(_mm_and_ps(f, magnitude), largest); };
+    const __m128 usable = _mm_and_ps(_mm_and_ps(finite(fx), finite(fy)), finite(fz));
+    _mm_storeu_ps(&x[i], _mm_and_ps(usable, fx));
+    _mm_storeu_ps(&y[i], _mm_and_ps(usable, fy));
+    _mm_storeu_ps(&z[i], _mm_and_ps(usable, fz));
+}
+#endif
+
+// The faces of count cells of one chunk from slot i on: top and bottom point at the cells'
+// first corners in the upper and lower row of vertices.
+void fillCells(const float* top, const float* bottom, std::size_t count, FaceRow& faces,
+               std::size_t i) {
+    std::size_t k = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; k + 4 <= count; k += 4) {
+        const Lanes a = loadVertices(top + k * 3), d = loadVertices(top + k * 3 + 3);
+        const Lanes b = loadVertices(bottom + k * 3), c = loadVertices(bottom + k * 3 + 3);
+        storeFaces(a, b, d, faces.x[0], faces.y[0], faces.z[0], i + k);
+        storeFaces(b, c, d, faces.x[1], faces.y[1], faces.z[1], i + k);
+    }
+#endif
+    auto at = [](const float* v) { return glm::vec3(v[0], v[1], v[2]); };
+    for (; k < count; ++k) {
+        const glm::vec3 a = at(top + k * 3), d = at(top + k * 3 + 3);
+        const glm::vec3 b = at(bottom + k * 3), c = at(bottom + k * 3 + 3);
+        faces.set(0, i + k, faceVector(a, b, d));
+        faces.set(1, i + k, faceVector(b, c, d));
+    }
+}
+
 // The normals of the vertices of cells 1 … cells − 1 of the two rows, to out (x, y, z each).
 void writeRowNormals(const FaceRow& above, const FaceRow& below, std::size_t cells, float* out) {
     std::size_t i = 1;
@@ -353,11 +419,10 @@ void ChunkGrid::writeNormals(std::size_t chunk, const GridRect& rect,
         // The rect lies in the chunk: its cells reach at most one chunk further either way.
         const int chunkRow = cellRow < row0 ? p.row - 1 : (cellRow >= row0 + n ? p.row + 1 : p.row);
         const int r = cellRow - chunkRow * n;
-        for (std::size_t i = 0; i < cells; ++i) {
+        for (std::size_t i = 0; i < cells;) {
             const int cellColumn = firstCell + int(i);
             if (cellColumn < 0 || cellColumn > lastCell) {
-                faces.set(0, i, glm::vec3(0.0f));
-                faces.set(1, i, glm::vec3(0.0f));
+                faces.zero(i++);
                 continue;
             }
             const int chunkColumn = cellColumn < column0
@@ -367,10 +432,11 @@ void ChunkGrid::writeNormals(std::size_t chunk, const GridRect& rect,
             const std::size_t holder = p.base +
                                        std::size_t(chunkRow) * std::size_t(p.chunksPerSide) +
                                        std::size_t(chunkColumn);
-            const glm::vec3 b = position(holder, r + 1, q, n);
-            const glm::vec3 d = position(holder, r, q + 1, n);
-            faces.set(0, i, faceVector(position(holder, r, q, n), b, d));
-            faces.set(1, i, faceVector(b, position(holder, r + 1, q + 1, n), d));
+            // The cells of this chunk in a row.
+            const std::size_t count = std::min(cells - i, std::size_t(n - q));
+            const float* top = positions_[holder] + std::size_t(r * m + q) * 3;
+            fillCells(top, top + std::size_t(m) * 3, count, faces, i);
+            i += count;
         }
     };
     fill(rect.rows[0] - 1, above);

@@ -116,6 +116,91 @@ INSTANTIATE_TEST_SUITE_P(
                       StrokeCase{"Flatten", "flatten", false, true, true, 56}),
     [](const auto& info) { return info.param.name; });
 
+struct WholeCase {
+    std::string name;
+    const char* effect;
+    bool xAxis, yAxis, zAxis, softEdge;
+    glm::dvec3 at;
+    double size;
+};
+
+class WholeChunkSteps : public ::testing::TestWithParam<WholeCase> {};
+
+// 3 × 3 chunks of 512 m, roughened first. Chunks wholly inside the sphere move as whole records,
+// row by row: the surface, the hierarchies and the brush end bit for bit as through lists of
+// every vertex, with the edges between whole and listed chunks in every direction.
+TEST_P(WholeChunkSteps, EqualStepsThroughVertexLists) {
+    const WholeCase& c = GetParam();
+    ChunkList whole = *buildTerrainChunks(1536, 4);
+    ChunkList listed = *buildTerrainChunks(1536, 4);
+    Group brushA, brushB;
+    Sculptor a, b;
+    b.setWholeChunks(false);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> xz(-700, 700);
+    bool anyWhole = false;
+    for (int i = 0; i < 22; ++i) {
+        SculptSettings settings;
+        glm::dvec3 at = c.at + glm::dvec3((i - 16) * 3.1, 0.2, (16 - i) * 2.3);
+        if (i < 16) {
+            settings.chiselEffect = i % 3 == 0 ? "lower" : "rise";
+            settings.chiselSize = 200 + 40 * (i % 5);
+            settings.softEdge = i % 2 == 0;
+            at = glm::dvec3(xz(rng), 0.5, xz(rng));
+        } else {
+            settings.chiselEffect = c.effect;
+            settings.chiselSize = c.size;
+            settings.softEdge = c.softEdge;
+            settings.xAxis = c.xAxis;
+            settings.yAxis = c.yAxis;
+            settings.zAxis = c.zAxis;
+        }
+        const glm::dvec3 camera = at + glm::dvec3(0, 300 + 90 * i, 0);
+        a.applyChisel(at, settings, camera, &whole, &brushA);
+        b.applyChisel(at, settings, camera, &listed, &brushB);
+        for (const ChiselSelection& s : a.lastSelection()) {
+            anyWhole = anyWhole || s.whole;
+        }
+        for (const ChiselSelection& s : b.lastSelection()) {
+            ASSERT_FALSE(s.whole);
+        }
+    }
+    EXPECT_TRUE(anyWhole);
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const TerrainChunk& x = *whole[i];
+        const TerrainChunk& y = *listed[i];
+        ASSERT_TRUE(std::equal(x.positions().begin(), x.positions().end(), y.positions().begin()))
+            << "positions of chunk " << i;
+        ASSERT_TRUE(std::equal(x.normals().begin(), x.normals().end(), y.normals().begin()))
+            << "normals of chunk " << i;
+        const auto& p = x.hierarchy().nodes();
+        const auto& q = y.hierarchy().nodes();
+        ASSERT_EQ(p.size(), q.size());
+        for (std::size_t k = 0; k < p.size(); ++k) {
+            ASSERT_EQ(p[k].lower, q[k].lower) << "chunk " << i << " node " << k;
+            ASSERT_EQ(p[k].upper, q[k].upper) << "chunk " << i << " node " << k;
+        }
+    }
+    EXPECT_EQ(brushA.quaternion, brushB.quaternion);
+}
+
+// The middle chunk spans −256 … 256 in x and z, the first −768 … −256.
+INSTANTIATE_TEST_SUITE_P(
+    Sculpt, WholeChunkSteps,
+    ::testing::Values(
+        WholeCase{"RiseOverTheMiddle", "rise", false, false, true, false, {0, 0, 0}, 800},
+        WholeCase{"LowerSoft", "lower", false, false, true, true, {40, 0, -30}, 900},
+        WholeCase{"Ramp", "ramp", false, false, true, false, {100, 0, 100}, 1100},
+        WholeCase{"Smoothen", "smoothen", false, false, true, false, {0, 0, 0}, 800},
+        WholeCase{"FlattenSoft", "flatten", false, false, true, true, {-20, 0, 10}, 850},
+        WholeCase{"RiseSideways", "rise", true, false, true, false, {0, 0, 0}, 800},
+        WholeCase{"LowerSidewaysOnly", "lower", true, true, false, true, {30, 0, 0}, 900},
+        // The first chunk whole (it owns every vertex), its neighbours listed.
+        WholeCase{"FirstChunk", "rise", false, false, true, false, {-512, 0, -512}, 800},
+        // Where four chunks meet: whole chunks owning edges of listed ones and the reverse.
+        WholeCase{"CornerOfFour", "lower", true, false, true, false, {256, 0, 256}, 1700}),
+    [](const auto& info) { return info.param.name; });
+
 // A step's result does not depend on whether the hierarchies were refitted or rebuilt.
 TEST(SculptStroke, RefittedHierarchiesGiveTheSameSurfaceAsRebuiltOnes) {
     ChunkList refitted = *buildTerrainChunks(768, 4);

@@ -483,20 +483,31 @@ void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
     const glm::dvec3 local = step.localCentre(s.chunk);
     const ChunkGrid::Place& place = grid_.place(s.chunk);
     const int last = grid_.verticesPerSide(place) - 1;
+    const auto m = std::uint32_t(place.cells + 1);
+    const int row0 = place.row * place.cells, column0 = place.column * place.cells;
     std::vector<float>& out = newHeights_[record];
     out.clear();
     auto smoothen = [&](std::uint32_t v) {
         const glm::dvec3 stored = readVec3(p, v);
         double z = stored.z;
         if (grid_.hasAddresses(s.chunk)) {
-            const glm::ivec2 a = grid_.address(s.chunk, v);
+            const int r = int(v / m), q = int(v % m);
             double sum = 0.0;
             int count = 0;
             for (int dr = -1; dr <= 1; ++dr) {
                 for (int dq = -1; dq <= 1; ++dq) {
-                    const int row = a.x + dr, column = a.y + dq;
-                    if ((dr != 0 || dq != 0) && row >= 0 && column >= 0 && row <= last &&
-                        column <= last) {
+                    if (dr == 0 && dq == 0) {
+                        continue;
+                    }
+                    // Away from the chunk's edges every neighbour is the chunk's own, the copy
+                    // height() reads too.
+                    if (r >= 1 && q >= 1 && r + 2 < int(m) && q + 2 < int(m)) {
+                        sum += p[std::size_t((r + dr) * int(m) + q + dq) * 3 + 2];
+                        ++count;
+                        continue;
+                    }
+                    const int row = row0 + r + dr, column = column0 + q + dq;
+                    if (row >= 0 && column >= 0 && row <= last && column <= last) {
                         sum += grid_.height(place, row, column);
                         ++count;
                     }

@@ -373,9 +373,18 @@ void ChunkHierarchy::refit(std::span<const float> positions, std::span<const std
         return;
     }
     requireBuiltOver(positions, indices);
+    if (heightsOnly) {
+        refitAll<2>(positions);
+    } else {
+        refitAll<0>(positions);
+    }
+}
+
+template <int FirstAxis>
+void ChunkHierarchy::refitAll(std::span<const float> positions) {
     // Children follow their parent in the array, so one backward pass sees them first.
     for (std::size_t i = nodes_.size(); i-- > 0;) {
-        refitNode(i, positions, heightsOnly ? 2 : 0);
+        refitAxes<FirstAxis>(nodes_[i], i, positions);
     }
 }
 

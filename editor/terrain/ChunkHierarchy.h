@@ -113,6 +113,8 @@ class ChunkHierarchy {
   private:
     void refitNode(std::size_t i, std::span<const float> positions, int firstAxis);
     template <int FirstAxis>
+    void refitAll(std::span<const float> positions);
+    template <int FirstAxis>
     void refitAxes(Node& node, std::size_t i, std::span<const float> positions) const;
 
     // What a build fixes: the triangle order, and each leaf's corners (every vertex its

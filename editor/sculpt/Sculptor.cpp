@@ -115,6 +115,21 @@ double medianOf(std::vector<float>& values) {
     return (lower + upper) / 2.0;
 }
 
+// Merges the ascending tail of values (from own on) into the ascending head, in place; the
+// values are distinct and the tail is the shorter, so scratch holds only the tail.
+void mergeTail(std::vector<std::uint32_t>& values, std::size_t own,
+               std::vector<std::uint32_t>& scratch) {
+    scratch.assign(values.begin() + std::ptrdiff_t(own), values.end());
+    std::size_t head = own, tail = scratch.size(), out = values.size();
+    while (tail > 0) {
+        if (head > 0 && values[head - 1] > scratch[tail - 1]) {
+            values[--out] = values[--head];
+        } else {
+            values[--out] = scratch[--tail];
+        }
+    }
+}
+
 // Calls run(first, end) for each row of vertices the chunk owns (see ChunkGrid::owns()),
 // ascending; a chunk that is no vertex grid owns all of its vertices.
 template <typename Run>
@@ -297,83 +312,97 @@ std::vector<std::size_t> Sculptor::takeStrokeChunks() {
     return taken;
 }
 
-void Sculptor::completeEdgeCopies(const ChunkList& chunks) {
+void Sculptor::collectEdgeCopies(std::size_t record) {
+    ChiselSelection& s = selections_[record];
+    std::vector<ChunkGrid::Copy>& out = recordCopies_[record];
+    out.clear();
+    const ChunkGrid::Place& place = grid_.place(s.chunk);
+    if (place.chunksPerSide < 2) {
+        return;
+    }
+    const int n = place.cells;
+    const int last = place.chunksPerSide - 1;
+    const auto m = std::uint32_t(n + 1);
+    if (s.whole) {
+        // Its last row is the first of the chunk below, its last column the first of the one
+        // to the right, and its last vertex the first of the one below that.
+        const std::size_t k = std::size_t(place.chunksPerSide);
+        const bool below = place.row < last, right = place.column < last;
+        for (int q = place.column > 0 ? 1 : 0; below && q <= n; ++q) {
+            out.push_back({s.chunk + k, std::uint32_t(q)});
+        }
+        for (int r = place.row > 0 ? 1 : 0; right && r <= n; ++r) {
+            out.push_back({s.chunk + 1, std::uint32_t(r) * m});
+        }
+        if (below && right) {
+            out.push_back({s.chunk + k + 1, 0});
+        }
+        return;
+    }
+    std::erase_if(s.indices, [&](std::uint32_t v) { return !grid_.owns(s.chunk, v); });
+    // An owned vertex on the last row or column has copies in the chunks after it.
+    std::uint32_t rowStart = 0;
+    int r = 0;
+    for (const std::uint32_t v : s.indices) {
+        while (v >= rowStart + m) {
+            rowStart += m;
+            ++r;
+        }
+        const int q = int(v - rowStart);
+        if ((r == n && place.row < last) || (q == n && place.column < last)) {
+            ChunkGrid::Copy copies[4];
+            const int count = grid_.copies(place, place.row * n + r, place.column * n + q, copies);
+            out.insert(out.end(), copies + 1, copies + count);
+        }
+    }
+}
+
+void Sculptor::completeEdgeCopies(const ChunkList& chunks, bool share) {
     if (slotOf_.size() != chunks.size()) {
         slotOf_.assign(chunks.size(), -1);
     }
-    pendingCopies_.clear();
-    for (std::size_t j = 0; j < selectionCount_; ++j) {
-        ChiselSelection& s = selections_[j];
-        slotOf_[s.chunk] = static_cast<int>(j);
-        const ChunkGrid::Place& place = grid_.place(s.chunk);
-        if (place.chunksPerSide < 2) {
-            continue;
-        }
-        const int n = place.cells;
-        const int last = place.chunksPerSide - 1;
-        // An owned vertex on the last row or column has copies in the chunks after it.
-        auto addCopies = [&](int r, int q) {
-            ChunkGrid::Copy copies[4];
-            const int count = grid_.copies(place, place.row * n + r, place.column * n + q, copies);
-            pendingCopies_.insert(pendingCopies_.end(), copies + 1, copies + count);
-        };
-        if (s.whole) {
-            if (place.row < last) {
-                for (int q = place.column > 0 ? 1 : 0; q <= n; ++q) {
-                    addCopies(n, q);
-                }
-            }
-            if (place.column < last) {
-                for (int r = place.row > 0 ? 1 : 0; r <= (place.row < last ? n - 1 : n); ++r) {
-                    addCopies(r, n);
-                }
-            }
-            continue;
-        }
-        std::erase_if(s.indices, [&](std::uint32_t v) { return !grid_.owns(s.chunk, v); });
-        const auto m = std::uint32_t(n + 1);
-        std::uint32_t rowStart = 0;
-        int r = 0;
-        for (const std::uint32_t v : s.indices) {
-            while (v >= rowStart + m) {
-                rowStart += m;
-                ++r;
-            }
-            const int q = int(v - rowStart);
-            if ((r == n && place.row < last) || (q == n && place.column < last)) {
-                addCopies(r, q);
-            }
-        }
-    }
-    ownedCounts_.resize(std::max(ownedCounts_.size(), selectionCount_));
-    for (std::size_t j = 0; j < selectionCount_; ++j) {
+    recordCopies_.resize(std::max(recordCopies_.size(), selectionCount_));
+    parallelFor(
+        selectionCount_, [&](std::size_t j, int) { collectEdgeCopies(j); }, share);
+    const std::size_t gathered = selectionCount_;
+    ownedCounts_.resize(std::max(ownedCounts_.size(), gathered));
+    for (std::size_t j = 0; j < gathered; ++j) {
+        slotOf_[selections_[j].chunk] = static_cast<int>(j);
         ownedCounts_[j] = selections_[j].indices.size();
     }
-    for (const ChunkGrid::Copy& copy : pendingCopies_) {
-        int slot = slotOf_[copy.chunk];
-        if (slot < 0) {
-            slot = static_cast<int>(selectionCount_++);
-            if (selections_.size() < selectionCount_) {
-                selections_.resize(selectionCount_);
+    for (std::size_t j = 0; j < gathered; ++j) {
+        for (const ChunkGrid::Copy& copy : recordCopies_[j]) {
+            int slot = slotOf_[copy.chunk];
+            if (slot < 0) {
+                slot = static_cast<int>(selectionCount_++);
+                if (selections_.size() < selectionCount_) {
+                    selections_.resize(selectionCount_);
+                }
+                ownedCounts_.resize(std::max(ownedCounts_.size(), selectionCount_));
+                ownedCounts_[std::size_t(slot)] = 0;
+                ChiselSelection& added = selections_[std::size_t(slot)];
+                added.mesh = chunks[copy.chunk].get();
+                added.chunk = copy.chunk;
+                added.indices.clear();
+                added.whole = false;
+                slotOf_[copy.chunk] = slot;
             }
-            ownedCounts_.resize(std::max(ownedCounts_.size(), selectionCount_));
-            ownedCounts_[std::size_t(slot)] = 0;
-            ChiselSelection& added = selections_[std::size_t(slot)];
-            added.mesh = chunks[copy.chunk].get();
-            added.chunk = copy.chunk;
-            added.indices.clear();
-            added.whole = false;
-            slotOf_[copy.chunk] = slot;
+            selections_[std::size_t(slot)].indices.push_back(copy.vertex);
         }
-        selections_[std::size_t(slot)].indices.push_back(copy.vertex);
     }
+    mergeScratch_.resize(parallelWorkerCount());
+    parallelFor(
+        selectionCount_,
+        [&](std::size_t j, int worker) {
+            // The copies came after the chunk's own vertices, a few runs from its neighbours.
+            std::vector<std::uint32_t>& indices = selections_[j].indices;
+            const std::size_t own = ownedCounts_[j];
+            std::sort(indices.begin() + std::ptrdiff_t(own), indices.end());
+            mergeTail(indices, own, mergeScratch_[std::size_t(worker)]);
+        },
+        share);
     for (std::size_t j = 0; j < selectionCount_; ++j) {
         slotOf_[selections_[j].chunk] = -1;
-        // The copies came after the chunk's own vertices, a few runs from its neighbours.
-        std::vector<std::uint32_t>& indices = selections_[j].indices;
-        const auto own = indices.begin() + std::ptrdiff_t(ownedCounts_[j]);
-        std::sort(own, indices.end());
-        std::inplace_merge(indices.begin(), own, indices.end());
     }
     // Records stay in list order and keep their buffers when they move.
     const auto end = std::stable_partition(
@@ -384,7 +413,18 @@ void Sculptor::completeEdgeCopies(const ChunkList& chunks) {
               [](const ChiselSelection& a, const ChiselSelection& b) { return a.chunk < b.chunk; });
 }
 
-void Sculptor::planNormalRefresh() {
+void Sculptor::planNormalRefresh(bool share) {
+    movedRects_.resize(std::max(movedRects_.size(), selectionCount_));
+    parallelFor(
+        selectionCount_,
+        [&](std::size_t j, int) {
+            const ChiselSelection& s = selections_[j];
+            if (grid_.hasAddresses(s.chunk)) {
+                movedRects_[j] = s.whole ? grid_.ownedRect(s.chunk) : GridRect{};
+                movedRects_[j].add(grid_.bounds(s.chunk, s.indices));
+            }
+        },
+        share);
     refreshRects_.assign(slotOf_.size(), GridRect{});
     refreshChunks_.clear();
     auto addRect = [&](std::size_t chunk, const GridRect& rect) {
@@ -400,10 +440,8 @@ void Sculptor::planNormalRefresh() {
             addRect(s.chunk, GridRect{{0, 0}, {0, 0}});  // recomputed whole
             continue;
         }
-        GridRect moved = s.whole ? grid_.ownedRect(s.chunk) : GridRect{};
-        moved.add(grid_.bounds(s.chunk, s.indices));
         // The triangles around a moved vertex reach one vertex further, into neighbours too.
-        const GridRect reach = moved.grown(1);
+        const GridRect reach = movedRects_[j].grown(1);
         for (int row = place.row - 1; row <= place.row + 1; ++row) {
             for (int column = place.column - 1; column <= place.column + 1; ++column) {
                 if (const auto other = grid_.neighbour(s.chunk, row, column)) {
@@ -646,11 +684,12 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
     gather(*chunks, centre, radius, wholeChunks_);
     grid_.refresh(*chunks);
     slotOf_.assign(chunks->size(), -1);
-    completeEdgeCopies(*chunks);
+    const bool shareRecords = parallel_ && selectionCount_ >= kParallelGatherChunks;
+    completeEdgeCopies(*chunks, shareRecords);
     if (selectionCount_ == 0) {
         return;
     }
-    planNormalRefresh();
+    planNormalRefresh(shareRecords);
 
     Step step;
     step.effect = Step::parse(settings.chiselEffect);

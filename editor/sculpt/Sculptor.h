@@ -103,9 +103,12 @@ class Sculptor {
                                             double radius, bool wholeChunks);
     // Leaves each edge vertex selected in every chunk holding it exactly when the copy that
     // owns it was gathered, so that copies never part over a rounding difference.
-    void completeEdgeCopies(const ChunkList& chunks);
+    void completeEdgeCopies(const ChunkList& chunks, bool share);
+    // Drops a listed record's vertices that other chunks own, and puts the copies in later
+    // chunks of the edge vertices it owns in recordCopies_.
+    void collectEdgeCopies(std::size_t record);
     // The chunks whose normals change, with the addresses to recompute in each.
-    void planNormalRefresh();
+    void planNormalRefresh(bool share);
     void sumSelection(std::size_t record, bool withPositions, glm::dvec3& normalSum,
                       glm::dvec4& positionSum) const;
     double selectedMedian();
@@ -126,8 +129,10 @@ class Sculptor {
 
     // Step scratch, kept for its buffers.
     std::vector<int> slotOf_;  // record per chunk list position, −1 for none
-    std::vector<ChunkGrid::Copy> pendingCopies_;
-    std::vector<GridRect> refreshRects_;  // per chunk list position
+    std::vector<std::vector<ChunkGrid::Copy>> recordCopies_;  // per record
+    std::vector<std::vector<std::uint32_t>> mergeScratch_;    // per parallelFor worker
+    std::vector<GridRect> movedRects_;                        // per record
+    std::vector<GridRect> refreshRects_;                      // per chunk list position
     std::vector<std::size_t> refreshChunks_;
     std::vector<std::size_t> ownedCounts_;  // per record: vertices before the edge copies
     std::vector<glm::dvec3> normalSums_;

@@ -85,6 +85,8 @@ class ChunkGrid {
     Copy at(const Place& grid, int row, int column) const;
     int verticesPerSide(const Place& grid) const { return grid.chunksPerSide * grid.cells + 1; }
 
+    // A chunk's positions as capturePositions() found them.
+    const float* positions(std::size_t chunk) const { return positions_[chunk]; }
     // Local z of the vertex at a global address, as stored.
     float height(const Place& grid, int row, int column) const;
 

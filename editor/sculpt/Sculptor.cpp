@@ -130,6 +130,27 @@ void mergeTail(std::vector<std::uint32_t>& values, std::size_t own,
     }
 }
 
+// Calls visit(v, owned) for each of the chunk's listed vertices (ascending numbers), owned as
+// ChunkGrid::owns() tells, without a division per vertex.
+template <typename Visit>
+void forEachListed(const ChunkGrid::Place& place, std::span<const std::uint32_t> ascending,
+                   Visit&& visit) {
+    if (place.cells == 0 || (place.row == 0 && place.column == 0)) {
+        for (const std::uint32_t v : ascending) {
+            visit(v, true);
+        }
+        return;
+    }
+    const auto m = std::uint32_t(place.cells + 1);
+    std::uint32_t rowStart = 0;
+    for (const std::uint32_t v : ascending) {
+        while (v >= rowStart + m) {
+            rowStart += m;
+        }
+        visit(v, (place.row == 0 || rowStart > 0) && (place.column == 0 || v != rowStart));
+    }
+}
+
 // Calls run(first, end) for each row of vertices the chunk owns (see ChunkGrid::owns()),
 // ascending; a chunk that is no vertex grid owns all of its vertices.
 template <typename Run>
@@ -339,7 +360,13 @@ void Sculptor::collectEdgeCopies(std::size_t record) {
         }
         return;
     }
-    std::erase_if(s.indices, [&](std::uint32_t v) { return !grid_.owns(s.chunk, v); });
+    std::size_t kept = 0;
+    forEachListed(place, s.indices, [&](std::uint32_t v, bool owned) {
+        if (owned) {
+            s.indices[kept++] = v;
+        }
+    });
+    s.indices.resize(kept);
     // An owned vertex on the last row or column has copies in the chunks after it.
     std::uint32_t rowStart = 0;
     int r = 0;
@@ -480,11 +507,11 @@ void Sculptor::sumSelection(std::size_t record, bool withPositions, glm::dvec3& 
                             }
                         });
     } else {
-        for (const std::uint32_t v : s.indices) {
-            if (grid_.owns(s.chunk, v)) {
+        forEachListed(grid_.place(s.chunk), s.indices, [&](std::uint32_t v, bool owned) {
+            if (owned) {
                 add(v);
             }
-        }
+        });
     }
     normalSum = sum;
     // Into world space as a whole: w carries the count, so the translation counts once per
@@ -506,11 +533,11 @@ double Sculptor::selectedMedian() {
                             });
             continue;
         }
-        for (const std::uint32_t v : s.indices) {
-            if (grid_.owns(s.chunk, v)) {
+        forEachListed(grid_.place(s.chunk), s.indices, [&](std::uint32_t v, bool owned) {
+            if (owned) {
                 heights_.push_back(p[v * 3 + 2]);
             }
-        }
+        });
     }
     return medianOf(heights_);
 }
@@ -563,11 +590,11 @@ void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
         });
         return;
     }
-    for (const std::uint32_t v : s.indices) {
-        if (grid_.owns(s.chunk, v)) {
+    forEachListed(place, s.indices, [&](std::uint32_t v, bool owned) {
+        if (owned) {
             smoothen(v);
         }
-    }
+    });
 }
 
 void Sculptor::moveRecord(const Step& step, std::size_t record) {
@@ -602,9 +629,7 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
         }
     };
     if (!s.whole) {
-        for (const std::uint32_t v : s.indices) {
-            move(v, grid_.owns(s.chunk, v));
-        }
+        forEachListed(grid_.place(s.chunk), s.indices, move);
         return;
     }
     if (!step.sideways && step.zAxis && !smoothen) {
@@ -632,15 +657,15 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
     }
 }
 
-void Sculptor::copyOwnerHeights(const ChunkList& chunks, std::size_t record) const {
+void Sculptor::copyOwnerHeights(std::size_t record) const {
     const ChiselSelection& s = selections_[record];
     const std::span<float> p = s.mesh->positions();
-    for (const std::uint32_t v : s.indices) {
-        if (!grid_.owns(s.chunk, v)) {
+    forEachListed(grid_.place(s.chunk), s.indices, [&](std::uint32_t v, bool owned) {
+        if (!owned) {
             const ChunkGrid::Copy o = grid_.owner(s.chunk, v);
-            p[v * 3 + 2] = std::as_const(*chunks[o.chunk]).positions()[o.vertex * 3 + 2];
+            p[v * 3 + 2] = grid_.positions(o.chunk)[o.vertex * 3 + 2];
         }
-    }
+    });
 }
 
 void Sculptor::refreshChunk(const ChunkList& chunks, std::size_t c, const Step& step) {
@@ -756,7 +781,7 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
         records, [&](std::size_t j, int) { moveRecord(step, j); }, share);
     if (step.zAxis) {
         parallelFor(
-            records, [&](std::size_t j, int) { copyOwnerHeights(*chunks, j); }, share);
+            records, [&](std::size_t j, int) { copyOwnerHeights(j); }, share);
     }
 
     for (std::size_t j = 0; j < records; ++j) {

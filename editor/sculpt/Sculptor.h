@@ -114,7 +114,7 @@ class Sculptor {
     double selectedMedian();
     void smoothenHeights(const Step& step, std::size_t record);
     void moveRecord(const Step& step, std::size_t record);
-    void copyOwnerHeights(const ChunkList& chunks, std::size_t record) const;
+    void copyOwnerHeights(std::size_t record) const;
     void refreshChunk(const ChunkList& chunks, std::size_t chunk, const Step& step);
 
     ChunkTransforms transforms_;

@@ -90,6 +90,21 @@ INSTANTIATE_TEST_SUITE_P(Terrain, RefitTable,
                                            RefitCase{Relief::Crumpled, true},
                                            RefitCase{Relief::Collapsed, true}));
 
+// A refit reads the corners the build recorded: a mesh of other counts is refused, not read
+// past its end.
+TEST(HierarchyRefit, RefusesAMeshOfOtherCounts) {
+    auto chunk = testing::flatChunk(64, 8);
+    ChunkHierarchy h = chunk->hierarchy();
+    const std::vector<float> positions(chunk->positions().begin(), chunk->positions().end());
+    const std::vector<std::uint16_t> indices(chunk->indices().begin(), chunk->indices().end());
+    const std::span<const float> fewerPositions(positions.data(), positions.size() - 3);
+    const std::span<const std::uint16_t> fewerIndices(indices.data(), indices.size() - 3);
+    EXPECT_THROW(h.refit(fewerPositions, indices), std::invalid_argument);
+    EXPECT_THROW(h.refit(positions, fewerIndices), std::invalid_argument);
+    EXPECT_THROW(h.refitSphere(fewerPositions, indices, glm::dvec3(0), 10), std::invalid_argument);
+    EXPECT_NO_THROW(h.refit(positions, indices, true));
+}
+
 TEST(HierarchyTakeover, FitsTheRebuiltTreeToWritesMadeSinceTheSnapshot) {
     for (const bool writtenSince : {false, true}) {
         SCOPED_TRACE(writtenSince ? "written since" : "untouched");

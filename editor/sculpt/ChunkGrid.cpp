@@ -435,6 +435,15 @@ void ChunkGrid::writeNormals(std::size_t chunk, const GridRect& rect,
             // The cells of this chunk in a row.
             const std::size_t count = std::min(cells - i, std::size_t(n - q));
             const float* top = positions_[holder] + std::size_t(r * m + q) * 3;
+#if defined(__SSE2__) || defined(_M_X64)
+            // A neighbour's cells at the rect's sides form a column, which no prefetcher
+            // follows: fetched two rows ahead.
+            if (count < 4 && r + 2 <= n) {
+                const float* ahead = top + std::size_t(2 * m) * 3;
+                _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + count * 3 + 2), _MM_HINT_T0);
+            }
+#endif
             fillCells(top, top + std::size_t(m) * 3, count, faces, i);
             i += count;
         }

@@ -6,6 +6,10 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "editor/base/Parallel.h"
 #include "editor/scene/VertexNormals.h"
 #include "editor/sculpt/Round3.h"
@@ -660,10 +664,21 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
 void Sculptor::copyOwnerHeights(std::size_t record) const {
     const ChiselSelection& s = selections_[record];
     const std::span<float> p = s.mesh->positions();
-    forEachListed(grid_.place(s.chunk), s.indices, [&](std::uint32_t v, bool owned) {
+    const ChunkGrid::Place& place = grid_.place(s.chunk);
+    const auto m = std::size_t(place.cells + 1);
+    forEachListed(place, s.indices, [&](std::uint32_t v, bool owned) {
         if (!owned) {
             const ChunkGrid::Copy o = grid_.owner(s.chunk, v);
-            p[v * 3 + 2] = grid_.positions(o.chunk)[o.vertex * 3 + 2];
+            const float* owner = grid_.positions(o.chunk);
+#if defined(__SSE2__) || defined(_M_X64)
+            // Owners down a neighbour's last column lie a row apart, a stride no prefetcher
+            // follows: fetched three rows ahead.
+            if (o.vertex + 3 * m < m * m) {
+                _mm_prefetch(reinterpret_cast<const char*>(owner + (o.vertex + 3 * m) * 3 + 2),
+                             _MM_HINT_T0);
+            }
+#endif
+            p[v * 3 + 2] = owner[o.vertex * 3 + 2];
         }
     });
 }

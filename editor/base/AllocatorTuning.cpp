@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kAllocatorTunables =
     "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
-    "glibc.malloc.trim_threshold=1073741824";
+    "glibc.malloc.trim_threshold=1073741824:glibc.malloc.arena_max=1";
 
 }  // namespace
 #endif

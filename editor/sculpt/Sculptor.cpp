@@ -37,6 +37,34 @@ void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
     const std::span<const float> positions = chunk.positions();
     const std::span<const std::uint16_t> indices = chunk.indices();
     const std::size_t vertexCount = positions.size() / 3;
+    const double r2 = radius * radius;
+    // Records pass their buffers on from step to step: each buffer grows once, not every time
+    // it comes to a larger record.
+    selection.indices.reserve(vertexCount);
+
+    if (chunk.hierarchy().empty()) {
+        return;
+    }
+    const ChunkHierarchy::Node& root = chunk.hierarchy().nodes().front();
+    const bool aroundChunk = ChunkHierarchy::farthestCornerSquared(root, localCentre) <= r2;
+    if (wholeChunks && aroundChunk) {
+        selection.whole = true;
+        return;
+    }
+    // A sphere around the whole chunk, or one wider than the chunk's box, leaves little for the
+    // hierarchy to skip: every vertex is tested in turn.
+    const double diagonal2 =
+        distanceSquared(glm::dvec3(root.lower[0], root.lower[1], root.lower[2]),
+                        glm::dvec3(root.upper[0], root.upper[1], root.upper[2]));
+    if (r2 >= diagonal2 || aroundChunk) {
+        for (std::uint32_t v = 0; v < vertexCount; ++v) {
+            if (distanceSquared(localCentre, readVec3(positions, v)) <= r2) {
+                selection.indices.push_back(v);
+            }
+        }
+        return;
+    }
+
     if (scratch.stamps.size() < vertexCount) {
         scratch.stamps.resize(vertexCount, 0);
     }
@@ -48,33 +76,6 @@ void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
     const std::uint32_t tested = scratch.generation * 2;
     const std::uint32_t inside = tested + 1;
     std::uint32_t* stamps = scratch.stamps.data();
-    const double r2 = radius * radius;
-    // Records pass their buffers on from step to step: each buffer grows once, not every time
-    // it comes to a larger record.
-    selection.indices.reserve(vertexCount);
-
-    if (chunk.hierarchy().empty()) {
-        return;
-    }
-    const ChunkHierarchy::Node& root = chunk.hierarchy().nodes().front();
-    if (wholeChunks && ChunkHierarchy::farthestCornerSquared(root, localCentre) <= r2) {
-        selection.whole = true;
-        return;
-    }
-    // A sphere around the whole chunk, or one wider than the chunk's box, leaves little for the
-    // hierarchy to skip: every vertex is tested in turn.
-    const double diagonal2 =
-        distanceSquared(glm::dvec3(root.lower[0], root.lower[1], root.lower[2]),
-                        glm::dvec3(root.upper[0], root.upper[1], root.upper[2]));
-    if (r2 >= diagonal2 || ChunkHierarchy::farthestCornerSquared(root, localCentre) <= r2) {
-        for (std::uint32_t v = 0; v < vertexCount; ++v) {
-            if (distanceSquared(localCentre, readVec3(positions, v)) <= r2) {
-                selection.indices.push_back(v);
-            }
-        }
-        return;
-    }
-
     chunk.hierarchy().visitSphere(localCentre, radius, [&](std::uint32_t t) {
         for (int k = 0; k < 3; ++k) {
             const std::uint16_t v = indices[t * 3 + k];
@@ -168,6 +169,26 @@ void forEachOwnedRow(const ChunkGrid::Place& place, std::size_t vertexCount, Run
     for (std::uint32_t r = place.row > 0 ? 1 : 0; r < m; ++r) {
         run(r * m + firstColumn, r * m + m);
     }
+}
+
+// Calls visit(v) for each vertex of a record that its chunk owns, ascending: every owned row
+// of a whole record, the owned ones of a listed record.
+template <typename Visit>
+void forEachOwnedSelected(const ChunkGrid::Place& place, const ChiselSelection& s,
+                          std::size_t vertexCount, Visit&& visit) {
+    if (s.whole) {
+        forEachOwnedRow(place, vertexCount, [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t v = first; v < end; ++v) {
+                visit(v);
+            }
+        });
+        return;
+    }
+    forEachListed(place, s.indices, [&](std::uint32_t v, bool owned) {
+        if (owned) {
+            visit(v);
+        }
+    });
 }
 
 // The first and last vertex a record's step writes.
@@ -503,20 +524,7 @@ void Sculptor::sumSelection(std::size_t record, bool withPositions, glm::dvec3& 
             count += 1.0;
         }
     };
-    if (s.whole) {
-        forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
-                        [&](std::uint32_t first, std::uint32_t end) {
-                            for (std::uint32_t v = first; v < end; ++v) {
-                                add(v);
-                            }
-                        });
-    } else {
-        forEachListed(grid_.place(s.chunk), s.indices, [&](std::uint32_t v, bool owned) {
-            if (owned) {
-                add(v);
-            }
-        });
-    }
+    forEachOwnedSelected(grid_.place(s.chunk), s, p.size() / 3, add);
     normalSum = sum;
     // Into world space as a whole: w carries the count, so the translation counts once per
     // vertex.
@@ -528,20 +536,8 @@ double Sculptor::selectedMedian() {
     for (std::size_t j = 0; j < selectionCount_; ++j) {
         const ChiselSelection& s = selections_[j];
         const std::span<const float> p = std::as_const(*s.mesh).positions();
-        if (s.whole) {
-            forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
-                            [&](std::uint32_t first, std::uint32_t end) {
-                                for (std::uint32_t v = first; v < end; ++v) {
-                                    heights_.push_back(p[v * 3 + 2]);
-                                }
-                            });
-            continue;
-        }
-        forEachListed(grid_.place(s.chunk), s.indices, [&](std::uint32_t v, bool owned) {
-            if (owned) {
-                heights_.push_back(p[v * 3 + 2]);
-            }
-        });
+        forEachOwnedSelected(grid_.place(s.chunk), s, p.size() / 3,
+                             [&](std::uint32_t v) { heights_.push_back(p[v * 3 + 2]); });
     }
     return medianOf(heights_);
 }
@@ -586,19 +582,7 @@ void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
         }
         out.push_back(static_cast<float>(round3(z)));
     };
-    if (s.whole) {
-        forEachOwnedRow(place, p.size() / 3, [&](std::uint32_t first, std::uint32_t end) {
-            for (std::uint32_t v = first; v < end; ++v) {
-                smoothen(v);
-            }
-        });
-        return;
-    }
-    forEachListed(place, s.indices, [&](std::uint32_t v, bool owned) {
-        if (owned) {
-            smoothen(v);
-        }
-    });
+    forEachOwnedSelected(place, s, p.size() / 3, smoothen);
 }
 
 void Sculptor::moveRecord(const Step& step, std::size_t record) {

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <span>
+#include <utility>
 
 #include <GL/glcorearb.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -41,12 +43,37 @@ class RendererTest : public testing::RenderFixture {
         return mesh;
     }
 
-    // A plane of 2 × 2 cells in a tiling of two columns, the first centred at x = −1.
-    std::shared_ptr<Mesh> addTile(const std::shared_ptr<const DetailTiling>& tiling, int column) {
-        auto mesh = add(makePlaneGeometry(2, 2, 2, 2), basic(glm::vec3(1)));
-        mesh->position.x = 2.0f * static_cast<float>(column) - 1.0f;
-        mesh->detailTile = {tiling, column, 0};
-        return mesh;
+    // Two planes of 2 × 2 cells side by side in one tiling, centred at x = −1 and x = 1, each
+    // with the levels that levelsOf makes for its geometry.
+    std::pair<std::shared_ptr<Mesh>, std::shared_ptr<Mesh>> addTilePair(
+        const std::function<std::shared_ptr<DetailLevels>(const Mesh&)>& levelsOf) {
+        auto tiling = std::make_shared<const DetailTiling>(DetailTiling{2, 1});
+        auto tile = [&](int column) {
+            auto mesh = add(makePlaneGeometry(2, 2, 2, 2), basic(glm::vec3(1)));
+            mesh->position.x = 2.0f * static_cast<float>(column) - 1.0f;
+            mesh->detailTile = {tiling, column, 0};
+            mesh->detailLevels = levelsOf(*mesh);
+            return mesh;
+        };
+        auto left = tile(0);
+        return {left, tile(1)};
+    }
+
+    struct LevelCase {
+        const char* what;
+        std::function<void()> set;
+        std::size_t triangles;
+    };
+    // Draws each case after reset(), checking the triangles drawn.
+    void drawLevelCases(std::span<const LevelCase> cases, const std::function<void()>& reset) {
+        for (const LevelCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            reset();
+            c.set();
+            draw();
+            EXPECT_EQ(renderer->stats().triangles, c.triangles);
+            EXPECT_EQ(renderer->stats().glErrors, 0);
+        }
     }
 
     int countDrawn() {
@@ -653,25 +680,15 @@ TEST_F(RendererTest, CoarserLevelIsDrawnWhileItsErrorStaysUnderAPixel) {
 // first and last column (2 and 4 triangles). A plane draws the fills of a side only while the
 // neighbour across it is drawn at another level, here in full.
 TEST_F(RendererTest, FillsAreDrawnTowardNeighboursAtAnotherLevel) {
-    auto tiling = std::make_shared<const DetailTiling>(DetailTiling{2, 1});
-    auto tile = [&](int column) {
-        auto mesh = addTile(tiling, column);
-        auto levels = std::make_shared<DetailLevels>(*cornerLevel(mesh->geometry, 0.0f));
+    const auto [left, right] = addTilePair([](const Mesh& mesh) {
+        auto levels = std::make_shared<DetailLevels>(*cornerLevel(mesh.geometry, 0.0f));
         levels->indices = withColumnFills(*levels->indices);
-        mesh->detailLevels = levels;
-        return mesh;
-    };
-    auto left = tile(0);
-    auto right = tile(1);
+        return levels;
+    });
     const auto leftLevels = left->detailLevels;
     const auto rightLevels = right->detailLevels;
     camera.position = {0, 0, 6};
-    struct Case {
-        const char* what;
-        std::function<void()> set;
-        std::size_t triangles;
-    };
-    const Case cases[] = {
+    const LevelCase cases[] = {
         {"both at one level", [] {}, 2u + 2u},
         // The left plane's last-column fills, apart from its first-column ones: two ranges.
         {"the right one in full", [&] { right->detailLevels.reset(); }, 2u + 4u + 8u},
@@ -684,17 +701,12 @@ TEST_F(RendererTest, FillsAreDrawnTowardNeighboursAtAnotherLevel) {
          },
          2u + 8u},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    drawLevelCases(cases, [&] {
         left->detailLevels = leftLevels;
         right->detailLevels = rightLevels;
         right->visible = true;
         right->detailTile.column = 1;
-        c.set();
-        draw();
-        EXPECT_EQ(renderer->stats().triangles, c.triangles);
-        EXPECT_EQ(renderer->stats().glErrors, 0);
-    }
+    });
 }
 
 // Two planes of 2 × 2 cells side by side in one tiling, their corner level built while flat
@@ -703,27 +715,17 @@ TEST_F(RendererTest, FillsAreDrawnTowardNeighboursAtAnotherLevel) {
 // toward a neighbour at another level whatever its border became; over other vertices it is
 // drawn in full.
 TEST_F(RendererTest, PlanesWrittenSinceTheirLevelsWereBuiltAreDrawnAtThemUntilBuiltAgain) {
-    auto tiling = std::make_shared<const DetailTiling>(DetailTiling{2, 1});
-    auto tile = [&](int column) {
-        auto mesh = addTile(tiling, column);
-        auto levels = cornerLevel(mesh->geometry, 0.0f);
+    const auto [left, right] = addTilePair([](const Mesh& mesh) {
+        auto levels = cornerLevel(mesh.geometry, 0.0f);
         levels->outdated = withColumnFills(*levels->indices);
-        levels->vertexCount = mesh->geometry->vertexCount();
-        mesh->detailLevels = levels;
-        return mesh;
-    };
-    auto left = tile(0);
-    auto right = tile(1);
+        levels->vertexCount = mesh.geometry->vertexCount();
+        return levels;
+    });
     const auto leftLevels = left->detailLevels;
     const auto rightLevels = right->detailLevels;
     const auto leftPlane = left->geometry;
     camera.position = {0, 0, 6};
-    struct Case {
-        const char* what;
-        std::function<void()> set;
-        std::size_t triangles;
-    };
-    const Case cases[] = {
+    const LevelCase cases[] = {
         {"both fit, at one level", [] {}, 2u + 2u},
         {"the left one written, both at one level",
          [&] { left->geometry->attribute("position")->markChanged(); }, 2u + 2u},
@@ -736,16 +738,11 @@ TEST_F(RendererTest, PlanesWrittenSinceTheirLevelsWereBuiltAreDrawnAtThemUntilBu
         {"the left one given a geometry of other vertices",
          [&] { left->geometry = makePlaneGeometry(2, 2, 3, 3); }, 18u + 2u},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    drawLevelCases(cases, [&] {
         left->geometry = leftPlane;
         left->detailLevels = leftLevels;
         right->detailLevels = rightLevels;
-        c.set();
-        draw();
-        EXPECT_EQ(renderer->stats().triangles, c.triangles);
-        EXPECT_EQ(renderer->stats().glErrors, 0);
-    }
+    });
 }
 
 // 2 × 2 flat planes side by side at their one-cell level, lit and shadowed by a sun: given the

@@ -296,6 +296,9 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
     TerrainChunk surface(makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), material,
                          glm::dvec3(0.0));
     surface.detailLevels = buildChunkLevels(surface.geometry);
+    // Built over the surface, this chunk makes the terrain's ground record once; every chunk
+    // built over it shares that record instead of making its own.
+    const TerrainChunk ground(surface, material, glm::dvec3(0.0));
     // Neighbours drawn at the same level need no fills between them; flat ones may be drawn
     // as one.
     const auto tiling = std::make_shared<const DetailTiling>(DetailTiling{
@@ -324,7 +327,7 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
             if (cancelled()) {
                 return;
             }
-            chunks[i] = std::make_shared<TerrainChunk>(surface, material, layout.chunkOrigin(i));
+            chunks[i] = std::make_shared<TerrainChunk>(ground, material, layout.chunkOrigin(i));
             chunks[i]->detailTile = {tiling, layout.column(i), layout.row(i)};
             ready[i].store(true, std::memory_order_release);
             if (worker == 0) {

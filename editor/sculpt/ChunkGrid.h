@@ -89,6 +89,33 @@ class ChunkGrid {
     const float* positions(std::size_t chunk) const { return positions_[chunk]; }
     // Local z of the vertex at a global address, as stored.
     float height(const Place& grid, int row, int column) const;
+    // height() of the address (row, column) of the chunk's own grid, one vertex beyond its
+    // edges at most, without a division: what the sculpt step reads around edge vertices.
+    float heightNear(const Place& chunk, int row, int column) const {
+        return *heightAddress(chunk, row, column);
+    }
+    // Where heightNear() reads, to fetch it ahead.
+    const float* heightAddress(const Place& chunk, int row, int column) const {
+        // A grid of several chunks has more than two cells per chunk side, so one step past an
+        // edge never crosses a whole neighbour.
+        const int last = chunk.chunksPerSide - 1;
+        int chunkRow = chunk.row, chunkColumn = chunk.column;
+        auto step = [&](int& local, int& index) {
+            if (local < 0) {
+                --index;
+                local += chunk.cells;
+            } else if (local >= chunk.cells && index < last) {
+                ++index;
+                local -= chunk.cells;
+            }
+        };
+        step(row, chunkRow);
+        step(column, chunkColumn);
+        const std::size_t holder = chunk.base +
+                                   std::size_t(chunkRow) * std::size_t(chunk.chunksPerSide) +
+                                   std::size_t(chunkColumn);
+        return positions_[holder] + std::size_t(row * (chunk.cells + 1) + column) * 3 + 2;
+    }
 
     // Area-weighted normal of the vertex at a global address from the up to six triangles
     // around it, in whichever chunk each lies, summed in one fixed order: every copy of an edge

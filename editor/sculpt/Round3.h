@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace ridgemere {
 
 // floor() without a call into the maths library, for the sculpt step's inner loops: exact, as
@@ -23,6 +27,36 @@ inline double round3(double v) {
         return v;
     }
     return floorInline(v * 1000.0 + 0.5) / 1000.0 + 0.0;  // + 0.0 turns −0 into 0
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// round3() of both lanes, narrowed to float, or false when either lies where the 32-bit
+// conversion cannot floor it (beyond ±2^31 thousandths, or not finite). Flooring by truncation
+// needs no sign fix-up: round3() turns −0 into 0 anyway.
+inline bool round3Lanes(__m128d v, float* out) {
+    const __m128d scaled = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(1000.0)), _mm_set1_pd(0.5));
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), scaled);
+    if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(2147483647.0))) != 3) {
+        return false;
+    }
+    const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(scaled));
+    const __m128d above = _mm_and_pd(_mm_cmpgt_pd(whole, scaled), _mm_set1_pd(1.0));
+    const __m128d floor = _mm_sub_pd(whole, above);
+    const __m128d rounded = _mm_add_pd(_mm_div_pd(floor, _mm_set1_pd(1000.0)), _mm_setzero_pd());
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_cvtpd_ps(rounded));
+    return true;
+}
+#endif
+
+// round3() of two values, narrowed to float: both at once where the processor allows.
+inline void round3Pair(double a, double b, float* out) {
+#if defined(__SSE2__) || defined(_M_X64)
+    if (round3Lanes(_mm_set_pd(b, a), out)) {
+        return;
+    }
+#endif
+    out[0] = static_cast<float>(round3(a));
+    out[1] = static_cast<float>(round3(b));
 }
 
 }  // namespace ridgemere

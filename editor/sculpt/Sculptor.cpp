@@ -13,6 +13,7 @@
 #include "editor/base/Parallel.h"
 #include "editor/scene/VertexNormals.h"
 #include "editor/sculpt/Round3.h"
+#include "editor/sculpt/SmoothenRows.h"
 
 namespace ridgemere {
 
@@ -42,10 +43,12 @@ void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
     // it comes to a larger record.
     selection.indices.reserve(vertexCount);
 
-    if (chunk.hierarchy().empty()) {
+    // The root box, so that a chunk the walk below does not need keeps any refit it owes.
+    const ChunkHierarchy::Node* rootBox = chunk.rootBox();
+    if (rootBox == nullptr) {
         return;
     }
-    const ChunkHierarchy::Node& root = chunk.hierarchy().nodes().front();
+    const ChunkHierarchy::Node& root = *rootBox;
     const bool aroundChunk = ChunkHierarchy::farthestCornerSquared(root, localCentre) <= r2;
     if (wholeChunks && aroundChunk) {
         selection.whole = true;
@@ -107,17 +110,6 @@ void gatherChunk(ChiselSelection& selection, const TerrainChunk& chunk,
 double smoothstep(double edge0, double edge1, double x) {
     const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
-}
-
-double medianOf(std::vector<float>& values) {
-    const std::size_t half = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(half), values.end());
-    const double upper = values[half];
-    if (values.size() % 2 == 1) {
-        return upper;
-    }
-    const double lower = *std::max_element(values.begin(), values.begin() + std::ptrdiff_t(half));
-    return (lower + upper) / 2.0;
 }
 
 // Merges the ascending tail of values (from own on) into the ascending head, in place; the
@@ -531,15 +523,16 @@ void Sculptor::sumSelection(std::size_t record, bool withPositions, glm::dvec3& 
     positionSum = glm::dmat4(chunk.worldMatrix()) * glm::dvec4(local, count);
 }
 
-double Sculptor::selectedMedian() {
-    heights_.clear();
-    for (std::size_t j = 0; j < selectionCount_; ++j) {
-        const ChiselSelection& s = selections_[j];
-        const std::span<const float> p = std::as_const(*s.mesh).positions();
-        forEachOwnedSelected(grid_.place(s.chunk), s, p.size() / 3,
-                             [&](std::uint32_t v) { heights_.push_back(p[v * 3 + 2]); });
-    }
-    return medianOf(heights_);
+double Sculptor::selectedMedian(bool share) {
+    return median_.find(
+        selectionCount_,
+        [&](std::size_t j, auto&& add) {
+            const ChiselSelection& s = selections_[j];
+            const std::span<const float> p = std::as_const(*s.mesh).positions();
+            forEachOwnedSelected(grid_.place(s.chunk), s, p.size() / 3,
+                                 [&](std::uint32_t v) { add(p[v * 3 + 2]); });
+        },
+        share);
 }
 
 void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
@@ -547,42 +540,131 @@ void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
     const std::span<const float> p = std::as_const(*s.mesh).positions();
     const glm::dvec3 local = step.localCentre(s.chunk);
     const ChunkGrid::Place& place = grid_.place(s.chunk);
+    const std::size_t vertexCount = p.size() / 3;
+    // Sized once for the largest record; the move reads it in the order it was written.
+    std::vector<float>& heights = newHeights_[record];
+    if (heights.size() < vertexCount) {
+        heights.resize(vertexCount);
+    }
+    float* out = heights.data();
+    if (!grid_.hasAddresses(s.chunk)) {
+        forEachOwnedSelected(place, s, vertexCount, [&](std::uint32_t v) {
+            *out++ = static_cast<float>(round3(p[v * 3 + 2]));
+        });
+        return;
+    }
     const int last = grid_.verticesPerSide(place) - 1;
-    const auto m = std::uint32_t(place.cells + 1);
+    const int m = place.cells + 1;
     const int row0 = place.row * place.cells, column0 = place.column * place.cells;
-    std::vector<float>& out = newHeights_[record];
-    out.clear();
-    auto smoothen = [&](std::uint32_t v) {
-        const glm::dvec3 stored = readVec3(p, v);
-        double z = stored.z;
-        if (grid_.hasAddresses(s.chunk)) {
-            const int r = int(v / m), q = int(v % m);
-            double sum = 0.0;
-            int count = 0;
-            for (int dr = -1; dr <= 1; ++dr) {
-                for (int dq = -1; dq <= 1; ++dq) {
-                    if (dr == 0 && dq == 0) {
-                        continue;
-                    }
-                    // Away from the chunk's edges every neighbour is the chunk's own, the copy
-                    // height() reads too.
-                    if (r >= 1 && q >= 1 && r + 2 < int(m) && q + 2 < int(m)) {
-                        sum += p[std::size_t((r + dr) * int(m) + q + dq) * 3 + 2];
-                        ++count;
-                        continue;
-                    }
-                    const int row = row0 + r + dr, column = column0 + q + dq;
-                    if (row >= 0 && column >= 0 && row <= last && column <= last) {
-                        sum += grid_.height(place, row, column);
-                        ++count;
-                    }
+    auto smoothened = [&](const glm::dvec3& stored, double sum, int count) {
+        return smoothenedHeight(stored.z, sum, count, step.pull * step.weight(local, stored));
+    };
+    // The neighbours' heights are summed in one fixed order, so that every path gives the
+    // same value to the last bit. Away from the chunk's edges every neighbour is the chunk's
+    // own, the copy height() reads too.
+    auto smoothen = [&](std::uint32_t v, int r, int q) {
+        double sum = 0.0;
+        int count = 0;
+        const bool inner = r >= 1 && q >= 1 && r + 2 < m && q + 2 < m;
+        for (int dr = -1; dr <= 1; ++dr) {
+            for (int dq = -1; dq <= 1; ++dq) {
+                const int gridRow = row0 + r + dr, gridColumn = column0 + q + dq;
+                if (inner && (dr != 0 || dq != 0)) {
+                    sum += p[(v + std::uint32_t(dr * m + dq)) * 3 + 2];
+                    ++count;
+                } else if ((dr != 0 || dq != 0) && gridRow >= 0 && gridColumn >= 0 &&
+                           gridRow <= last && gridColumn <= last) {
+                    sum += grid_.heightNear(place, r + dr, q + dq);
+                    ++count;
                 }
             }
-            z = stored.z + step.pull * step.weight(local, stored) * (sum / count - stored.z);
         }
-        out.push_back(static_cast<float>(round3(z)));
+        *out++ = smoothened(readVec3(p, v), sum, count);
     };
-    forEachOwnedSelected(place, s, p.size() / 3, smoothen);
+    // Inner rows read three rows of heights as doubles, each row taken once as they roll by.
+    thread_local std::vector<double> rows[3], pullWeights;
+    int firstLoaded = -4;  // row held by rows[0]
+    auto loadRows = [&](int r) {
+        for (int k = 0; k < 3; ++k) {
+            const int wanted = r - 1 + k;
+            const int held = wanted - firstLoaded;  // where the row is, if still held
+            if (held >= k && held < 3) {
+                std::swap(rows[k], rows[held]);
+                continue;
+            }
+            rows[k].resize(std::size_t(m));
+            for (int q = 0; q < m; ++q) {
+                rows[k][std::size_t(q)] = p[std::size_t(wanted * m + q) * 3 + 2];
+            }
+        }
+        firstLoaded = r - 1;
+    };
+    // A run of owned vertices first … end − 1 in row r.
+    auto smoothenRun = [&](std::uint32_t first, std::uint32_t end, int r) {
+        const std::uint32_t rowStart = std::uint32_t(r * m);
+#if defined(__SSE2__) || defined(_M_X64)
+        // The heights beyond the chunk's right edge lie a row apart, a stride no prefetcher
+        // follows: fetched three rows ahead.
+        _mm_prefetch(reinterpret_cast<const char*>(
+                         grid_.heightAddress(place, std::min(r + 3, place.cells), place.cells)),
+                     _MM_HINT_T0);
+#endif
+        if (r < 1 || r + 2 >= m) {
+            for (std::uint32_t v = first; v < end; ++v) {
+                smoothen(v, r, int(v - rowStart));
+            }
+            return;
+        }
+        const std::uint32_t innerFirst = std::max(first, rowStart + 1);
+        const std::uint32_t innerEnd =
+            std::max(innerFirst, std::min(end, rowStart + std::uint32_t(m) - 2));
+        for (std::uint32_t v = first; v < innerFirst; ++v) {
+            smoothen(v, r, int(v - rowStart));
+        }
+        loadRows(r);
+        const double* weights = nullptr;
+        if (step.softEdge) {
+            pullWeights.resize(std::size_t(m));
+            for (std::uint32_t v = innerFirst; v < innerEnd; ++v) {
+                pullWeights[v - rowStart] = step.pull * step.weight(local, readVec3(p, v));
+            }
+            weights = pullWeights.data();
+        }
+        smoothenRowHeights(rows[0].data(), rows[1].data(), rows[2].data(), innerFirst - rowStart,
+                           innerEnd - rowStart, step.pull, weights, out);
+        out += innerEnd - innerFirst;
+        for (std::uint32_t v = innerEnd; v < end; ++v) {
+            smoothen(v, r, int(v - rowStart));
+        }
+    };
+    if (s.whole) {
+        forEachOwnedRow(place, vertexCount, [&](std::uint32_t first, std::uint32_t end) {
+            smoothenRun(first, end, int(first) / m);
+        });
+        return;
+    }
+    // A listed record's vertices (ascending) in runs along rows: a sphere meets a row in one.
+    std::uint32_t rowStart = 0, runFirst = 0, runEnd = 0;
+    int r = 0, runRow = -1;
+    forEachOwnedSelected(place, s, vertexCount, [&](std::uint32_t v) {
+        while (v >= rowStart + std::uint32_t(m)) {
+            rowStart += std::uint32_t(m);
+            ++r;
+        }
+        if (r == runRow && v == runEnd) {
+            ++runEnd;
+            return;
+        }
+        if (runRow >= 0) {
+            smoothenRun(runFirst, runEnd, runRow);
+        }
+        runFirst = v;
+        runEnd = v + 1;
+        runRow = r;
+    });
+    if (runRow >= 0) {
+        smoothenRun(runFirst, runEnd, runRow);
+    }
 }
 
 void Sculptor::moveRecord(const Step& step, std::size_t record) {
@@ -620,16 +702,35 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
         forEachListed(grid_.place(s.chunk), s.indices, move);
         return;
     }
-    if (!step.sideways && step.zAxis && !smoothen) {
-        // Heights alone, in a loop small enough to keep several vertices in flight.
-        forEachOwnedRow(
-            grid_.place(s.chunk), p.size() / 3, [&](std::uint32_t first, std::uint32_t end) {
-                for (std::uint32_t v = first; v < end; ++v) {
-                    const glm::dvec3 stored = readVec3(p, v);
-                    p[v * 3 + 2] = static_cast<float>(
-                        round3(step.height(stored, step.weight(local, stored), planeOffset)));
-                }
-            });
+    if (!step.sideways && step.zAxis) {
+        // Heights alone, in loops small enough to keep several vertices in flight.
+        if (smoothen) {
+            const float* computed = newHeights_[record].data();
+            forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
+                            [&](std::uint32_t first, std::uint32_t end) {
+                                for (std::uint32_t v = first; v < end; ++v) {
+                                    p[v * 3 + 2] = computed[next++];
+                                }
+                            });
+            return;
+        }
+        auto height = [&](std::uint32_t v) {
+            const glm::dvec3 stored = readVec3(p, v);
+            return step.height(stored, step.weight(local, stored), planeOffset);
+        };
+        forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
+                        [&](std::uint32_t first, std::uint32_t end) {
+                            std::uint32_t v = first;
+                            for (; v + 2 <= end; v += 2) {
+                                float rounded[2];
+                                round3Pair(height(v), height(v + 1), rounded);
+                                p[v * 3 + 2] = rounded[0];
+                                p[v * 3 + 5] = rounded[1];
+                            }
+                            if (v < end) {
+                                p[v * 3 + 2] = static_cast<float>(round3(height(v)));
+                            }
+                        });
         return;
     }
     forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
@@ -766,7 +867,7 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
     step.normal = n;
     step.worldCentroid = glm::dvec3(positionSum) / positionSum.w;
     if (step.effect == Step::Effect::Flatten) {
-        step.median = selectedMedian();
+        step.median = selectedMedian(share);
     }
 
     // Every new height comes from the surface before the step: smoothen reads neighbours, so

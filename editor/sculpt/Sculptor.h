@@ -10,6 +10,7 @@
 
 #include "editor/scene/Object3D.h"
 #include "editor/sculpt/ChunkGrid.h"
+#include "editor/sculpt/CountingMedian.h"
 #include "editor/terrain/ChunkQueries.h"
 #include "editor/terrain/TerrainChunk.h"
 
@@ -111,7 +112,7 @@ class Sculptor {
     void planNormalRefresh(bool share);
     void sumSelection(std::size_t record, bool withPositions, glm::dvec3& normalSum,
                       glm::dvec4& positionSum) const;
-    double selectedMedian();
+    double selectedMedian(bool share);
     void smoothenHeights(const Step& step, std::size_t record);
     void moveRecord(const Step& step, std::size_t record);
     void copyOwnerHeights(std::size_t record) const;
@@ -138,7 +139,7 @@ class Sculptor {
     std::vector<glm::dvec3> normalSums_;
     std::vector<glm::dvec4> positionSums_;        // world, w the count
     std::vector<std::vector<float>> newHeights_;  // smoothen: per record, one per owned vertex
-    std::vector<float> heights_;
+    CountingMedian median_;                       // flatten
 };
 
 }  // namespace ridgemere

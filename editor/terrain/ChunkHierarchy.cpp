@@ -470,6 +470,35 @@ void ChunkHierarchy::refitAxes(Node& node, std::size_t i, std::span<const float>
     }
 }
 
+ChunkHierarchy::Node ChunkHierarchy::boundsAround(std::span<const float> positions,
+                                                  const Node& previous, bool heightsOnly) {
+    Node box = previous;
+    const int firstAxis = heightsOnly ? 2 : 0;
+    for (int a = firstAxis; a < 3; ++a) {
+        // Two runs, so that the comparisons of neighbouring vertices overlap.
+        float lo[2] = {std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::infinity()};
+        float hi[2] = {-lo[0], -lo[0]};
+        const std::size_t count = positions.size() / 3;
+        const float* p = positions.data() + a;
+        std::size_t v = 0;
+        for (; v + 2 <= count; v += 2) {
+            for (int k = 0; k < 2; ++k) {
+                lo[k] = std::min(lo[k], p[(v + k) * 3]);
+                hi[k] = std::max(hi[k], p[(v + k) * 3]);
+            }
+        }
+        for (; v < count; ++v) {
+            lo[0] = std::min(lo[0], p[v * 3]);
+            hi[0] = std::max(hi[0], p[v * 3]);
+        }
+        // Each leaf's widening grows with the size and the range of its corners, so the
+        // widening of every vertex's range covers every leaf's.
+        leafBounds(std::min(lo[0], lo[1]), std::max(hi[0], hi[1]), box.lower[a], box.upper[a]);
+    }
+    return box;
+}
+
 int ChunkHierarchy::depth() const {
     if (nodes_.empty()) {
         return 0;

@@ -104,6 +104,12 @@ class ChunkHierarchy {
     template <typename Visit>
     void visitSphere(const glm::dvec3& centre, double radius, Visit&& visit) const;
 
+    // A box around every vertex of positions, at least as wide as the root a refit over them
+    // would give: a stand-in for that root while the refit waits. heightsOnly: only z moved
+    // since previous was a box around them, so its x and y bounds still hold.
+    static Node boundsAround(std::span<const float> positions, const Node& previous,
+                             bool heightsOnly);
+
     // Squared distance from p to the node's box, zero inside.
     static double boxDistanceSquared(const Node& node, const glm::dvec3& p);
     // Squared distance from p to the corner of the node's box farthest from it, in the

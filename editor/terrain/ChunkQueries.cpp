@@ -28,10 +28,11 @@ void ChunkTransforms::update(std::size_t position, const TerrainChunk& chunk) {
     box = emptyBox();
     box.serial = chunk.serial();
     box.hierarchyVersion = chunk.hierarchyVersion();
-    if (chunk.hierarchy().empty()) {
+    const ChunkHierarchy::Node* rootBox = chunk.rootBox();
+    if (rootBox == nullptr) {
         return;
     }
-    const ChunkHierarchy::Node& root = chunk.hierarchy().nodes().front();
+    const ChunkHierarchy::Node& root = *rootBox;
     const glm::dmat4 world(chunk.worldMatrix());
     for (int corner = 0; corner < 8; ++corner) {
         const glm::dvec4 local((corner & 1) ? root.upper[0] : root.lower[0],

@@ -123,6 +123,8 @@ void TerrainChunk::ownHierarchy() {
 
 ChunkSurface TerrainChunk::swapSurface(ChunkSurface surface) {
     requireSurface(surface, *geometry);
+    // Whoever takes the hierarchy finds it fitted.
+    settleHierarchy();
     ChunkSurface previous{std::move(geometry), std::move(hierarchy_)};
     geometry = std::move(surface.geometry);
     hierarchy_ = std::move(surface.hierarchy);
@@ -151,6 +153,7 @@ void TerrainChunk::place(const glm::dvec3& worldOrigin) {
 void TerrainChunk::rebuildHierarchy(int depthLimit) {
     ownSurface();
     hierarchy_->build(std::as_const(*this).positions(), indices(), depthLimit);
+    owedRefit_ = OwedRefit::None;
     ++hierarchyVersion_;
     ++hierarchyBuilds_;
 }
@@ -158,13 +161,49 @@ void TerrainChunk::rebuildHierarchy(int depthLimit) {
 void TerrainChunk::refitHierarchy() {
     ownSurface();
     hierarchy_->refit(positions(), indices());
+    owedRefit_ = OwedRefit::None;
     ++hierarchyVersion_;
 }
 
 void TerrainChunk::refitHierarchy(const glm::dvec3& localCentre, double radius, bool heightsOnly) {
     ownSurface();
-    hierarchy_->refitSphere(positions(), indices(), localCentre, radius, heightsOnly);
+    const ChunkHierarchy::Node* root = rootBox();
+    if (root != nullptr && movesMostOf(*root, localCentre, radius)) {
+        owedRoot_ = ChunkHierarchy::boundsAround(positions(), *root, heightsOnly);
+        owedRefit_ = std::max(owedRefit_, heightsOnly ? OwedRefit::Heights : OwedRefit::All);
+    } else {
+        settleHierarchy();
+        hierarchy_->refitSphere(positions(), indices(), localCentre, radius, heightsOnly);
+    }
     ++hierarchyVersion_;
+}
+
+bool TerrainChunk::movesMostOf(const ChunkHierarchy::Node& root, const glm::dvec3& localCentre,
+                               double radius) {
+    const double r2 = radius * radius;
+    const glm::dvec3 lower(root.lower[0], root.lower[1], root.lower[2]);
+    const glm::dvec3 upper(root.upper[0], root.upper[1], root.upper[2]);
+    return ChunkHierarchy::farthestCornerSquared(root, localCentre) <= r2 ||
+           distanceSquared(lower, upper) <= r2;
+}
+
+void TerrainChunk::settleHierarchy() const {
+    if (owedRefit_ != OwedRefit::None) {
+        hierarchy_->refit(positions(), indices(), owedRefit_ == OwedRefit::Heights);
+        owedRefit_ = OwedRefit::None;
+    }
+}
+
+const ChunkHierarchy& TerrainChunk::hierarchy() const {
+    settleHierarchy();
+    return *hierarchy_;
+}
+
+const ChunkHierarchy::Node* TerrainChunk::rootBox() const {
+    if (owedRefit_ != OwedRefit::None) {
+        return &owedRoot_;
+    }
+    return hierarchy_->empty() ? nullptr : &hierarchy_->nodes().front();
 }
 
 std::shared_ptr<Geometry> TerrainChunk::groundGeometry() const {
@@ -173,6 +212,10 @@ std::shared_ptr<Geometry> TerrainChunk::groundGeometry() const {
 
 std::shared_ptr<Geometry> TerrainChunk::replaceGeometry(std::shared_ptr<Geometry> incoming) {
     if (ground_ && incoming == ground_->surface.geometry) {
+        // A hierarchy no one else holds becomes spare memory: nothing to fit.
+        if (hierarchy_.use_count() == 1) {
+            owedRefit_ = OwedRefit::None;
+        }
         ChunkSurface previous = swapSurface(ground_->surface);
         if (previous.hierarchy.use_count() == 1) {
             spareHierarchy_ = std::move(previous.hierarchy);
@@ -187,6 +230,7 @@ std::shared_ptr<Geometry> TerrainChunk::replaceGeometry(std::shared_ptr<Geometry
         ownHierarchy();
         following = std::move(hierarchy_);
         following->refit(requireAttribute(*incoming, "position").data, incoming->index.u16);
+        owedRefit_ = OwedRefit::None;
     } else {
         following = buildHierarchyFor(incoming).hierarchy;
     }
@@ -214,6 +258,7 @@ void TerrainChunk::adoptHierarchy(RebuiltHierarchy rebuilt) {
     rebuilt.source.reset();
     ownSurface();
     hierarchy_ = std::move(rebuilt.hierarchy);
+    owedRefit_ = OwedRefit::None;
     if (written) {
         hierarchy_->refit(positions(), indices());
     }
@@ -255,7 +300,7 @@ std::span<const std::uint16_t> TerrainChunk::indices() const {
 
 std::optional<TriangleHit> TerrainChunk::raycastLocal(const Ray& localRay,
                                                       double maxDistance) const {
-    return hierarchy_->raycastNearest(localRay, positions(), indices(), maxDistance);
+    return hierarchy().raycastNearest(localRay, positions(), indices(), maxDistance);
 }
 
 std::vector<ChunkSurface> swapChunkSurfaces(const ChunkList& chunks,

@@ -59,7 +59,13 @@ class TerrainChunk : public Mesh {
     // chunk for a released one at the same address.
     std::uint64_t serial() const { return serial_; }
 
-    const ChunkHierarchy& hierarchy() const { return *hierarchy_; }
+    // Fits the boxes first when a refit is owed (see refitHierarchy()): not to be called for
+    // one chunk from two threads at once.
+    const ChunkHierarchy& hierarchy() const;
+    // The box around the surface in the local frame, without fitting anything: the
+    // hierarchy's root, or while a refit is owed a box at least as wide. Null for an empty
+    // hierarchy.
+    const ChunkHierarchy::Node* rootBox() const;
     // Counts hierarchy builds, so that bounds derived from it can tell when they are stale.
     std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
     // Counts full builds only (not refits): a hierarchy rebuilt away from the chunk is stale
@@ -71,7 +77,10 @@ class TerrainChunk : public Mesh {
     // of a stroke does, since a rebuild of many chunks costs more than a frame.
     void refitHierarchy();
     // The same for vertices that moved only inside a sphere of the local frame, and with
-    // heightsOnly only along z.
+    // heightsOnly only along z. When the sphere holds the whole chunk or is wider than it, the
+    // refit of every box is owed instead, done by the first read of hierarchy() or a raycast:
+    // the steps of a stroke that keep moving most of the same chunks then fit their boxes
+    // once, and only where a query looks. rootBox() meanwhile bounds the moved surface.
     void refitHierarchy(const glm::dvec3& localCentre, double radius, bool heightsOnly);
 
     // Puts a geometry of the chunk's attributes and counts in place of its own and returns the
@@ -121,6 +130,11 @@ class TerrainChunk : public Mesh {
     // Takes private copies of a shared geometry and hierarchy.
     void ownSurface();
     void ownHierarchy();
+    void settleHierarchy() const;
+    // Whether a sphere moves so much of the chunk inside root that fitting every box costs
+    // about what fitting those in the sphere would.
+    static bool movesMostOf(const ChunkHierarchy::Node& root, const glm::dvec3& localCentre,
+                            double radius);
 
     struct Ground {
         ChunkSurface surface;
@@ -133,6 +147,11 @@ class TerrainChunk : public Mesh {
     // next private copy, so that undo and redo between the ground and a sculpted surface need
     // no fresh pages for it.
     std::shared_ptr<ChunkHierarchy> spareHierarchy_;
+    // A refit owed to the boxes of hierarchy_, which the chunk alone holds meanwhile, and the
+    // box that stands in for its root.
+    enum class OwedRefit : std::uint8_t { None, Heights, All };
+    mutable OwedRefit owedRefit_ = OwedRefit::None;
+    ChunkHierarchy::Node owedRoot_{};
     bool sharesSurface_ = false;
     std::uint64_t serial_;
     std::uint64_t hierarchyVersion_ = 0;

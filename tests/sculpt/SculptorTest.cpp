@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
@@ -9,6 +12,7 @@
 #include "editor/scene/VertexNormals.h"
 #include "editor/sculpt/Round3.h"
 #include "editor/sculpt/Sculptor.h"
+#include "editor/sculpt/SmoothenRows.h"
 #include "editor/terrain/TerrainGrid.h"
 #include "tests/sculpt/SculptTestSupport.h"
 #include "tests/terrain/TerrainTestSupport.h"
@@ -71,6 +75,79 @@ TEST(Round3Floor, EqualsTheLibraryFloor) {
         } else {
             EXPECT_EQ(got, expected) << v;
             EXPECT_EQ(std::signbit(got), std::signbit(expected)) << v;
+        }
+    }
+}
+
+// Values that test the rounding of pairs where it can go wrong: halves of a thousandth either
+// side of zero, fractions that floor away from zero, whole numbers, and values beyond what the
+// paired conversion takes (past ±2^31 thousandths, infinite, not a number).
+const double kRoundingEdges[] = {0.0,        -0.0,     0.0005,       -0.0005,       -0.0004,
+                                 1.2345,     -12.3455, -1.0005,      511.9996,      -3.14159,
+                                 7.0,        -7.0,     2147483.6465, -2147483.6475, 2147483.648,
+                                 -2147484.0, 1e12,     INFINITY,     -INFINITY,     NAN};
+
+// Two values rounded at once are the values rounded one by one, in every pairing.
+TEST(Round3Pair, EqualsRoundingEachAlone) {
+    for (const double a : kRoundingEdges) {
+        for (const double b : kRoundingEdges) {
+            float pair[2];
+            round3Pair(a, b, pair);
+            const float alone[2] = {static_cast<float>(round3(a)), static_cast<float>(round3(b))};
+            for (int k = 0; k < 2; ++k) {
+                if (std::isnan(alone[k])) {
+                    EXPECT_TRUE(std::isnan(pair[k])) << a << ", " << b;
+                } else {
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(pair[k]),
+                              std::bit_cast<std::uint32_t>(alone[k]))
+                        << a << ", " << b << " lane " << k;
+                }
+            }
+        }
+    }
+}
+
+// A row smoothened in pairs gives, bit for bit, each vertex smoothened alone from its eight
+// neighbours summed in the fixed order; with and without weights, for runs of either parity.
+TEST(SmoothenRows, PairsEqualTheOneByOneSum) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kRoundingEdges) - 1);
+    std::uniform_real_distribution<double> height(-50.0, 50.0);
+    constexpr std::size_t kColumns = 23;
+    std::vector<double> rows[3], weights(kColumns);
+    for (auto& row : rows) {
+        for (std::size_t q = 0; q < kColumns; ++q) {
+            // Mostly ordinary heights, some on the rounding edges.
+            const double edge = kRoundingEdges[pick(rng)];
+            row.push_back(q % 5 == 0 && !std::isnan(edge)
+                              ? std::clamp(edge, -1e7, 1e7)
+                              : std::round(height(rng) * 2000.0) / 2000.0);
+        }
+    }
+    for (std::size_t q = 0; q < kColumns; ++q) {
+        weights[q] = 0.5 * double(q % 4) / 3.0;
+    }
+    for (const bool weighted : {false, true}) {
+        for (const std::size_t first : {std::size_t{1}, std::size_t{2}}) {
+            const std::size_t end = kColumns - 1;
+            std::vector<float> out(end - first);
+            smoothenRowHeights(rows[0].data(), rows[1].data(), rows[2].data(), first, end, 0.25,
+                               weighted ? weights.data() : nullptr, out.data());
+            for (std::size_t q = first; q < end; ++q) {
+                double sum = 0.0;
+                for (int dr = 0; dr < 3; ++dr) {
+                    for (std::size_t dq = q - 1; dq <= q + 1; ++dq) {
+                        if (dr != 1 || dq != q) {
+                            sum += rows[dr][dq];
+                        }
+                    }
+                }
+                const float expected =
+                    smoothenedHeight(rows[1][q], sum, 8, weighted ? weights[q] : 0.25);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(out[q - first]),
+                          std::bit_cast<std::uint32_t>(expected))
+                    << "column " << q << (weighted ? ", weighted" : "") << ", from " << first;
+            }
         }
     }
 }

@@ -90,6 +90,70 @@ INSTANTIATE_TEST_SUITE_P(Terrain, RefitTable,
                                            RefitCase{Relief::Crumpled, true},
                                            RefitCase{Relief::Collapsed, true}));
 
+// A sphere wider than the chunk leaves its refit owed. Until a query reads the hierarchy, the
+// root box bounds every vertex and the fitted root; a query then finds the boxes a whole refit
+// gives, over however many steps were owed, and so does whoever takes the surface away.
+TEST(HierarchyRefit, AnOwedRefitIsDoneBeforeAnyQueryOrHandOver) {
+    struct Owed {
+        const char* name;
+        std::vector<bool> sideways;  // one step each
+        bool handOver;
+    };
+    const Owed cases[] = {{"one step of heights", {false}, false},
+                          {"heights, then sideways", {false, true}, false},
+                          {"sideways, then heights", {true, false}, true}};
+    for (const Owed& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chunk = testing::flatChunk(128, 64);
+        testing::sculptRandomly(*chunk, Relief::Smooth, 3);
+        auto whole = std::make_shared<TerrainChunk>(*chunk, nullptr, glm::dvec3(0));
+        std::uint32_t seed = 30;
+        for (const bool sideways : c.sideways) {
+            for (TerrainChunk* moved : {chunk.get(), whole.get()}) {
+                moveInside(*moved, glm::dvec3(0), 500, sideways, seed);
+            }
+            ++seed;
+            const std::uint64_t version = chunk->hierarchyVersion();
+            chunk->refitHierarchy(glm::dvec3(3, -2, 1), 500, !sideways);
+            EXPECT_GT(chunk->hierarchyVersion(), version);
+        }
+        whole->refitHierarchy();
+        const auto& fitted = whole->hierarchy().nodes();
+
+        const ChunkHierarchy::Node owedRoot = *chunk->rootBox();
+        const auto p = chunk->positions();
+        for (std::size_t v = 0; v < p.size() / 3; ++v) {
+            for (int a = 0; a < 3; ++a) {
+                ASSERT_LE(owedRoot.lower[a], p[v * 3 + a]) << "vertex " << v;
+                ASSERT_GE(owedRoot.upper[a], p[v * 3 + a]) << "vertex " << v;
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_LE(owedRoot.lower[a], fitted.front().lower[a]) << "axis " << a;
+            EXPECT_GE(owedRoot.upper[a], fitted.front().upper[a]) << "axis " << a;
+        }
+
+        const ChunkHierarchy* read = nullptr;
+        ChunkSurface handedOver;
+        if (c.handOver) {
+            handedOver = chunk->swapSurface(
+                {whole->geometry, std::make_shared<ChunkHierarchy>(whole->hierarchy())});
+            read = handedOver.hierarchy.get();
+        } else {
+            read = &chunk->hierarchy();
+        }
+        const auto& nodes = read->nodes();
+        ASSERT_EQ(nodes.size(), fitted.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            ASSERT_EQ(nodes[i].lower, fitted[i].lower) << "node " << i;
+            ASSERT_EQ(nodes[i].upper, fitted[i].upper) << "node " << i;
+        }
+        if (!c.handOver) {
+            expectExactQueries(*chunk, 19);
+        }
+    }
+}
+
 // A refit reads the corners the build recorded: a mesh of other counts is refused, not read
 // past its end.
 TEST(HierarchyRefit, RefusesAMeshOfOtherCounts) {

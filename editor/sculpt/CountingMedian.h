@@ -1,0 +1,137 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "editor/base/Parallel.h"
+
+namespace ridgemere {
+
+// The exact median of many floats spread over parts: the middle value, or for an even count
+// the mean in double of the two middle ones (0 for no values). Found by two passes that count
+// the values by the halves of an order-preserving key, the parts shared among threads, instead
+// of gathering every value for one serial selection. Keeps its tables between calls.
+class CountingMedian {
+  public:
+    // visit(part, add) calls add(value) for every value of the part, once per pass, on any
+    // thread. With share, the parts are shared among threads.
+    template <typename Visit>
+    double find(std::size_t parts, Visit&& visit, bool share);
+
+    // Ascending keys for ascending values; −0 comes just before +0.
+    static std::uint32_t orderKey(float value) {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        return (bits >> 31) != 0 ? ~bits : bits | 0x80000000u;
+    }
+    static float fromKey(std::uint32_t key) {
+        return std::bit_cast<float>((key >> 31) != 0 ? key & 0x7fffffffu : ~key);
+    }
+
+  private:
+    static constexpr std::size_t kBins = 1u << 16;
+
+    struct WorkerTables {
+        std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(kBins);
+        std::uint32_t highestBelow = 0;  // second pass: the largest key of the lower bin
+        bool anyBelow = false;
+    };
+    // The key of the value at rank (0 = smallest) among counts adding up to more than rank:
+    // the bin holding it, and the rank within that bin.
+    static std::uint32_t binOf(const std::vector<std::uint64_t>& counts, std::uint64_t& rank);
+    void resetWorkers();
+
+    std::vector<WorkerTables> workers_;
+    std::vector<std::uint64_t> total_ = std::vector<std::uint64_t>(kBins);
+};
+
+inline std::uint32_t CountingMedian::binOf(const std::vector<std::uint64_t>& counts,
+                                           std::uint64_t& rank) {
+    std::uint32_t bin = 0;
+    while (rank >= counts[bin]) {
+        rank -= counts[bin++];
+    }
+    return bin;
+}
+
+inline void CountingMedian::resetWorkers() {
+    workers_.resize(parallelWorkerCount());
+    for (WorkerTables& tables : workers_) {
+        std::fill(tables.counts.begin(), tables.counts.end(), 0u);
+        tables.anyBelow = false;
+    }
+}
+
+template <typename Visit>
+double CountingMedian::find(std::size_t parts, Visit&& visit, bool share) {
+    auto mergeCounts = [&] {
+        std::fill(total_.begin(), total_.end(), 0u);
+        for (const WorkerTables& tables : workers_) {
+            for (std::size_t bin = 0; bin < kBins; ++bin) {
+                total_[bin] += tables.counts[bin];
+            }
+        }
+    };
+    // By the upper half of each key.
+    resetWorkers();
+    parallelFor(
+        parts,
+        [&](std::size_t part, int worker) {
+            std::uint32_t* counts = workers_[std::size_t(worker)].counts.data();
+            visit(part, [counts](float value) { ++counts[orderKey(value) >> 16]; });
+        },
+        share);
+    mergeCounts();
+    std::uint64_t count = 0;
+    for (const std::uint64_t c : total_) {
+        count += c;
+    }
+    if (count == 0) {
+        return 0.0;
+    }
+    const bool even = count % 2 == 0;
+    std::uint64_t upperRank = count / 2;
+    const std::uint32_t upperBin = binOf(total_, upperRank);
+    std::uint64_t lowerRank = even ? count / 2 - 1 : 0;
+    const std::uint32_t lowerBin = even ? binOf(total_, lowerRank) : upperBin;
+
+    // By the lower half, within the upper middle value's bin; the lower middle value, when
+    // it lies in a bin below that, is that bin's largest.
+    resetWorkers();
+    parallelFor(
+        parts,
+        [&](std::size_t part, int worker) {
+            WorkerTables& tables = workers_[std::size_t(worker)];
+            std::uint32_t* counts = tables.counts.data();
+            visit(part, [&tables, counts, upperBin, lowerBin](float value) {
+                const std::uint32_t key = orderKey(value);
+                if (key >> 16 == upperBin) {
+                    ++counts[key & 0xffffu];
+                } else if (key >> 16 == lowerBin) {
+                    tables.highestBelow =
+                        tables.anyBelow ? std::max(tables.highestBelow, key) : key;
+                    tables.anyBelow = true;
+                }
+            });
+        },
+        share);
+    mergeCounts();
+    const double upper = fromKey(upperBin << 16 | binOf(total_, upperRank));
+    if (!even) {
+        return upper;
+    }
+    if (lowerBin == upperBin) {
+        return (double(fromKey(upperBin << 16 | binOf(total_, lowerRank))) + upper) / 2.0;
+    }
+    std::uint32_t highestBelow = 0;
+    for (const WorkerTables& tables : workers_) {
+        if (tables.anyBelow) {
+            highestBelow = std::max(highestBelow, tables.highestBelow);
+        }
+    }
+    return (double(fromKey(highestBelow)) + upper) / 2.0;
+}
+
+}  // namespace ridgemere

@@ -24,7 +24,9 @@ void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings setting
     sculptor.setParallel(parallel);
     std::size_t touched = 0;
     bool forth = true;
-    // The first write of a chunk copies the surface it shares; that is not a step's cost.
+    // The first write of a chunk copies the surface it shares, and the first step of an effect
+    // sizes the sculptor's scratch for it; neither is a step's cost.
+    settings.chiselEffect = effect;
     sculptor.applyChisel(at, settings, camera, &chunks, &brush);
     for (auto _ : state) {
         settings.chiselEffect = effect;

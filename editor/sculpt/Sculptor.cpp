@@ -556,52 +556,63 @@ void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
     const int last = grid_.verticesPerSide(place) - 1;
     const int m = place.cells + 1;
     const int row0 = place.row * place.cells, column0 = place.column * place.cells;
-    auto smoothened = [&](const glm::dvec3& stored, double sum, int count) {
-        return smoothenedHeight(stored.z, sum, count, step.pull * step.weight(local, stored));
-    };
-    // The neighbours' heights are summed in one fixed order, so that every path gives the
-    // same value to the last bit. Away from the chunk's edges every neighbour is the chunk's
-    // own, the copy height() reads too.
+    // Every neighbour's height is the copy height() reads, summed in one fixed order, so that
+    // every path gives the same value to the last bit.
     auto smoothen = [&](std::uint32_t v, int r, int q) {
         double sum = 0.0;
         int count = 0;
-        const bool inner = r >= 1 && q >= 1 && r + 2 < m && q + 2 < m;
         for (int dr = -1; dr <= 1; ++dr) {
             for (int dq = -1; dq <= 1; ++dq) {
                 const int gridRow = row0 + r + dr, gridColumn = column0 + q + dq;
-                if (inner && (dr != 0 || dq != 0)) {
-                    sum += p[(v + std::uint32_t(dr * m + dq)) * 3 + 2];
-                    ++count;
-                } else if ((dr != 0 || dq != 0) && gridRow >= 0 && gridColumn >= 0 &&
-                           gridRow <= last && gridColumn <= last) {
+                if ((dr != 0 || dq != 0) && gridRow >= 0 && gridColumn >= 0 && gridRow <= last &&
+                    gridColumn <= last) {
                     sum += grid_.heightNear(place, r + dr, q + dq);
                     ++count;
                 }
             }
         }
-        *out++ = smoothened(readVec3(p, v), sum, count);
+        const glm::dvec3 stored = readVec3(p, v);
+        *out++ = smoothenedHeight(stored.z, sum, count, step.pull * step.weight(local, stored));
     };
-    // Inner rows read three rows of heights as doubles, each row taken once as they roll by.
+    // Rows of heights as doubles, columns 0 … m (one past the chunk's edge), each row read once
+    // as they roll by; rows[0] holds row firstLoaded.
     thread_local std::vector<double> rows[3], pullWeights;
-    int firstLoaded = -4;  // row held by rows[0]
+    int firstLoaded = -4;
+    auto loadRow = [&](int r, std::vector<double>& row) {
+        row.resize(std::size_t(m) + 1);
+        const float* own = grid_.heightAddress(place, r, 0);
+        for (int q = 0; q + 1 < m; ++q) {
+            row[std::size_t(q)] = own[q * 3];
+        }
+        row[std::size_t(m) - 1] = grid_.heightNear(place, r, m - 1);
+        if (column0 + m <= last) {
+            row[std::size_t(m)] = grid_.heightNear(place, r, m);
+        }
+    };
     auto loadRows = [&](int r) {
         for (int k = 0; k < 3; ++k) {
-            const int wanted = r - 1 + k;
-            const int held = wanted - firstLoaded;  // where the row is, if still held
+            const int held = r - 1 + k - firstLoaded;  // where the row is, if still held
             if (held >= k && held < 3) {
                 std::swap(rows[k], rows[held]);
-                continue;
-            }
-            rows[k].resize(std::size_t(m));
-            for (int q = 0; q < m; ++q) {
-                rows[k][std::size_t(q)] = p[std::size_t(wanted * m + q) * 3 + 2];
+            } else {
+                loadRow(r - 1 + k, rows[k]);
             }
         }
         firstLoaded = r - 1;
     };
-    // A run of owned vertices first … end − 1 in row r.
+    // A run of owned vertices first … end − 1 in row r: those with all eight neighbours from
+    // the rows, two at a time; those on the terrain's edge one by one.
     auto smoothenRun = [&](std::uint32_t first, std::uint32_t end, int r) {
         const std::uint32_t rowStart = std::uint32_t(r * m);
+        auto oneByOne = [&](std::uint32_t from, std::uint32_t to) {
+            for (std::uint32_t v = from; v < to; ++v) {
+                smoothen(v, r, int(v - rowStart));
+            }
+        };
+        if (row0 + r < 1 || row0 + r >= last) {
+            oneByOne(first, end);
+            return;
+        }
 #if defined(__SSE2__) || defined(_M_X64)
         // The heights beyond the chunk's right edge lie a row apart, a stride no prefetcher
         // follows: fetched three rows ahead.
@@ -609,18 +620,10 @@ void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
                          grid_.heightAddress(place, std::min(r + 3, place.cells), place.cells)),
                      _MM_HINT_T0);
 #endif
-        if (r < 1 || r + 2 >= m) {
-            for (std::uint32_t v = first; v < end; ++v) {
-                smoothen(v, r, int(v - rowStart));
-            }
-            return;
-        }
-        const std::uint32_t innerFirst = std::max(first, rowStart + 1);
+        const std::uint32_t innerFirst = std::max(first, rowStart + (column0 == 0 ? 1u : 0u));
         const std::uint32_t innerEnd =
-            std::max(innerFirst, std::min(end, rowStart + std::uint32_t(m) - 2));
-        for (std::uint32_t v = first; v < innerFirst; ++v) {
-            smoothen(v, r, int(v - rowStart));
-        }
+            std::max(innerFirst, std::min(end, rowStart + std::uint32_t(last - column0)));
+        oneByOne(first, innerFirst);
         loadRows(r);
         const double* weights = nullptr;
         if (step.softEdge) {
@@ -633,9 +636,7 @@ void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
         smoothenRowHeights(rows[0].data(), rows[1].data(), rows[2].data(), innerFirst - rowStart,
                            innerEnd - rowStart, step.pull, weights, out);
         out += innerEnd - innerFirst;
-        for (std::uint32_t v = innerEnd; v < end; ++v) {
-            smoothen(v, r, int(v - rowStart));
-        }
+        oneByOne(innerEnd, end);
     };
     if (s.whole) {
         forEachOwnedRow(place, vertexCount, [&](std::uint32_t first, std::uint32_t end) {

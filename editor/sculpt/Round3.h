@@ -30,10 +30,10 @@ inline double round3(double v) {
 }
 
 #if defined(__SSE2__) || defined(_M_X64)
-// round3() of both lanes, narrowed to float, or false when either lies where the 32-bit
-// conversion cannot floor it (beyond ±2^31 thousandths, or not finite). Flooring by truncation
-// needs no sign fix-up: round3() turns −0 into 0 anyway.
-inline bool round3Lanes(__m128d v, float* out) {
+// round3() of both lanes, narrowed to float in the low two lanes of rounded, or false when
+// either lies where the 32-bit conversion cannot floor it (beyond ±2^31 thousandths, or not
+// finite). Flooring by truncation needs no sign fix-up: round3() turns −0 into 0 anyway.
+inline bool round3Lanes(__m128d v, __m128& rounded) {
     const __m128d scaled = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(1000.0)), _mm_set1_pd(0.5));
     const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), scaled);
     if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(2147483647.0))) != 3) {
@@ -42,21 +42,23 @@ inline bool round3Lanes(__m128d v, float* out) {
     const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(scaled));
     const __m128d above = _mm_and_pd(_mm_cmpgt_pd(whole, scaled), _mm_set1_pd(1.0));
     const __m128d floor = _mm_sub_pd(whole, above);
-    const __m128d rounded = _mm_add_pd(_mm_div_pd(floor, _mm_set1_pd(1000.0)), _mm_setzero_pd());
-    _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_cvtpd_ps(rounded));
+    rounded = _mm_cvtpd_ps(_mm_add_pd(_mm_div_pd(floor, _mm_set1_pd(1000.0)), _mm_setzero_pd()));
     return true;
 }
 #endif
 
 // round3() of two values, narrowed to float: both at once where the processor allows.
-inline void round3Pair(double a, double b, float* out) {
+inline void round3Pair(double a, double b, float& roundedA, float& roundedB) {
 #if defined(__SSE2__) || defined(_M_X64)
-    if (round3Lanes(_mm_set_pd(b, a), out)) {
+    __m128 rounded;
+    if (round3Lanes(_mm_set_pd(b, a), rounded)) {
+        roundedA = _mm_cvtss_f32(rounded);
+        roundedB = _mm_cvtss_f32(_mm_shuffle_ps(rounded, rounded, 1));
         return;
     }
 #endif
-    out[0] = static_cast<float>(round3(a));
-    out[1] = static_cast<float>(round3(b));
+    roundedA = static_cast<float>(round3(a));
+    roundedB = static_cast<float>(round3(b));
 }
 
 }  // namespace ridgemere

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -248,22 +249,43 @@ struct Sculptor::Step {
                         : 1.0;
     }
     // The new height of a vertex stored at p, for every effect but smoothen.
-    double height(const glm::dvec3& p, double w, double planeOffset) const {
+    template <Effect E>
+    double heightFor(const glm::dvec3& p, double w, double planeOffset) const {
         const glm::dvec3& n = normal;
+        if constexpr (E == Effect::Rise) {
+            return p.z + n.z * reach * w;
+        } else if constexpr (E == Effect::Lower) {
+            return p.z - n.z * reach * w;
+        } else if constexpr (E == Effect::Ramp) {
+            return p.z - n.z * (0.5 * reach * w * (glm::dot(n, p) - planeOffset));
+        } else if constexpr (E == Effect::Flatten) {
+            return p.z + pull * w * (median - p.z);
+        } else {
+            return p.z;
+        }
+    }
+    // Calls run(std::integral_constant<Effect, effect>()): loops over many vertices then know
+    // the effect when compiled, with no branch on it per vertex.
+    template <typename Run>
+    void withEffect(Run&& run) const {
         switch (effect) {
             case Effect::Rise:
-                return p.z + n.z * reach * w;
+                return run(std::integral_constant<Effect, Effect::Rise>());
             case Effect::Lower:
-                return p.z - n.z * reach * w;
+                return run(std::integral_constant<Effect, Effect::Lower>());
             case Effect::Ramp:
-                return p.z - n.z * (0.5 * reach * w * (glm::dot(n, p) - planeOffset));
+                return run(std::integral_constant<Effect, Effect::Ramp>());
             case Effect::Flatten:
-                return p.z + pull * w * (median - p.z);
+                return run(std::integral_constant<Effect, Effect::Flatten>());
             case Effect::Smoothen:
             case Effect::Other:
-                break;
+                return run(std::integral_constant<Effect, Effect::Other>());
         }
-        return p.z;
+    }
+    double height(const glm::dvec3& p, double w, double planeOffset) const {
+        double h = p.z;
+        withEffect([&](auto e) { h = heightFor<decltype(e)::value>(p, w, planeOffset); });
+        return h;
     }
 };
 
@@ -699,47 +721,51 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
                                           stored, step.weight(local, stored), planeOffset)));
         }
     };
-    if (!s.whole) {
-        forEachListed(grid_.place(s.chunk), s.indices, move);
-        return;
-    }
+    const ChunkGrid::Place& place = grid_.place(s.chunk);
+    const std::size_t vertexCount = p.size() / 3;
     if (!step.sideways && step.zAxis) {
-        // Heights alone, in loops small enough to keep several vertices in flight.
+        // Heights alone, in loops small enough to keep several vertices in flight, through a
+        // plain pointer: its stores cannot alias the span, which is then read once.
+        float* const xyz = p.data();
         if (smoothen) {
             const float* computed = newHeights_[record].data();
-            forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
-                            [&](std::uint32_t first, std::uint32_t end) {
-                                for (std::uint32_t v = first; v < end; ++v) {
-                                    p[v * 3 + 2] = computed[next++];
-                                }
-                            });
+            forEachOwnedSelected(place, s, vertexCount,
+                                 [&](std::uint32_t v) { xyz[v * 3 + 2] = computed[next++]; });
             return;
         }
-        auto height = [&](std::uint32_t v) {
-            const glm::dvec3 stored = readVec3(p, v);
-            return step.height(stored, step.weight(local, stored), planeOffset);
-        };
-        forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
-                        [&](std::uint32_t first, std::uint32_t end) {
-                            std::uint32_t v = first;
-                            for (; v + 2 <= end; v += 2) {
-                                float rounded[2];
-                                round3Pair(height(v), height(v + 1), rounded);
-                                p[v * 3 + 2] = rounded[0];
-                                p[v * 3 + 5] = rounded[1];
-                            }
-                            if (v < end) {
-                                p[v * 3 + 2] = static_cast<float>(round3(height(v)));
-                            }
-                        });
+        step.withEffect([&](auto effect) {
+            auto height = [&](std::uint32_t v) {
+                const glm::dvec3 stored(xyz[v * 3], xyz[v * 3 + 1], xyz[v * 3 + 2]);
+                return step.heightFor<decltype(effect)::value>(stored, step.weight(local, stored),
+                                                               planeOffset);
+            };
+            if (!s.whole) {
+                forEachOwnedSelected(place, s, vertexCount, [&](std::uint32_t v) {
+                    xyz[v * 3 + 2] = static_cast<float>(round3(height(v)));
+                });
+                return;
+            }
+            forEachOwnedRow(place, vertexCount, [&](std::uint32_t first, std::uint32_t end) {
+                std::uint32_t v = first;
+                for (; v + 2 <= end; v += 2) {
+                    round3Pair(height(v), height(v + 1), xyz[v * 3 + 2], xyz[v * 3 + 5]);
+                }
+                if (v < end) {
+                    xyz[v * 3 + 2] = static_cast<float>(round3(height(v)));
+                }
+            });
+        });
         return;
     }
-    forEachOwnedRow(grid_.place(s.chunk), p.size() / 3,
-                    [&](std::uint32_t first, std::uint32_t end) {
-                        for (std::uint32_t v = first; v < end; ++v) {
-                            move(v, true);
-                        }
-                    });
+    if (!s.whole) {
+        forEachListed(place, s.indices, move);
+        return;
+    }
+    forEachOwnedRow(place, vertexCount, [&](std::uint32_t first, std::uint32_t end) {
+        for (std::uint32_t v = first; v < end; ++v) {
+            move(v, true);
+        }
+    });
     if (step.sideways) {
         for (const std::uint32_t v : s.indices) {
             move(v, false);

@@ -43,7 +43,10 @@ void smoothenRowHeights(const double* above, const double* row, const double* be
         // A sum over eight scales by an eighth exactly, as the division does.
         const __m128d mean = _mm_mul_pd(sum, _mm_set1_pd(0.125));
         const __m128d moved = _mm_add_pd(z, _mm_mul_pd(weight, _mm_sub_pd(mean, z)));
-        if (!round3Lanes(moved, out)) {
+        __m128 rounded;
+        if (round3Lanes(moved, rounded)) {
+            _mm_storel_pi(reinterpret_cast<__m64*>(out), rounded);
+        } else {
             for (std::size_t k = 0; k < 2; ++k) {
                 out[k] = smoothenedHeight(row[q + k], neighbourSum(above, row, below, q + k), 8,
                                           pullWeights != nullptr ? pullWeights[q + k] : pull);

@@ -92,7 +92,7 @@ TEST(Round3Pair, EqualsRoundingEachAlone) {
     for (const double a : kRoundingEdges) {
         for (const double b : kRoundingEdges) {
             float pair[2];
-            round3Pair(a, b, pair);
+            round3Pair(a, b, pair[0], pair[1]);
             const float alone[2] = {static_cast<float>(round3(a)), static_cast<float>(round3(b))};
             for (int k = 0; k < 2; ++k) {
                 if (std::isnan(alone[k])) {

@@ -10,7 +10,7 @@
 
 #include "editor/scene/Object3D.h"
 #include "editor/sculpt/ChunkGrid.h"
-#include "editor/sculpt/CountingMedian.h"
+#include "editor/sculpt/ExactMedian.h"
 #include "editor/terrain/ChunkQueries.h"
 #include "editor/terrain/TerrainChunk.h"
 
@@ -139,7 +139,7 @@ class Sculptor {
     std::vector<glm::dvec3> normalSums_;
     std::vector<glm::dvec4> positionSums_;        // world, w the count
     std::vector<std::vector<float>> newHeights_;  // smoothen: per record, one per owned vertex
-    CountingMedian median_;                       // flatten
+    ExactMedian median_;                          // flatten
 };
 
 }  // namespace ridgemere

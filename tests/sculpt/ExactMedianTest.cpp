@@ -1,5 +1,5 @@
-// The median found by counting equals the median of the values gathered and sorted, however
-// they are spread over parts and shared among threads.
+// The median, found alone by selection or shared among threads by counting, equals the median
+// of the values gathered and sorted, however they are spread over parts.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/sculpt/CountingMedian.h"
+#include "editor/sculpt/ExactMedian.h"
 
 namespace ridgemere {
 namespace {
@@ -23,7 +23,7 @@ double sortedMedian(std::vector<float> values) {
     return (double(values[half - 1]) + double(values[half])) / 2.0;
 }
 
-double countedMedian(CountingMedian& median, const std::vector<std::vector<float>>& parts,
+double countedMedian(ExactMedian& median, const std::vector<std::vector<float>>& parts,
                      bool share) {
     return median.find(
         parts.size(),
@@ -64,8 +64,8 @@ std::vector<MedianCase> medianCases() {
     };
 }
 
-TEST(CountingMedian, EqualsTheMedianOfTheSortedValues) {
-    CountingMedian median;  // reused, as a sculptor reuses it
+TEST(ExactMedian, EqualsTheMedianOfTheSortedValues) {
+    ExactMedian median;  // reused, as a sculptor reuses it
     for (const MedianCase& c : medianCases()) {
         const double expected = sortedMedian(c.values);
         for (const std::size_t partCount : {std::size_t{1}, std::size_t{3}, std::size_t{17}}) {
@@ -82,23 +82,22 @@ TEST(CountingMedian, EqualsTheMedianOfTheSortedValues) {
     }
 }
 
-TEST(CountingMedian, OfNoValuesIsZero) {
-    CountingMedian median;
+TEST(ExactMedian, OfNoValuesIsZero) {
+    ExactMedian median;
     EXPECT_EQ(countedMedian(median, {{}, {}}, true), 0.0);
     EXPECT_EQ(countedMedian(median, {}, false), 0.0);
 }
 
-TEST(CountingMedian, KeysKeepTheOrderOfTheValues) {
+TEST(ExactMedian, KeysKeepTheOrderOfTheValues) {
     const float ordered[] = {-INFINITY, -1e30f, -2.0f, -1e-40f, -0.0f,   0.0f,
                              1e-40f,    0.5f,   1.0f,  3e38f,   INFINITY};
     for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
-        EXPECT_LT(CountingMedian::orderKey(ordered[i]), CountingMedian::orderKey(ordered[i + 1]))
+        EXPECT_LT(ExactMedian::orderKey(ordered[i]), ExactMedian::orderKey(ordered[i + 1]))
             << ordered[i] << " before " << ordered[i + 1];
     }
     for (const float v : ordered) {
-        EXPECT_EQ(
-            std::bit_cast<std::uint32_t>(CountingMedian::fromKey(CountingMedian::orderKey(v))),
-            std::bit_cast<std::uint32_t>(v));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(ExactMedian::fromKey(ExactMedian::orderKey(v))),
+                  std::bit_cast<std::uint32_t>(v));
     }
 }
 

@@ -11,15 +11,18 @@
 namespace ridgemere {
 
 // The exact median of many floats spread over parts: the middle value, or for an even count
-// the mean in double of the two middle ones (0 for no values). Found by two passes that count
-// the values by the halves of an order-preserving key, the parts shared among threads, instead
-// of gathering every value for one serial selection. Keeps its tables between calls.
-class CountingMedian {
+// the mean in double of the two middle ones (0 for no values). Alone, it gathers the values and
+// selects the middle; shared among threads, it counts the values in two passes by the halves of
+// an order-preserving key, which needs no gathering and no serial selection but costs fixed
+// tables, worth it only for many values. Keeps its buffers between calls.
+class ExactMedian {
   public:
     // visit(part, add) calls add(value) for every value of the part, once per pass, on any
     // thread. With share, the parts are shared among threads.
     template <typename Visit>
-    double find(std::size_t parts, Visit&& visit, bool share);
+    double find(std::size_t parts, Visit&& visit, bool share) {
+        return share ? byCounting(parts, visit) : bySelection(parts, visit);
+    }
 
     // Ascending keys for ascending values; −0 comes just before +0.
     static std::uint32_t orderKey(float value) {
@@ -33,6 +36,11 @@ class CountingMedian {
   private:
     static constexpr std::size_t kBins = 1u << 16;
 
+    template <typename Visit>
+    double bySelection(std::size_t parts, Visit& visit);
+    template <typename Visit>
+    double byCounting(std::size_t parts, Visit& visit);
+
     struct WorkerTables {
         std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(kBins);
         std::uint32_t highestBelow = 0;  // second pass: the largest key of the lower bin
@@ -43,12 +51,13 @@ class CountingMedian {
     static std::uint32_t binOf(const std::vector<std::uint64_t>& counts, std::uint64_t& rank);
     void resetWorkers();
 
+    std::vector<float> values_;
     std::vector<WorkerTables> workers_;
     std::vector<std::uint64_t> total_ = std::vector<std::uint64_t>(kBins);
 };
 
-inline std::uint32_t CountingMedian::binOf(const std::vector<std::uint64_t>& counts,
-                                           std::uint64_t& rank) {
+inline std::uint32_t ExactMedian::binOf(const std::vector<std::uint64_t>& counts,
+                                        std::uint64_t& rank) {
     std::uint32_t bin = 0;
     while (rank >= counts[bin]) {
         rank -= counts[bin++];
@@ -56,7 +65,7 @@ inline std::uint32_t CountingMedian::binOf(const std::vector<std::uint64_t>& cou
     return bin;
 }
 
-inline void CountingMedian::resetWorkers() {
+inline void ExactMedian::resetWorkers() {
     workers_.resize(parallelWorkerCount());
     for (WorkerTables& tables : workers_) {
         std::fill(tables.counts.begin(), tables.counts.end(), 0u);
@@ -65,7 +74,25 @@ inline void CountingMedian::resetWorkers() {
 }
 
 template <typename Visit>
-double CountingMedian::find(std::size_t parts, Visit&& visit, bool share) {
+double ExactMedian::bySelection(std::size_t parts, Visit& visit) {
+    values_.clear();
+    for (std::size_t part = 0; part < parts; ++part) {
+        visit(part, [this](float value) { values_.push_back(value); });
+    }
+    if (values_.empty()) {
+        return 0.0;
+    }
+    const auto half = values_.begin() + std::ptrdiff_t(values_.size() / 2);
+    std::nth_element(values_.begin(), half, values_.end());
+    const double upper = *half;
+    if (values_.size() % 2 == 1) {
+        return upper;
+    }
+    return (double(*std::max_element(values_.begin(), half)) + upper) / 2.0;
+}
+
+template <typename Visit>
+double ExactMedian::byCounting(std::size_t parts, Visit& visit) {
     auto mergeCounts = [&] {
         std::fill(total_.begin(), total_.end(), 0u);
         for (const WorkerTables& tables : workers_) {
@@ -82,7 +109,7 @@ double CountingMedian::find(std::size_t parts, Visit&& visit, bool share) {
             std::uint32_t* counts = workers_[std::size_t(worker)].counts.data();
             visit(part, [counts](float value) { ++counts[orderKey(value) >> 16]; });
         },
-        share);
+        true);
     mergeCounts();
     std::uint64_t count = 0;
     for (const std::uint64_t c : total_) {
@@ -116,7 +143,7 @@ double CountingMedian::find(std::size_t parts, Visit&& visit, bool share) {
                 }
             });
         },
-        share);
+        true);
     mergeCounts();
     const double upper = fromKey(upperBin << 16 | binOf(total_, upperRank));
     if (!even) {

@@ -6,6 +6,7 @@
 
 #include "editor/scene/Object3D.h"
 #include "editor/sculpt/Sculptor.h"
+#include "editor/terrain/ChunkQueries.h"
 #include "editor/terrain/TerrainChunk.h"
 
 namespace ridgemere {
@@ -77,6 +78,30 @@ BENCHMARK(BM_SculptStepLargestChisel)
         effects(b, {1});
         b->Args({0, 0});
     }) -> Unit(benchmark::kMillisecond) -> Iterations(6) -> UseRealTime();
+
+// The pointer's ray at the chisel right after a step of the largest chisel: the first query
+// fits the boxes the step left owed in the chunks the ray enters.
+void BM_PointerRayAfterLargestStep(benchmark::State& state) {
+    static ChunkList chunks = *buildTerrainChunks(5120, 1);
+    SculptSettings settings;
+    settings.chiselSize = 2560;
+    const glm::dvec3 camera(1828.6, 2586.0, 1828.6);
+    Group brush;
+    Sculptor sculptor;
+    ChunkTransforms transforms;
+    bool rise = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settings.chiselEffect = rise ? "rise" : "lower";
+        rise = !rise;
+        sculptor.applyChisel(glm::dvec3(0), settings, camera, &chunks, &brush);
+        state.ResumeTiming();
+        const auto hit =
+            raycastChunks(chunks, {camera, glm::normalize(glm::dvec3(0.0) - camera)}, transforms);
+        benchmark::DoNotOptimize(hit);
+    }
+}
+BENCHMARK(BM_PointerRayAfterLargestStep)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 }  // namespace ridgemere

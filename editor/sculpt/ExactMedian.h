@@ -42,8 +42,9 @@ class ExactMedian {
     double byCounting(std::size_t parts, Visit& visit);
 
     struct WorkerTables {
-        std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(kBins);
-        std::uint32_t highestBelow = 0;  // second pass: the largest key of the lower bin
+        std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(kBins);  // upper halves
+        std::vector<std::uint32_t> fine = std::vector<std::uint32_t>(kBins);    // lower halves
+        std::uint32_t highestBelow = 0;  // the largest key of the lower middle value's bin
         bool anyBelow = false;
     };
     // The key of the value at rank (0 = smallest) among counts adding up to more than rank:
@@ -52,6 +53,9 @@ class ExactMedian {
     void resetWorkers();
 
     std::vector<float> values_;
+    // The bins of the last middle values; at first none.
+    std::uint32_t upperBin_ = 0xffffffffu;
+    std::uint32_t lowerBin_ = 0xffffffffu;
     std::vector<WorkerTables> workers_;
     std::vector<std::uint64_t> total_ = std::vector<std::uint64_t>(kBins);
 };
@@ -69,6 +73,7 @@ inline void ExactMedian::resetWorkers() {
     workers_.resize(parallelWorkerCount());
     for (WorkerTables& tables : workers_) {
         std::fill(tables.counts.begin(), tables.counts.end(), 0u);
+        std::fill(tables.fine.begin(), tables.fine.end(), 0u);
         tables.anyBelow = false;
     }
 }
@@ -93,24 +98,41 @@ double ExactMedian::bySelection(std::size_t parts, Visit& visit) {
 
 template <typename Visit>
 double ExactMedian::byCounting(std::size_t parts, Visit& visit) {
-    auto mergeCounts = [&] {
+    // Counts by the lower half of the key, within the upper middle value's bin, and keeps the
+    // largest key of the lower middle value's bin when that lies below it.
+    auto countWithin = [](WorkerTables& tables, std::uint32_t key, std::uint32_t upperBin,
+                          std::uint32_t lowerBin) {
+        if (key >> 16 == upperBin) {
+            ++tables.fine[key & 0xffffu];
+        } else if (key >> 16 == lowerBin) {
+            tables.highestBelow = tables.anyBelow ? std::max(tables.highestBelow, key) : key;
+            tables.anyBelow = true;
+        }
+    };
+    auto merge = [&](std::vector<std::uint32_t> WorkerTables::*table) {
         std::fill(total_.begin(), total_.end(), 0u);
         for (const WorkerTables& tables : workers_) {
             for (std::size_t bin = 0; bin < kBins; ++bin) {
-                total_[bin] += tables.counts[bin];
+                total_[bin] += (tables.*table)[bin];
             }
         }
     };
-    // By the upper half of each key.
+    // By the upper half of each key; and already within the bins that held the middle values
+    // last time, which in a stroke's steps over one place they mostly hold again.
+    const std::uint32_t guessedUpper = upperBin_, guessedLower = lowerBin_;
     resetWorkers();
     parallelFor(
         parts,
         [&](std::size_t part, int worker) {
-            std::uint32_t* counts = workers_[std::size_t(worker)].counts.data();
-            visit(part, [counts](float value) { ++counts[orderKey(value) >> 16]; });
+            WorkerTables& tables = workers_[std::size_t(worker)];
+            visit(part, [&](float value) {
+                const std::uint32_t key = orderKey(value);
+                ++tables.counts[key >> 16];
+                countWithin(tables, key, guessedUpper, guessedLower);
+            });
         },
         true);
-    mergeCounts();
+    merge(&WorkerTables::counts);
     std::uint64_t count = 0;
     for (const std::uint64_t c : total_) {
         count += c;
@@ -120,37 +142,31 @@ double ExactMedian::byCounting(std::size_t parts, Visit& visit) {
     }
     const bool even = count % 2 == 0;
     std::uint64_t upperRank = count / 2;
-    const std::uint32_t upperBin = binOf(total_, upperRank);
+    upperBin_ = binOf(total_, upperRank);
     std::uint64_t lowerRank = even ? count / 2 - 1 : 0;
-    const std::uint32_t lowerBin = even ? binOf(total_, lowerRank) : upperBin;
+    lowerBin_ = even ? binOf(total_, lowerRank) : upperBin_;
 
-    // By the lower half, within the upper middle value's bin; the lower middle value, when
-    // it lies in a bin below that, is that bin's largest.
-    resetWorkers();
-    parallelFor(
-        parts,
-        [&](std::size_t part, int worker) {
-            WorkerTables& tables = workers_[std::size_t(worker)];
-            std::uint32_t* counts = tables.counts.data();
-            visit(part, [&tables, counts, upperBin, lowerBin](float value) {
-                const std::uint32_t key = orderKey(value);
-                if (key >> 16 == upperBin) {
-                    ++counts[key & 0xffffu];
-                } else if (key >> 16 == lowerBin) {
-                    tables.highestBelow =
-                        tables.anyBelow ? std::max(tables.highestBelow, key) : key;
-                    tables.anyBelow = true;
-                }
-            });
-        },
-        true);
-    mergeCounts();
-    const double upper = fromKey(upperBin << 16 | binOf(total_, upperRank));
+    const bool guessed =
+        upperBin_ == guessedUpper && (lowerBin_ == upperBin_ || lowerBin_ == guessedLower);
+    if (!guessed) {
+        resetWorkers();
+        parallelFor(
+            parts,
+            [&](std::size_t part, int worker) {
+                WorkerTables& tables = workers_[std::size_t(worker)];
+                visit(part, [&](float value) {
+                    countWithin(tables, orderKey(value), upperBin_, lowerBin_);
+                });
+            },
+            true);
+    }
+    merge(&WorkerTables::fine);
+    const double upper = fromKey(upperBin_ << 16 | binOf(total_, upperRank));
     if (!even) {
         return upper;
     }
-    if (lowerBin == upperBin) {
-        return (double(fromKey(upperBin << 16 | binOf(total_, lowerRank))) + upper) / 2.0;
+    if (lowerBin_ == upperBin_) {
+        return (double(fromKey(upperBin_ << 16 | binOf(total_, lowerRank))) + upper) / 2.0;
     }
     std::uint32_t highestBelow = 0;
     for (const WorkerTables& tables : workers_) {

@@ -82,6 +82,24 @@ TEST(ExactMedian, EqualsTheMedianOfTheSortedValues) {
     }
 }
 
+// Shared, each call starts from the bins that held the middle values of the last one; steps
+// where the upper middle value stays in its bin while the lower one moves to another, or where
+// both move, come out exact all the same.
+TEST(ExactMedian, StartingFromTheLastBinsNeverChangesTheResult) {
+    const std::vector<std::vector<float>> steps = {
+        {0.5f, 1.0f, 2.0f, 4.0f},   // the middle pair in two bins
+        {0.25f, 0.5f, 2.0f, 4.0f},  // the upper one stays, the lower one moves
+        {0.25f, 2.0f, 2.0f, 4.0f},  // both in the upper one's bin
+        {0.25f, 2.0f, 2.0f, 4.0f},  // again: everything as last time
+        {1.0f, 3.0f, 9.0f},         // an odd count elsewhere
+        {-8.0f, -1.0f, 0.5f, 7.0f},
+    };
+    ExactMedian median;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(countedMedian(median, {steps[i]}, true), sortedMedian(steps[i])) << "step " << i;
+    }
+}
+
 TEST(ExactMedian, OfNoValuesIsZero) {
     ExactMedian median;
     EXPECT_EQ(countedMedian(median, {{}, {}}, true), 0.0);

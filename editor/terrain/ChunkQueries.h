@@ -13,8 +13,8 @@ namespace ridgemere {
 
 // What the world-space queries need of each chunk of a list: its inverse world transform,
 // computed on first use and kept (chunks never move), and a world box around its root box
-// (TerrainChunk::rootBox()), redone whenever the hierarchy changes. Entries are kept by list position and
-// checked against the chunk's serial, so a rebuilt terrain replaces them on first use;
+// (TerrainChunk::rootBox()), redone whenever the hierarchy changes. Entries are kept by list
+// position and checked against the chunk's serial, so a rebuilt terrain replaces them on first use;
 // clear() drops them at once.
 class ChunkTransforms {
   public:

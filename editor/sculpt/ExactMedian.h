@@ -12,9 +12,10 @@ namespace ridgemere {
 
 // The exact median of many floats spread over parts: the middle value, or for an even count
 // the mean in double of the two middle ones (0 for no values). Alone, it gathers the values and
-// selects the middle; shared among threads, it counts the values in two passes by the halves of
-// an order-preserving key, which needs no gathering and no serial selection but costs fixed
-// tables, worth it only for many values. Keeps its buffers between calls.
+// selects the middle. Shared among threads, it counts the values by the halves of an
+// order-preserving key: no gathering and no serial selection, but fixed tables, worth it only
+// for many values; one pass when the middle values lie in the bins of the last call, two
+// otherwise. Keeps its buffers between calls.
 class ExactMedian {
   public:
     // visit(part, add) calls add(value) for every value of the part, once per pass, on any
@@ -47,8 +48,8 @@ class ExactMedian {
         std::uint32_t highestBelow = 0;  // the largest key of the lower middle value's bin
         bool anyBelow = false;
     };
-    // The key of the value at rank (0 = smallest) among counts adding up to more than rank:
-    // the bin holding it, and the rank within that bin.
+    // The bin holding the value at rank (0 = smallest) among counts adding up to more than
+    // rank; rank becomes the value's rank within that bin.
     static std::uint32_t binOf(const std::vector<std::uint64_t>& counts, std::uint64_t& rank);
     void resetWorkers();
 

@@ -118,21 +118,24 @@ double ExactMedian::byCounting(std::size_t parts, Visit& visit) {
             }
         }
     };
+    // One pass over every value: perValue(tables of this thread, key).
+    auto pass = [&](auto&& perValue) {
+        resetWorkers();
+        parallelFor(
+            parts,
+            [&](std::size_t part, int worker) {
+                WorkerTables& tables = workers_[std::size_t(worker)];
+                visit(part, [&](float value) { perValue(tables, orderKey(value)); });
+            },
+            true);
+    };
     // By the upper half of each key; and already within the bins that held the middle values
     // last time, which in a stroke's steps over one place they mostly hold again.
     const std::uint32_t guessedUpper = upperBin_, guessedLower = lowerBin_;
-    resetWorkers();
-    parallelFor(
-        parts,
-        [&](std::size_t part, int worker) {
-            WorkerTables& tables = workers_[std::size_t(worker)];
-            visit(part, [&](float value) {
-                const std::uint32_t key = orderKey(value);
-                ++tables.counts[key >> 16];
-                countWithin(tables, key, guessedUpper, guessedLower);
-            });
-        },
-        true);
+    pass([&](WorkerTables& tables, std::uint32_t key) {
+        ++tables.counts[key >> 16];
+        countWithin(tables, key, guessedUpper, guessedLower);
+    });
     merge(&WorkerTables::counts);
     std::uint64_t count = 0;
     for (const std::uint64_t c : total_) {
@@ -150,16 +153,9 @@ double ExactMedian::byCounting(std::size_t parts, Visit& visit) {
     const bool guessed =
         upperBin_ == guessedUpper && (lowerBin_ == upperBin_ || lowerBin_ == guessedLower);
     if (!guessed) {
-        resetWorkers();
-        parallelFor(
-            parts,
-            [&](std::size_t part, int worker) {
-                WorkerTables& tables = workers_[std::size_t(worker)];
-                visit(part, [&](float value) {
-                    countWithin(tables, orderKey(value), upperBin_, lowerBin_);
-                });
-            },
-            true);
+        pass([&](WorkerTables& tables, std::uint32_t key) {
+            countWithin(tables, key, upperBin_, lowerBin_);
+        });
     }
     merge(&WorkerTables::fine);
     const double upper = fromKey(upperBin_ << 16 | binOf(total_, upperRank));

@@ -181,22 +181,6 @@ glm::ivec2 ChunkGrid::address(std::size_t chunk, std::uint32_t vertex) const {
     return {p.row * p.cells + int(vertex / m), p.column * p.cells + int(vertex % m)};
 }
 
-ChunkGrid::Copy ChunkGrid::at(const Place& grid, int row, int column) const {
-    const int lastChunk = grid.chunksPerSide - 1;
-    const int chunkRow = std::min(row / grid.cells, lastChunk);
-    const int chunkColumn = std::min(column / grid.cells, lastChunk);
-    const int r = row - chunkRow * grid.cells;
-    const int q = column - chunkColumn * grid.cells;
-    return {grid.base + std::size_t(chunkRow) * std::size_t(grid.chunksPerSide) +
-                std::size_t(chunkColumn),
-            std::uint32_t(r * (grid.cells + 1) + q)};
-}
-
-float ChunkGrid::height(const Place& grid, int row, int column) const {
-    const Copy c = at(grid, row, column);
-    return positions_[c.chunk][std::size_t(c.vertex) * 3 + 2];
-}
-
 glm::vec3 ChunkGrid::position(std::size_t chunk, int r, int q, int cells) const {
     const float* p = positions_[chunk] + std::size_t(r * (cells + 1) + q) * 3;
     return {p[0], p[1], p[2]};

@@ -47,7 +47,7 @@ class ChunkGrid {
 
     // Reads the layout off the list.
     void refresh(const ChunkList& chunks);
-    // Keeps each chunk's positions for height() and normal(): call it after the chunks about
+    // Keeps each chunk's positions for heightNear() and normal(): call it after the chunks about
     // to be written took their own surfaces, and before reading from threads.
     void capturePositions(const ChunkList& chunks);
 
@@ -78,23 +78,19 @@ class ChunkGrid {
     }
     Copy owner(std::size_t chunk, std::uint32_t vertex) const;
 
-    // Global address of a vertex, and the list position of the chunk holding a global cell
-    // or vertex (for edge vertices, the one with the cell below and right of it where there
-    // is one).
+    // Global address of a vertex.
     glm::ivec2 address(std::size_t chunk, std::uint32_t vertex) const;
-    Copy at(const Place& grid, int row, int column) const;
     int verticesPerSide(const Place& grid) const { return grid.chunksPerSide * grid.cells + 1; }
 
     // A chunk's positions as capturePositions() found them.
     const float* positions(std::size_t chunk) const { return positions_[chunk]; }
-    // Local z of the vertex at a global address, as stored.
-    float height(const Place& grid, int row, int column) const;
-    // height() of the address (row, column) of the chunk's own grid, one vertex beyond its
-    // edges at most, without a division: what the sculpt step reads around edge vertices.
+    // Local z of the vertex at the address (row, column) of the chunk's own grid, one vertex
+    // beyond its edges at most, as stored in the chunk holding the cell below and right of it
+    // where there is one (the chunk itself inside its edges); without a division.
     float heightNear(const Place& chunk, int row, int column) const {
         return *heightAddress(chunk, row, column);
     }
-    // Where heightNear() reads, to fetch it ahead.
+    // Where heightNear() reads; the rest of its row of the chunk follows three floats apart.
     const float* heightAddress(const Place& chunk, int row, int column) const {
         // A grid of several chunks has more than two cells per chunk side, so one step past an
         // edge never crosses a whole neighbour.

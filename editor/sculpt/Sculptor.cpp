@@ -164,21 +164,53 @@ void forEachOwnedRow(const ChunkGrid::Place& place, std::size_t vertexCount, Run
     }
 }
 
-// Calls visit(v) for each vertex of a record that its chunk owns, ascending: every owned row
-// of a whole record, the owned ones of a listed record.
-template <typename Visit>
-void forEachOwnedSelected(const ChunkGrid::Place& place, const ChiselSelection& s,
-                          std::size_t vertexCount, Visit&& visit) {
+// Calls run(first, end, row) for each run of consecutive vertices of a record that its chunk
+// owns along one of its rows, ascending: every owned row of a whole record, the owned vertices
+// of a listed record in runs (a sphere meets a row in one). A chunk that is no vertex grid
+// counts each vertex as a row of its own.
+template <typename Run>
+void forEachOwnedRun(const ChunkGrid::Place& place, const ChiselSelection& s,
+                     std::size_t vertexCount, Run&& run) {
+    const auto m = std::uint32_t(place.cells + 1);
     if (s.whole) {
         forEachOwnedRow(place, vertexCount, [&](std::uint32_t first, std::uint32_t end) {
-            for (std::uint32_t v = first; v < end; ++v) {
-                visit(v);
-            }
+            run(first, end, int(first / m));
         });
         return;
     }
+    // Ascending: the row follows without a division per vertex.
+    std::uint32_t rowStart = 0, runFirst = 0, runEnd = 0;
+    int row = 0, runRow = -1;
     forEachListed(place, s.indices, [&](std::uint32_t v, bool owned) {
-        if (owned) {
+        if (!owned) {
+            return;
+        }
+        while (v >= rowStart + m) {
+            rowStart += m;
+            ++row;
+        }
+        if (row == runRow && v == runEnd) {
+            ++runEnd;
+            return;
+        }
+        if (runRow >= 0) {
+            run(runFirst, runEnd, runRow);
+        }
+        runFirst = v;
+        runEnd = v + 1;
+        runRow = row;
+    });
+    if (runRow >= 0) {
+        run(runFirst, runEnd, runRow);
+    }
+}
+
+// Calls visit(v) for each vertex of a record that its chunk owns, ascending.
+template <typename Visit>
+void forEachOwnedSelected(const ChunkGrid::Place& place, const ChiselSelection& s,
+                          std::size_t vertexCount, Visit&& visit) {
+    forEachOwnedRun(place, s, vertexCount, [&](std::uint32_t first, std::uint32_t end, int) {
+        for (std::uint32_t v = first; v < end; ++v) {
             visit(v);
         }
     });
@@ -578,8 +610,8 @@ void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
     const int last = grid_.verticesPerSide(place) - 1;
     const int m = place.cells + 1;
     const int row0 = place.row * place.cells, column0 = place.column * place.cells;
-    // Every neighbour's height is the copy height() reads, summed in one fixed order, so that
-    // every path gives the same value to the last bit.
+    // Every neighbour's height is the copy heightNear() reads, summed in one fixed order, so
+    // that every path gives the same value to the last bit.
     auto smoothen = [&](std::uint32_t v, int r, int q) {
         double sum = 0.0;
         int count = 0;
@@ -635,13 +667,6 @@ void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
             oneByOne(first, end);
             return;
         }
-#if defined(__SSE2__) || defined(_M_X64)
-        // The heights beyond the chunk's right edge lie a row apart, a stride no prefetcher
-        // follows: fetched three rows ahead.
-        _mm_prefetch(reinterpret_cast<const char*>(
-                         grid_.heightAddress(place, std::min(r + 3, place.cells), place.cells)),
-                     _MM_HINT_T0);
-#endif
         const std::uint32_t innerFirst = std::max(first, rowStart + (column0 == 0 ? 1u : 0u));
         const std::uint32_t innerEnd =
             std::max(innerFirst, std::min(end, rowStart + std::uint32_t(last - column0)));
@@ -660,34 +685,7 @@ void Sculptor::smoothenHeights(const Step& step, std::size_t record) {
         out += innerEnd - innerFirst;
         oneByOne(innerEnd, end);
     };
-    if (s.whole) {
-        forEachOwnedRow(place, vertexCount, [&](std::uint32_t first, std::uint32_t end) {
-            smoothenRun(first, end, int(first) / m);
-        });
-        return;
-    }
-    // A listed record's vertices (ascending) in runs along rows: a sphere meets a row in one.
-    std::uint32_t rowStart = 0, runFirst = 0, runEnd = 0;
-    int r = 0, runRow = -1;
-    forEachOwnedSelected(place, s, vertexCount, [&](std::uint32_t v) {
-        while (v >= rowStart + std::uint32_t(m)) {
-            rowStart += std::uint32_t(m);
-            ++r;
-        }
-        if (r == runRow && v == runEnd) {
-            ++runEnd;
-            return;
-        }
-        if (runRow >= 0) {
-            smoothenRun(runFirst, runEnd, runRow);
-        }
-        runFirst = v;
-        runEnd = v + 1;
-        runRow = r;
-    });
-    if (runRow >= 0) {
-        smoothenRun(runFirst, runEnd, runRow);
-    }
+    forEachOwnedRun(place, s, vertexCount, smoothenRun);
 }
 
 void Sculptor::moveRecord(const Step& step, std::size_t record) {
@@ -699,8 +697,6 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
             ? glm::dot(step.normal, glm::dvec3(step.transforms->entry(s.chunk).inverse *
                                                glm::dvec4(step.worldCentroid, 1.0)))
             : 0.0;
-    const bool smoothen = step.effect == Step::Effect::Smoothen;
-    std::size_t next = 0;  // smoothen: the next of the heights computed before
     // Every copy moves sideways in its own frame (the axes along the terrain shift all frames
     // alike); its height is the owner's, set once every owner is written.
     auto move = [&](std::uint32_t v, bool owned) {
@@ -715,10 +711,10 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
                 p[v * 3 + 1] = static_cast<float>(round3(moved.y));
             }
         }
+        // Smoothen writes heights only, in the loop below.
         if (owned && step.zAxis) {
-            p[v * 3 + 2] = smoothen ? newHeights_[record][next++]
-                                    : static_cast<float>(round3(step.height(
-                                          stored, step.weight(local, stored), planeOffset)));
+            p[v * 3 + 2] = static_cast<float>(
+                round3(step.height(stored, step.weight(local, stored), planeOffset)));
         }
     };
     const ChunkGrid::Place& place = grid_.place(s.chunk);
@@ -727,10 +723,11 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
         // Heights alone, in loops small enough to keep several vertices in flight, through a
         // plain pointer: its stores cannot alias the span, which is then read once.
         float* const xyz = p.data();
-        if (smoothen) {
+        if (step.effect == Step::Effect::Smoothen) {
+            // The heights computed before, in the same order.
             const float* computed = newHeights_[record].data();
             forEachOwnedSelected(place, s, vertexCount,
-                                 [&](std::uint32_t v) { xyz[v * 3 + 2] = computed[next++]; });
+                                 [&](std::uint32_t v) { xyz[v * 3 + 2] = *computed++; });
             return;
         }
         step.withEffect([&](auto effect) {
@@ -739,21 +736,16 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
                 return step.heightFor<decltype(effect)::value>(stored, step.weight(local, stored),
                                                                planeOffset);
             };
-            if (!s.whole) {
-                forEachOwnedSelected(place, s, vertexCount, [&](std::uint32_t v) {
-                    xyz[v * 3 + 2] = static_cast<float>(round3(height(v)));
+            forEachOwnedRun(
+                place, s, vertexCount, [&](std::uint32_t first, std::uint32_t end, int) {
+                    std::uint32_t v = first;
+                    for (; v + 2 <= end; v += 2) {
+                        round3Pair(height(v), height(v + 1), xyz[v * 3 + 2], xyz[v * 3 + 5]);
+                    }
+                    if (v < end) {
+                        xyz[v * 3 + 2] = static_cast<float>(round3(height(v)));
+                    }
                 });
-                return;
-            }
-            forEachOwnedRow(place, vertexCount, [&](std::uint32_t first, std::uint32_t end) {
-                std::uint32_t v = first;
-                for (; v + 2 <= end; v += 2) {
-                    round3Pair(height(v), height(v + 1), xyz[v * 3 + 2], xyz[v * 3 + 5]);
-                }
-                if (v < end) {
-                    xyz[v * 3 + 2] = static_cast<float>(round3(height(v)));
-                }
-            });
         });
         return;
     }
@@ -814,7 +806,7 @@ void Sculptor::refreshChunk(const ChunkList& chunks, std::size_t c, const Step& 
     if (slotOf_[c] < 0) {
         return;
     }
-    // Fitted while the chunk's positions are still at hand.
+    // Fitted, or its stand-in root taken, while the chunk's positions are still at hand.
     const ChiselSelection& s = selections_[std::size_t(slotOf_[c])];
     // A little wider than the gathering: an edge copy follows its owner's test.
     chunk.refitHierarchy(step.localCentre(c), step.radius * (1.0 + 1e-6) + 1e-6, !step.sideways);

@@ -118,10 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct WholeCase {
     std::string name;
-    const char* effect;
-    bool xAxis, yAxis, zAxis, softEdge;
+    SculptSettings settings;
     glm::dvec3 at;
-    double size;
 };
 
 class WholeChunkSteps : public ::testing::TestWithParam<WholeCase> {};
@@ -148,12 +146,7 @@ TEST_P(WholeChunkSteps, EqualStepsThroughVertexLists) {
             settings.softEdge = i % 2 == 0;
             at = glm::dvec3(xz(rng), 0.5, xz(rng));
         } else {
-            settings.chiselEffect = c.effect;
-            settings.chiselSize = c.size;
-            settings.softEdge = c.softEdge;
-            settings.xAxis = c.xAxis;
-            settings.yAxis = c.yAxis;
-            settings.zAxis = c.zAxis;
+            settings = c.settings;
         }
         const glm::dvec3 camera = at + glm::dvec3(0, 300 + 90 * i, 0);
         a.applyChisel(at, settings, camera, &whole, &brushA);
@@ -188,17 +181,31 @@ TEST_P(WholeChunkSteps, EqualStepsThroughVertexLists) {
 INSTANTIATE_TEST_SUITE_P(
     Sculpt, WholeChunkSteps,
     ::testing::Values(
-        WholeCase{"RiseOverTheMiddle", "rise", false, false, true, false, {0, 0, 0}, 800},
-        WholeCase{"LowerSoft", "lower", false, false, true, true, {40, 0, -30}, 900},
-        WholeCase{"Ramp", "ramp", false, false, true, false, {100, 0, 100}, 1100},
-        WholeCase{"Smoothen", "smoothen", false, false, true, false, {0, 0, 0}, 800},
-        WholeCase{"FlattenSoft", "flatten", false, false, true, true, {-20, 0, 10}, 850},
-        WholeCase{"RiseSideways", "rise", true, false, true, false, {0, 0, 0}, 800},
-        WholeCase{"LowerSidewaysOnly", "lower", true, true, false, true, {30, 0, 0}, 900},
+        WholeCase{"RiseOverTheMiddle", {.chiselEffect = "rise", .chiselSize = 800}, {0, 0, 0}},
+        WholeCase{"LowerSoft",
+                  {.chiselEffect = "lower", .chiselSize = 900, .softEdge = true},
+                  {40, 0, -30}},
+        WholeCase{"Ramp", {.chiselEffect = "ramp", .chiselSize = 1100}, {100, 0, 100}},
+        WholeCase{"Smoothen", {.chiselEffect = "smoothen", .chiselSize = 800}, {0, 0, 0}},
+        WholeCase{"FlattenSoft",
+                  {.chiselEffect = "flatten", .chiselSize = 850, .softEdge = true},
+                  {-20, 0, 10}},
+        WholeCase{
+            "RiseSideways", {.chiselEffect = "rise", .chiselSize = 800, .xAxis = true}, {0, 0, 0}},
+        WholeCase{"LowerSidewaysOnly",
+                  {.chiselEffect = "lower",
+                   .chiselSize = 900,
+                   .xAxis = true,
+                   .yAxis = true,
+                   .zAxis = false,
+                   .softEdge = true},
+                  {30, 0, 0}},
         // The first chunk whole (it owns every vertex), its neighbours listed.
-        WholeCase{"FirstChunk", "rise", false, false, true, false, {-512, 0, -512}, 800},
+        WholeCase{"FirstChunk", {.chiselEffect = "rise", .chiselSize = 800}, {-512, 0, -512}},
         // Where four chunks meet: whole chunks owning edges of listed ones and the reverse.
-        WholeCase{"CornerOfFour", "lower", true, false, true, false, {256, 0, 256}, 1700}),
+        WholeCase{"CornerOfFour",
+                  {.chiselEffect = "lower", .chiselSize = 1700, .xAxis = true},
+                  {256, 0, 256}}),
     [](const auto& info) { return info.param.name; });
 
 // A step's result does not depend on whether the hierarchies were refitted or rebuilt.

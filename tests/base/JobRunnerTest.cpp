@@ -1,6 +1,7 @@
 #include "editor/base/JobRunner.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <latch>
 #include <memory>
@@ -85,7 +86,13 @@ TEST(JobRunnerTest, CancelStopsTheJobAndDropsWhatItDelivered) {
         job.deliver([&] { ++delivered; });
     });
     const JobHandle queued = jobs.start("test", [&](JobContext&) { queuedRan = true; });
-    ASSERT_TRUE(waitUntil([&] { return gate.entered.load(); }));
+    // Without running the owner's events: the first delivery must still be pending when the
+    // cancel comes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gate.entered && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(gate.entered);
     running.cancel();
     queued.cancel();
     jobs.waitUntilIdle();

@@ -1,5 +1,5 @@
 find_package(PkgConfig REQUIRED)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets OpenGL Test)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(glm REQUIRED)

@@ -69,6 +69,8 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     layout_ = new EditorLayout(*stores_, viewport_);
     window.setContent(layout_);
     notices_ = new NoticeOverlay(viewport_);
+    viewport_->addOverlay(notices_);
+    viewport_->addOverlay(notices_->cancelButton());
 
     connectExport();
     connectImport();

@@ -12,6 +12,7 @@
 #include "editor/ui/SidePanel.h"
 #include "editor/viewport/content/GeometryScene.h"
 #include "editor/viewport/content/TerrainGroup.h"
+#include "editor/viewport/widget/Viewport.h"
 #include "tests/host/EditorWindowFixture.h"
 #include "tests/io/import/ImportTestSupport.h"
 #include "tests/support/QtTestSupport.h"
@@ -41,6 +42,12 @@ class ImportCancel : public testing::EditorWindowFixture {
             return content.mounted() && !content.terrain()->chunks().building();
         })) << "the terrain never came into view";
         terrainView = root().children();
+        // The first frames of the terrain hold the window for a while; an import started
+        // before them could run its course before the window shows its progress.
+        const Viewport& viewport = editor->viewport();
+        const std::uint64_t framesBefore = viewport.framesDrawn();
+        ASSERT_TRUE(waitUntil([&] { return viewport.framesDrawn() > framesBefore; }))
+            << "the terrain was never drawn";
     }
 
     Scene& root() { return *editor->stores().sceneGraph.state().scene; }

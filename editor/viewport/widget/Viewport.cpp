@@ -7,9 +7,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QImage>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
+#include <QOpenGLWindow>
 #include <QResizeEvent>
 
 #include "editor/base/Log.h"
@@ -22,11 +24,11 @@ namespace ridgemere {
 namespace {
 
 // Why no OpenGL 3.3 context can be had here, or an empty text when one can. Asked before any
-// OpenGL widget exists: a window holding one on a platform without OpenGL cannot be drawn.
+// OpenGL window exists: one made on a platform without OpenGL cannot be drawn.
 QString openGlProblem() {
     static const QString problem = [] {
         // These platforms may make a context (offscreen does through X11 when it can) but
-        // cannot compose an OpenGL widget into a window.
+        // cannot show an OpenGL window inside another.
         const QString platform = QGuiApplication::platformName();
         for (const char* name : {"offscreen", "minimal", "minimalegl", "linuxfb", "vnc"}) {
             if (platform == QLatin1String(name)) {
@@ -87,16 +89,23 @@ bool isControlKey(const QEvent& event) {
     return key.key() == Qt::Key_Control && !key.isAutoRepeat();
 }
 
+glm::vec4 opaque(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    return {rgb.redF(), rgb.greenF(), rgb.blueF(), 1.0f};
+}
+
 }  // namespace
 
-// The OpenGL child: hands every paint to the viewport.
-class Viewport::Surface : public QOpenGLWidget {
+// The OpenGL window: hands every paint to the viewport.
+class Viewport::Window : public QOpenGLWindow {
   public:
-    explicit Surface(Viewport& owner) : QOpenGLWidget(&owner), owner_(owner) {
+    explicit Window(Viewport& owner) : owner_(owner) {
         setFormat(surfaceFormat());
+        // The pointer passes through to the surface under it, where the controls listen.
+        setFlag(Qt::WindowTransparentForInput);
     }
 
-    ~Surface() override {
+    ~Window() override {
         // The base class destroys the context after the viewport's members are gone.
         if (context() != nullptr) {
             disconnect(context(), nullptr, this, nullptr);
@@ -105,8 +114,8 @@ class Viewport::Surface : public QOpenGLWidget {
 
   protected:
     void initializeGL() override {
-        // Moving the widget to another window replaces its context; the next frame then
-        // makes a new renderer and warms it up again.
+        // A context that goes (the window destroyed) takes the renderer's objects with it; the
+        // next frame then makes a new renderer and warms it up again.
         connect(
             context(), &QOpenGLContext::aboutToBeDestroyed, this,
             [this] { owner_.contextAboutToGo(); }, Qt::DirectConnection);
@@ -164,11 +173,21 @@ Viewport::Viewport(std::shared_ptr<Scene> scene, QWidget* parent)
     qApp->installEventFilter(&inputWatch_);
     const QString problem = openGlProblem();
     if (problem.isEmpty()) {
-        surface_ = new Surface(*this);
+        surface_ = new QWidget(this);
         surface_->setObjectName("viewportSurface");
         surface_->installEventFilter(this);
         inputWatch_.watchAllBut(surface_);
         context_.setSurface(surface_);
+        window_ = new Window(*this);
+        container_ = QWidget::createWindowContainer(window_, surface_);
+        container_->setObjectName("viewportImage");
+        container_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        container_->setFocusPolicy(Qt::NoFocus);
+        // Native windows stack in the order they are made (liftOverlays); the rest of the
+        // window's widgets stay plain whichever of their siblings is native.
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+        container_->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        container_->setAttribute(Qt::WA_NativeWindow);
     } else {
         showUnavailable(problem);
     }
@@ -181,23 +200,56 @@ Viewport::~Viewport() {
         watchedWindow_->removeEventFilter(this);
     }
     slot_.setContent(nullptr);
-    if (surface_ != nullptr && renderer_) {
-        // The renderer's objects belong to the surface's context.
-        surface_->makeCurrent();
+    if (window_ != nullptr && renderer_) {
+        // The renderer's objects belong to the window's context.
+        window_->makeCurrent();
         context_.setRenderer(nullptr);
         renderer_.reset();
-        surface_->doneCurrent();
+        window_->doneCurrent();
     }
-    delete surface_;
+    delete surface_;  // and with it the container, which deletes the window
 }
 
-QOpenGLWidget* Viewport::drawingSurface() const {
-    return surface_;
+QWindow* Viewport::drawingWindow() const {
+    return window_;
+}
+
+QImage Viewport::grabFrame() {
+    if (window_ == nullptr || !renderer_) {
+        return {};
+    }
+    window_->makeCurrent();
+    const qreal dpr = window_->devicePixelRatio();
+    QOpenGLFramebufferObject target(qRound(window_->width() * dpr),
+                                    qRound(window_->height() * dpr));
+    renderer_->present(target.handle(), target.width(), target.height(), opaque(backdrop_));
+    QImage image = target.toImage();
+    window_->doneCurrent();
+    return image;
+}
+
+void Viewport::addOverlay(QWidget* overlay) {
+    overlays_.emplace_back(overlay);
+    liftOverlays();
+}
+
+// A child widget over the image must be a native window made after the image's, or the
+// image's window would cover it. Once the image's window exists, each overlay is made native.
+void Viewport::liftOverlays() {
+    if (container_ == nullptr || !container_->testAttribute(Qt::WA_WState_Created)) {
+        return;
+    }
+    for (const QPointer<QWidget>& overlay : overlays_) {
+        if (overlay != nullptr && !overlay->testAttribute(Qt::WA_NativeWindow)) {
+            overlay->setAttribute(Qt::WA_DontCreateNativeAncestors);
+            overlay->setAttribute(Qt::WA_NativeWindow);
+        }
+    }
 }
 
 void Viewport::contextAboutToGo() {
     if (renderer_) {
-        surface_->makeCurrent();
+        window_->makeCurrent();
         context_.setRenderer(nullptr);
         renderer_.reset();
     }
@@ -268,6 +320,11 @@ void Viewport::showEvent(QShowEvent* event) {
         top->installEventFilter(this);
         watchedWindow_ = top;
     }
+    if (container_ != nullptr) {
+        container_->winId();
+        container_->windowHandle()->setFlag(Qt::WindowTransparentForInput);
+        liftOverlays();
+    }
     measure();
 }
 
@@ -286,6 +343,7 @@ void Viewport::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (surface_ != nullptr) {
         surface_->setGeometry(rect());
+        container_->setGeometry(surface_->rect());
     }
     if (message_ != nullptr) {
         message_->setGeometry(rect());
@@ -331,8 +389,8 @@ bool Viewport::event(QEvent* event) {
             return true;
         }
         frameHeld_ = false;
-        if (surface_ != nullptr && unavailable_.isEmpty()) {
-            surface_->update();
+        if (window_ != nullptr && unavailable_.isEmpty()) {
+            window_->update();
         }
         return true;
     }
@@ -340,7 +398,7 @@ bool Viewport::event(QEvent* event) {
 }
 
 void Viewport::makeRenderer() {
-    QOpenGLContext* glContext = surface_->context();
+    QOpenGLContext* glContext = window_->context();
     renderer_ = std::make_unique<Renderer>(
         [glContext](const char* name) {
             return reinterpret_cast<void*>(glContext->getProcAddress(name));
@@ -367,11 +425,11 @@ void Viewport::drawFrame(const PixelSize& buffer) {
 }
 
 void Viewport::paintFrame() {
-    auto* gl = surface_->context()->functions();
+    auto* gl = window_->context()->functions();
     auto clear = [&] {
-        const QColor backdrop = backdrop_.toRgb();
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, surface_->defaultFramebufferObject());
-        gl->glClearColor(backdrop.redF(), backdrop.greenF(), backdrop.blueF(), 1.0f);
+        const glm::vec4 backdrop = opaque(backdrop_);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, window_->defaultFramebufferObject());
+        gl->glClearColor(backdrop.r, backdrop.g, backdrop.b, backdrop.a);
         gl->glClear(GL_COLOR_BUFFER_BIT);
     };
     // Nothing is made or drawn while there is no area to draw in.
@@ -394,11 +452,9 @@ void Viewport::paintFrame() {
             drawFrame(buffer);
             drawn = true;
         }
-        const qreal dpr = surface_->devicePixelRatioF();
-        const QColor backdrop = backdrop_.toRgb();
-        renderer_->present(surface_->defaultFramebufferObject(), qRound(surface_->width() * dpr),
-                           qRound(surface_->height() * dpr),
-                           glm::vec4(backdrop.redF(), backdrop.greenF(), backdrop.blueF(), 1.0f));
+        const qreal dpr = window_->devicePixelRatio();
+        renderer_->present(window_->defaultFramebufferObject(), qRound(window_->width() * dpr),
+                           qRound(window_->height() * dpr), opaque(backdrop_));
     } catch (const std::exception& error) {
         // GlError names what the context lacks; anything else is reported the same way
         // rather than escaping into the event loop.

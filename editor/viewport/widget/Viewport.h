@@ -18,8 +18,9 @@
 #include "editor/viewport/widget/RenderContext.h"
 #include "editor/viewport/widget/RenderSize.h"
 
+class QImage;
 class QLabel;
-class QOpenGLWidget;
+class QWindow;
 
 namespace ridgemere {
 
@@ -38,9 +39,13 @@ class SettingsStore;
 //
 // Put it in a layout like any widget (it takes all the room it is given); make the
 // application's default surface format Viewport::surfaceFormat() before the QApplication
-// exists. The drawing itself happens in an OpenGL child widget, made only when an OpenGL 3.3
-// context can be had; otherwise a plain message takes its place and the rest of the window
-// keeps working.
+// exists. The drawing itself happens in an OpenGL window of its own, made only when an OpenGL
+// 3.3 context can be had; otherwise a plain message takes its place and the rest of the window
+// keeps working. A window of its own, rather than an OpenGL widget, because a window holding
+// an OpenGL widget composes all of itself through OpenGL at every repaint of any widget: with
+// software OpenGL, a panel switch then costs tens of milliseconds instead of a few. Pointer
+// input passes through that window to a plain widget under it (drawingSurface()); widgets
+// meant to show over the image are handed to addOverlay().
 class Viewport : public QWidget {
     Q_OBJECT
 
@@ -89,8 +94,15 @@ class Viewport : public QWidget {
     std::uint64_t framesDrawn() const { return frames_; }
     // nullptr until the first frame, and when OpenGL is not available.
     Renderer* renderer() const { return renderer_.get(); }
-    // The OpenGL child that shows the image; nullptr without OpenGL.
-    QOpenGLWidget* drawingSurface() const;
+    // The widget under the image that takes its pointer input; nullptr without OpenGL.
+    QWidget* drawingSurface() const { return surface_; }
+    // The window the image is shown in; nullptr without OpenGL.
+    QWindow* drawingWindow() const;
+    // The image shown now (the last frame over the backdrop), in device pixels; null before
+    // the first frame and without OpenGL.
+    QImage grabFrame();
+    // Shows a child widget of this viewport above the image, wherever it is placed.
+    void addOverlay(QWidget* overlay);
 
   signals:
     void frameDrawn();
@@ -103,7 +115,7 @@ class Viewport : public QWidget {
 
   private:
     static constexpr QEvent::Type kFrameDue = static_cast<QEvent::Type>(QEvent::User + 1);
-    class Surface;
+    class Window;
     // Notes input that the rest of the window answers, so that the answer paints first.
     class InputWatch : public QObject {
       public:
@@ -117,7 +129,7 @@ class Viewport : public QWidget {
         const QObject* surface_ = nullptr;
         bool input_ = false;
     };
-    friend class Surface;
+    friend class Window;
 
     void paintFrame();
     void makeRenderer();
@@ -125,11 +137,15 @@ class Viewport : public QWidget {
     void contextAboutToGo();
     void measure();
     void showUnavailable(const QString& reason);
+    void liftOverlays();
     QSize innerWindowSize() const;
 
     RenderContext context_;
     ContentSlot slot_;
-    Surface* surface_ = nullptr;
+    QWidget* surface_ = nullptr;
+    Window* window_ = nullptr;
+    QWidget* container_ = nullptr;
+    std::vector<QPointer<QWidget>> overlays_;
     QLabel* message_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     bool preloaded_ = false;

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -120,7 +123,7 @@ TEST_F(ViewportGlTest, DrawsWhileThePlaceholderTurnsAtTheRenderSize) {
 TEST_F(ViewportGlTest, PlaceholderShowsOverTheWindowBackground) {
     ASSERT_TRUE(waitFrames(2));
     const QImage image =
-        viewport->drawingSurface()->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+        viewport->grabFrame().convertToFormat(QImage::Format_ARGB32);
     // Nothing drawn here: the window background "#0f1009".
     EXPECT_EQ(image.pixel(2, 2), qRgba(0x0f, 0x10, 0x09, 255));
     const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
@@ -138,7 +141,7 @@ TEST_F(ViewportGlTest, ContentTakesOverAndExposureBrightens) {
     EXPECT_GT(content->times.back(), 0.0);
 
     auto centreRed = [&] {
-        const QImage image = viewport->drawingSurface()->grabFramebuffer();
+        const QImage image = viewport->grabFrame();
         return qRed(image.pixel(image.width() / 2, image.height() / 2));
     };
     viewport->setExposure(1.2);
@@ -149,6 +152,49 @@ TEST_F(ViewportGlTest, ContentTakesOverAndExposureBrightens) {
     const int bright = centreRed();
     EXPECT_NEAR(dim, 141, 2);     // 0.18 at exposure 1.2
     EXPECT_NEAR(bright, 177, 2);  // 0.18 at exposure 2
+}
+
+// The image shows on screen in a window of its own, and a widget handed to addOverlay shows
+// above it, whether handed over before the viewport is first shown or after.
+TEST_F(ViewportGlTest, OverlaysShowAboveTheImage) {
+    auto screenPixel = [](const QWidget* widget, QPoint at) {
+        const QPoint global = widget->mapToGlobal(at);
+        return widget->screen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixel(0, 0);
+    };
+    auto addGreenOverlay = [](Viewport* owner) {
+        auto* label = new QLabel(owner);
+        label->setStyleSheet("background: #00ff00;");
+        label->setGeometry(10, 10, 40, 40);
+        owner->addOverlay(label);
+        label->show();
+        return label;
+    };
+    auto showsGreen = [&](const QLabel* label) {
+        return QTest::qWaitFor(
+            [&] { return screenPixel(label, QPoint(20, 20)) == qRgb(0, 255, 0); }, 5000);
+    };
+    auto showsOrange = [&](const Viewport* shown) {
+        return QTest::qWaitFor(
+            [&] {
+                const QRgb centre = screenPixel(shown, shown->rect().center());
+                return qRed(centre) > qGreen(centre) && qGreen(centre) > qBlue(centre);
+            },
+            5000);
+    };
+    EXPECT_TRUE(showsOrange(viewport));
+    EXPECT_TRUE(showsGreen(addGreenOverlay(viewport)));
+
+    QWidget second;
+    auto* layout = new QHBoxLayout(&second);
+    auto* early = new Viewport();
+    layout->addWidget(early);
+    const QLabel* before = addGreenOverlay(early);
+    second.resize(320, 240);
+    second.move(window->geometry().bottomLeft());
+    second.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return early->framesDrawn() >= 2; }, 20000));
+    EXPECT_TRUE(showsOrange(early));
+    EXPECT_TRUE(showsGreen(before));
 }
 
 // Frames on demand: content at rest draws nothing; a pointer move over the surface, or any
@@ -180,7 +226,7 @@ TEST_F(ViewportGlTest, AtRestNothingIsDrawnUntilSomethingAsks) {
     EXPECT_EQ(framesAfterQuiet(), rest + 2);
 
     // Exposed again: the last image is shown, no frame drawn.
-    surface->update();
+    viewport->drawingWindow()->requestUpdate();
     EXPECT_EQ(framesAfterQuiet(), rest + 2);
     EXPECT_EQ(content->times.size(), callbacksAtRest + 2);  // the callbacks ran once a frame
 }

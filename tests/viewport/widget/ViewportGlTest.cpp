@@ -6,12 +6,12 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
-#include <QWindow>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -122,8 +122,7 @@ TEST_F(ViewportGlTest, DrawsWhileThePlaceholderTurnsAtTheRenderSize) {
 
 TEST_F(ViewportGlTest, PlaceholderShowsOverTheWindowBackground) {
     ASSERT_TRUE(waitFrames(2));
-    const QImage image =
-        viewport->grabFrame().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = viewport->grabFrame().convertToFormat(QImage::Format_ARGB32);
     // Nothing drawn here: the window background "#0f1009".
     EXPECT_EQ(image.pixel(2, 2), qRgba(0x0f, 0x10, 0x09, 255));
     const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);

@@ -577,6 +577,29 @@ void Sculptor::sumSelection(std::size_t record, bool withPositions, glm::dvec3& 
     positionSum = glm::dmat4(chunk.worldMatrix()) * glm::dvec4(local, count);
 }
 
+void Sculptor::averageSelection(Step& step, bool share) {
+    const std::size_t records = selectionCount_;
+    const bool centroid = step.effect == Step::Effect::Ramp;
+    normalSums_.resize(records);
+    positionSums_.resize(records);
+    parallelFor(
+        records,
+        [&](std::size_t j, int) { sumSelection(j, centroid, normalSums_[j], positionSums_[j]); },
+        share);
+    glm::dvec3 n(0.0);
+    glm::dvec4 positionSum(0.0);
+    for (std::size_t j = 0; j < records; ++j) {
+        n += normalSums_[j];
+        positionSum += positionSums_[j];
+    }
+    const double length = glm::length(n);
+    if (length > 0.0) {
+        n /= length;
+    }
+    step.normal = n;
+    step.worldCentroid = glm::dvec3(positionSum) / positionSum.w;
+}
+
 double Sculptor::selectedMedian(bool share) {
     return median_.find(
         selectionCount_,
@@ -865,26 +888,12 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
         [&](std::size_t i, int) { (*chunks)[refreshChunks_[i]]->positionAttribute(); }, share);
     grid_.capturePositions(*chunks);
 
-    // One normal sum and one centroid over every vertex once, whatever chunks hold it.
-    const bool centroid = step.effect == Step::Effect::Ramp;
-    normalSums_.resize(records);
-    positionSums_.resize(records);
-    parallelFor(
-        records,
-        [&](std::size_t j, int) { sumSelection(j, centroid, normalSums_[j], positionSums_[j]); },
-        share);
-    glm::dvec3 n(0.0);
-    glm::dvec4 positionSum(0.0);
-    for (std::size_t j = 0; j < records; ++j) {
-        n += normalSums_[j];
-        positionSum += positionSums_[j];
+    // One normal sum and one centroid over every vertex once, whatever chunks hold it; only
+    // the effects that move along the normal read them.
+    if (step.effect == Step::Effect::Rise || step.effect == Step::Effect::Lower ||
+        step.effect == Step::Effect::Ramp) {
+        averageSelection(step, share);
     }
-    const double length = glm::length(n);
-    if (length > 0.0) {
-        n /= length;
-    }
-    step.normal = n;
-    step.worldCentroid = glm::dvec3(positionSum) / positionSum.w;
     if (step.effect == Step::Effect::Flatten) {
         step.median = selectedMedian(share);
     }
@@ -923,7 +932,7 @@ void Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
                         strokeChunks_.end());
 
     if (step.effect == Step::Effect::Ramp) {
-        brush->quaternion = rotationFromZ(n);
+        brush->quaternion = rotationFromZ(step.normal);
     }
 }
 

@@ -112,6 +112,8 @@ class Sculptor {
     void planNormalRefresh(bool share);
     void sumSelection(std::size_t record, bool withPositions, glm::dvec3& normalSum,
                       glm::dvec4& positionSum) const;
+    // The selection's average normal into step.normal, and for ramp its centroid.
+    void averageSelection(Step& step, bool share);
     double selectedMedian(bool share);
     void smoothenHeights(const Step& step, std::size_t record);
     void moveRecord(const Step& step, std::size_t record);

@@ -47,18 +47,28 @@ inline bool round3Lanes(__m128d v, __m128& rounded) {
 }
 #endif
 
+#if defined(__SSE2__) || defined(_M_X64)
+// round3() of both lanes of v, narrowed to float: at once where the lanes allow.
+inline void round3Pair(__m128d v, float& roundedLow, float& roundedHigh) {
+    __m128 rounded;
+    if (round3Lanes(v, rounded)) {
+        roundedLow = _mm_cvtss_f32(rounded);
+        roundedHigh = _mm_cvtss_f32(_mm_shuffle_ps(rounded, rounded, 1));
+        return;
+    }
+    roundedLow = static_cast<float>(round3(_mm_cvtsd_f64(v)));
+    roundedHigh = static_cast<float>(round3(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v))));
+}
+#endif
+
 // round3() of two values, narrowed to float: both at once where the processor allows.
 inline void round3Pair(double a, double b, float& roundedA, float& roundedB) {
 #if defined(__SSE2__) || defined(_M_X64)
-    __m128 rounded;
-    if (round3Lanes(_mm_set_pd(b, a), rounded)) {
-        roundedA = _mm_cvtss_f32(rounded);
-        roundedB = _mm_cvtss_f32(_mm_shuffle_ps(rounded, rounded, 1));
-        return;
-    }
-#endif
+    round3Pair(_mm_set_pd(b, a), roundedA, roundedB);
+#else
     roundedA = static_cast<float>(round3(a));
     roundedB = static_cast<float>(round3(b));
+#endif
 }
 
 }  // namespace ridgemere

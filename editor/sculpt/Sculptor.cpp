@@ -13,6 +13,7 @@
 
 #include "editor/base/Parallel.h"
 #include "editor/scene/VertexNormals.h"
+#include "editor/sculpt/RampHeights.h"
 #include "editor/sculpt/Round3.h"
 #include "editor/sculpt/SmoothenRows.h"
 
@@ -289,7 +290,7 @@ struct Sculptor::Step {
         } else if constexpr (E == Effect::Lower) {
             return p.z - n.z * reach * w;
         } else if constexpr (E == Effect::Ramp) {
-            return p.z - n.z * (0.5 * reach * w * (glm::dot(n, p) - planeOffset));
+            return rampHeight(n, 0.5 * reach * w, planeOffset, p);
         } else if constexpr (E == Effect::Flatten) {
             return p.z + pull * w * (median - p.z);
         } else {
@@ -761,6 +762,14 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
             };
             forEachOwnedRun(
                 place, s, vertexCount, [&](std::uint32_t first, std::uint32_t end, int) {
+                    if constexpr (decltype(effect)::value == Step::Effect::Ramp) {
+                        writeRampHeights(
+                            xyz, first, end, step.normal, planeOffset, [&](const float* v) {
+                                return 0.5 * step.reach *
+                                       step.weight(local, glm::dvec3(v[0], v[1], v[2]));
+                            });
+                        return;
+                    }
                     std::uint32_t v = first;
                     for (; v + 2 <= end; v += 2) {
                         round3Pair(height(v), height(v + 1), xyz[v * 3 + 2], xyz[v * 3 + 5]);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/scene/VertexNormals.h"
+#include "editor/sculpt/RampHeights.h"
 #include "editor/sculpt/Round3.h"
 #include "editor/sculpt/Sculptor.h"
 #include "editor/sculpt/SmoothenRows.h"
@@ -102,6 +103,55 @@ TEST(Round3Pair, EqualsRoundingEachAlone) {
                               std::bit_cast<std::uint32_t>(alone[k]))
                         << a << ", " << b << " lane " << k;
                 }
+            }
+        }
+    }
+}
+
+// Ramp heights computed in pairs are, bit for bit, each vertex's height alone, before and after
+// rounding: for runs of either parity, weighted and not, near zero and far out.
+TEST(RampHeights, PairsEqualEachAlone) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-3000.0, 3000.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const glm::dvec3 normal = glm::normalize(glm::dvec3(0.31, -0.17, 0.93));
+    const double planeOffset = 12.3456789;
+    const double halfReach = 0.5 * 7.25;
+    for (const std::uint32_t count : {1u, 2u, 7u, 64u, 65u}) {
+        for (const bool weighted : {false, true}) {
+            std::vector<float> xyz;
+            for (std::uint32_t v = 0; v < count; ++v) {
+                xyz.push_back(static_cast<float>(coordinate(random)));
+                xyz.push_back(static_cast<float>(coordinate(random)));
+                xyz.push_back(static_cast<float>(
+                    v % 5 == 4 ? 1e12 : coordinate(random) * unit(random) * unit(random)));
+            }
+            auto scaleOf = [&](const float* p) {
+                return weighted ? halfReach * std::abs(std::sin(p[0] * 0.01)) : halfReach;
+            };
+            auto alone = [&](const float* p) {
+                return rampHeight(normal, scaleOf(p), planeOffset, glm::dvec3(p[0], p[1], p[2]));
+            };
+#if defined(__SSE2__) || defined(_M_X64)
+            for (std::uint32_t v = 0; v + 1 < count; ++v) {
+                const float* a = &xyz[v * 3];
+                const __m128d pair = rampHeightPair(normal, _mm_set_pd(scaleOf(a + 3), scaleOf(a)),
+                                                    planeOffset, a, a + 3);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(_mm_cvtsd_f64(pair)),
+                          std::bit_cast<std::uint64_t>(alone(a)));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair))),
+                          std::bit_cast<std::uint64_t>(alone(a + 3)));
+            }
+#endif
+            std::vector<float> expected = xyz;
+            for (std::uint32_t v = 0; v < count; ++v) {
+                expected[v * 3 + 2] = static_cast<float>(round3(alone(&xyz[v * 3])));
+            }
+            writeRampHeights(xyz.data(), 0, count, normal, planeOffset, scaleOf);
+            for (std::uint32_t v = 0; v < count; ++v) {
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(xyz[v * 3 + 2]),
+                          std::bit_cast<std::uint32_t>(expected[v * 3 + 2]))
+                    << "vertex " << v << " of " << count << (weighted ? ", weighted" : "");
             }
         }
     }

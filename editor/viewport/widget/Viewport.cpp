@@ -106,7 +106,8 @@ class Viewport::Window : public QOpenGLWindow {
     }
 
     ~Window() override {
-        // The base class destroys the context after the viewport's members are gone.
+        // The base class destroys the context, which must not call back into a viewport that
+        // is going.
         if (context() != nullptr) {
             disconnect(context(), nullptr, this, nullptr);
         }

@@ -42,12 +42,15 @@ class ImportCancel : public testing::EditorWindowFixture {
             return content.mounted() && !content.terrain()->chunks().building();
         })) << "the terrain never came into view";
         terrainView = root().children();
-        // The first frames of the terrain hold the window for a while; an import started
-        // before them could run its course before the window shows its progress.
+        // At rest first: the terrain's frames go on for a while after its build (its levels
+        // arrive), and an import started under one could run its course before the window
+        // shows its progress.
         const Viewport& viewport = editor->viewport();
-        const std::uint64_t framesBefore = viewport.framesDrawn();
-        ASSERT_TRUE(waitUntil([&] { return viewport.framesDrawn() > framesBefore; }))
-            << "the terrain was never drawn";
+        ASSERT_TRUE(waitUntil([&] {
+            const std::uint64_t before = viewport.framesDrawn();
+            QTest::qWait(300);
+            return before > 0 && viewport.framesDrawn() == before;
+        })) << "the window never came to rest";
     }
 
     Scene& root() { return *editor->stores().sceneGraph.state().scene; }

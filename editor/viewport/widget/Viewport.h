@@ -34,8 +34,7 @@ class SettingsStore;
 // Pending input is handled before a requested frame is drawn. That buffer is
 // cleared to transparent, and the image is composed over the window's background colour
 // (backdrop()), so wherever nothing is drawn the window's background shows, and transparent
-// objects blend over it. Composing here rather than in the window lets other widgets (notices,
-// overlays) sit on top of the view.
+// objects blend over it.
 //
 // Put it in a layout like any widget (it takes all the room it is given); make the
 // application's default surface format Viewport::surfaceFormat() before the QApplication

@@ -1,7 +1,8 @@
-// The terrain build as the editor runs it: chunks made on a worker thread and taken over by the
-// UI thread in batches between frames. Reports the time until every chunk is in the scene, and
-// the longest times the UI thread was held (no frame can be drawn meanwhile): by the change
-// itself (starting the worker), by releasing the terrain built, and by one batch of taking over.
+// The terrain build as the editor runs it: chunks made on a worker thread, taken over by the
+// document on the UI thread in batches between frames and put into the scene. Reports the time
+// until every chunk is in the scene, and the longest times the UI thread was held (no frame can be
+// drawn meanwhile): by the change itself (starting the worker), by releasing the terrain built, and
+// by one batch of taking over.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -11,7 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include "editor/base/Log.h"
-#include "editor/viewport/content/TerrainChunks.h"
+#include "editor/document/EditorStores.h"
+#include "editor/document/TerrainDocument.h"
+#include "editor/viewport/content/TerrainMeshes.h"
 
 namespace ridgemere {
 namespace {
@@ -28,8 +31,8 @@ void BM_TerrainChunksBackgroundBuild(benchmark::State& state) {
     Stores stores(nullptr);
     stores.settings.setGeometrySize(64);
     stores.settings.setGeometryGridSize(32);
-    std::shared_ptr<ChunkList> chunksRef;
-    TerrainChunks chunks(stores.settings, stores.chunks, stores.sceneGraph, chunksRef);
+    TerrainDocument chunks(stores.settings);
+    TerrainMeshes meshes(chunks, stores.sceneGraph);
     while (chunks.building()) {
         QCoreApplication::processEvents();
     }
@@ -65,7 +68,7 @@ void BM_TerrainChunksBackgroundBuild(benchmark::State& state) {
             longestBatch = std::max(longestBatch, held(start));
             ++batches;
         }
-        benchmark::DoNotOptimize(chunksRef->data());
+        benchmark::DoNotOptimize(chunks.chunks().data());
     }
     state.counters["release_ms"] = longestRelease;
     state.counters["change_ms"] = longestChange;

@@ -104,6 +104,7 @@ class PanelPaintWatch : public QObject {
 // The editor's window at 1920 × 1080 with the default terrain up and at rest.
 struct EditorWindow {
     Stores stores{nullptr};
+    TerrainDocument document{stores.settings};
     Viewport* viewport = nullptr;
     std::unique_ptr<EditorLayout> layout;
     std::unique_ptr<GeometryScene> scene;
@@ -112,8 +113,8 @@ struct EditorWindow {
         application();
         viewport = new Viewport(stores.sceneGraph.state().scene);
         viewport->bindSettings(stores.settings);
-        layout = std::make_unique<EditorLayout>(stores, viewport);
-        scene = std::make_unique<GeometryScene>(stores, *viewport, &assetBytes);
+        layout = std::make_unique<EditorLayout>(stores, document.store(), viewport);
+        scene = std::make_unique<GeometryScene>(stores, document, *viewport, &assetBytes);
         layout->resize(1920, 1080);
         layout->show();
     }
@@ -121,8 +122,8 @@ struct EditorWindow {
     // Up, built and no frame drawn for half a second.
     bool settle() {
         const bool up = runEventsUntil([&] {
-            return scene->mounted() && !viewport->contentSlot().waiting() &&
-                   scene->terrainProgress().finished() && viewport->framesDrawn() > 0;
+            return scene->mounted() && !viewport->contentSlot().waiting() && !document.building() &&
+                   viewport->framesDrawn() > 0;
         });
         std::uint64_t frames = 0;
         return up && runEventsUntil([&] {

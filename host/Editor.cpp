@@ -11,6 +11,7 @@
 #include "assets/AssetTable.h"
 #include "editor/base/Log.h"
 #include "editor/document/RecoveryFile.h"
+#include "editor/document/TerrainDocument.h"
 #include "editor/input/HotkeyBinding.h"
 #include "editor/io/export/Exporter.h"
 #include "editor/io/heightmap/HeightmapTransfer.h"
@@ -62,11 +63,12 @@ const char* importNoticeKey(ImportStatus status) {
 Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     : storage_(std::move(storage)),
       stores_(std::make_unique<Stores>(storage_.get())),
+      document_(std::make_unique<TerrainDocument>(stores_->settings)),
       files_(std::make_unique<ChosenFiles>(std::make_unique<QtSaveDialog>(&window))),
-      exporter_(std::make_unique<Exporter>(stores_->chunks, *files_, *files_)) {
+      exporter_(std::make_unique<Exporter>(*document_, *files_, *files_)) {
     viewport_ = new Viewport(stores_->sceneGraph.state().scene);
     viewport_->bindSettings(stores_->settings);
-    layout_ = new EditorLayout(*stores_, viewport_);
+    layout_ = new EditorLayout(*stores_, document_->store(), viewport_);
     window.setContent(layout_);
     notices_ = new NoticeOverlay(viewport_);
     viewport_->addOverlay(notices_);
@@ -74,7 +76,7 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
 
     connectExport();
     connectImport();
-    content_ = std::make_unique<GeometryScene>(*stores_, *viewport_, &assetBytes);
+    content_ = std::make_unique<GeometryScene>(*stores_, *document_, *viewport_, &assetBytes);
     connectHeightmaps();
     connectTerrainProgress();
     new HotkeyBinding(viewport_, EditorCommand::ResetCamera, [this] {
@@ -86,7 +88,7 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
 }
 
 Editor::~Editor() {
-    project_.reset();  // before the content whose terrain it watches
+    project_.reset();  // its last recovery write before anything it reads goes
 }
 
 void Editor::connectProject(MainWindow& window) {
@@ -98,7 +100,7 @@ void Editor::connectProject(MainWindow& window) {
             logWarning(std::string("No crash recovery: ") + error.what());
         }
     }
-    project_ = std::make_unique<ProjectSession>(window, stores_->settings, *content_, recovery);
+    project_ = std::make_unique<ProjectSession>(window, stores_->settings, *document_, recovery);
     window.setCloseGuard([this] { return project_->confirmClose(); });
     connect(project_.get(), &ProjectSession::notice, notices_, &NoticeOverlay::showNotice);
     SidePanel* panel = layout_->sidePanel();
@@ -186,15 +188,7 @@ void Editor::startImport(const QString& path) {
 }
 
 void Editor::connectHeightmaps() {
-    // An import is one step of the terrain's undo history, which also tells the project.
-    heightmaps_ =
-        std::make_unique<HeightmapTransfer>(*stores_, [this](std::vector<ChunkSurface> surfaces) {
-            TerrainGroup* terrain = content_->terrain();
-            if (terrain == nullptr) {
-                throw std::logic_error("the terrain is not shown");
-            }
-            terrain->editing().replaceSurfaces(std::move(surfaces));
-        });
+    heightmaps_ = std::make_unique<HeightmapTransfer>(*stores_, *document_);
     connect(layout_->sidePanel(), &SidePanel::heightmapExportChosen, heightmaps_.get(),
             &HeightmapTransfer::exportTerrain);
     connect(layout_->sidePanel(), &SidePanel::heightmapImportChosen, heightmaps_.get(),
@@ -205,10 +199,13 @@ void Editor::connectHeightmaps() {
 }
 
 void Editor::connectTerrainProgress() {
-    connect(content_.get(), &GeometryScene::terrainBuildProgress, notices_,
-            [this](double fraction, const QString&) {
-                showProgress("information.progress.buildingTerrain", fraction);
-            });
+    if (!document_->state().build.finished()) {
+        showProgress("information.progress.buildingTerrain", document_->state().build.fraction());
+    }
+    buildProgress_ = document_->store().observe(
+        &DocumentState::build, [this](const TerrainBuildProgress& progress) {
+            showProgress("information.progress.buildingTerrain", progress.fraction());
+        });
 }
 
 void Editor::showProgress(const std::string& key, double fraction) {

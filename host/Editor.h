@@ -20,6 +20,7 @@ class GeometryScene;
 class HeightmapTransfer;
 class MainWindow;
 class ProjectSession;
+class TerrainDocument;
 class Viewport;
 
 // Everything the user works with, put together in the main window: the stores (restored from
@@ -56,6 +57,7 @@ class Editor : public QObject {
 
     std::unique_ptr<KeyValueStorage> storage_;
     std::unique_ptr<Stores> stores_;
+    std::unique_ptr<TerrainDocument> document_;
     std::unique_ptr<ChosenFiles> files_;
     std::unique_ptr<Exporter> exporter_;
     std::unique_ptr<Importer> importer_;
@@ -65,6 +67,7 @@ class Editor : public QObject {
     NoticeOverlay* notices_ = nullptr;
     std::unique_ptr<GeometryScene> content_;
     std::map<std::string, QString> progressTexts_;  // task key → the text its line shows
+    Subscription buildProgress_;
     std::unique_ptr<ProjectSession> project_;
 };
 

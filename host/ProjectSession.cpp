@@ -12,9 +12,9 @@
 #include <system_error>
 
 #include "editor/base/Log.h"
+#include "editor/document/TerrainDocument.h"
 #include "editor/terrain/TerrainLayout.h"
 #include "editor/ui/UiText.h"
-#include "editor/viewport/content/GeometryScene.h"
 #include "host/AppInfo.h"
 
 namespace ridgemere {
@@ -89,12 +89,12 @@ QString readProjectNote(const std::filesystem::path& recoveryFile) {
 
 }  // namespace
 
-ProjectSession::ProjectSession(QWidget& window, SettingsStore& settings, GeometryScene& content,
+ProjectSession::ProjectSession(QWidget& window, SettingsStore& settings, TerrainDocument& document,
                                std::filesystem::path recoveryFile, QObject* parent)
     : QObject(parent),
       window_(window),
       settings_(settings),
-      content_(content),
+      document_(document),
       recoveryFile_(std::move(recoveryFile)) {
     dialogs_.chooseFile = [this](bool forSaving) {
         const QString filter = text("project.filter");
@@ -137,15 +137,20 @@ ProjectSession::ProjectSession(QWidget& window, SettingsStore& settings, Geometr
     recoveryTimer_.setInterval(kRecoveryIntervalMs);
     connect(&recoveryTimer_, &QTimer::timeout, this, &ProjectSession::writeRecovery);
     recoveryTimer_.start();
-    connect(&content_, &GeometryScene::mountedChanged, this, &ProjectSession::attach);
-    attach();
+    project_.replaced(chunkCount());
+    recovery_.replaced(chunkCount());
+    savedState_ = document_.history().stateId();
+    documentSubscription_ = document_.store().subscribe(
+        [this](const DocumentState& now, const DocumentState& previous) {
+            if (now.stateId != previous.stateId) {
+                changed(now.change);
+            }
+        });
     updateTitle();
 }
 
 ProjectSession::~ProjectSession() {
-    if (TerrainEditing* edits = editing()) {
-        edits->setChangeListener({});
-    }
+    documentSubscription_.reset();
     // A recovery write still running ends before its file is removed.
     jobs_.cancelAll();
     jobs_.waitUntilIdle();
@@ -157,10 +162,6 @@ QString ProjectSession::text(std::string_view key) const {
     return uiText(settings_, key);
 }
 
-TerrainEditing* ProjectSession::editing() const {
-    return content_.terrain() != nullptr ? &content_.terrain()->editing() : nullptr;
-}
-
 std::size_t ProjectSession::chunkCount() const {
     try {
         return ridgemere::chunkCount(settings_.state().geometrySize,
@@ -170,22 +171,8 @@ std::size_t ProjectSession::chunkCount() const {
     }
 }
 
-void ProjectSession::attach() {
-    TerrainEditing* edits = editing();
-    if (edits == nullptr) {
-        return;
-    }
-    edits->setChangeListener([this](const TerrainChange& change) { changed(change); });
-    if (!attached_) {
-        attached_ = true;
-        project_.replaced(chunkCount());
-        recovery_.replaced(chunkCount());
-        savedState_ = edits->history().stateId();
-    }
-}
-
-void ProjectSession::changed(const TerrainChange& change) {
-    if (change.wholeTerrain) {
+void ProjectSession::changed(const DocumentChange& change) {
+    if (change.kind == DocumentChange::Kind::Replaced) {
         project_.replaced(chunkCount());
         recovery_.replaced(chunkCount());
     } else {
@@ -196,8 +183,7 @@ void ProjectSession::changed(const TerrainChange& change) {
 }
 
 bool ProjectSession::modified() const {
-    const TerrainEditing* edits = editing();
-    return edits != nullptr && edits->history().stateId() != savedState_;
+    return document_.history().stateId() != savedState_;
 }
 
 QString ProjectSession::title() const {
@@ -216,15 +202,11 @@ void ProjectSession::updateTitle() {
 
 // A save or a recovery write under way holds its own snapshot, so undo need not wait.
 void ProjectSession::undo() {
-    if (TerrainEditing* edits = editing()) {
-        edits->undo();
-    }
+    document_.undo();
 }
 
 void ProjectSession::redo() {
-    if (TerrainEditing* edits = editing()) {
-        edits->redo();
-    }
+    document_.redo();
 }
 
 void ProjectSession::save() {
@@ -246,14 +228,12 @@ void ProjectSession::saveAs() {
 }
 
 void ProjectSession::startSave(const QString& file, bool asNewFile, std::function<void()> then) {
-    TerrainEditing* edits = editing();
-    if (busy() || edits == nullptr || edits->busy()) {
+    if (busy() || document_.busy()) {
         return;
     }
     const SaveTracker::Plan plan = project_.plan(asNewFile);
-    const ProjectSave snapshot =
-        snapshotChunks(edits->shape(), *content_.terrain()->chunkList(), plan.chunks);
-    const std::uint64_t state = edits->history().stateId();
+    const ProjectSave snapshot = snapshotChunks(document_.shape(), document_.chunks(), plan.chunks);
+    const std::uint64_t state = document_.history().stateId();
     saving_ = true;
     jobs_.start(
         "Failed to save the project", [this, file, plan, snapshot, state, then](JobContext& job) {
@@ -311,7 +291,7 @@ void ProjectSession::openFile(const QString& file) {
 }
 
 void ProjectSession::startOpen(const std::filesystem::path& file, bool fromRecovery) {
-    if (busy() || editing() == nullptr) {
+    if (busy()) {
         return;
     }
     opening_ = true;
@@ -328,8 +308,7 @@ void ProjectSession::startOpen(const std::filesystem::path& file, bool fromRecov
         const QString project = fromRecovery ? readProjectNote(file) : QString();
         job.deliver([this, file, fromRecovery, loaded, failure, project] {
             opening_ = false;
-            TerrainEditing* edits = editing();
-            if (failure || !loaded || edits == nullptr) {
+            if (failure || !loaded) {
                 if (failure) {
                     logError(std::string("Failed to open the project: ") + failure->what());
                     emit notice(text("project.errors.open")
@@ -339,14 +318,14 @@ void ProjectSession::startOpen(const std::filesystem::path& file, bool fromRecov
                 emit finished(false);
                 return;
             }
-            edits->openProject(std::move(*loaded));
+            document_.open(std::move(*loaded));
             if (fromRecovery) {
                 // The unsaved work of that project: a save writes it there, in full.
                 file_ = project;
             } else {
                 file_ = QString::fromStdU16String(file.u16string());
                 project_.matchesFile();
-                savedState_ = edits->history().stateId();
+                savedState_ = document_.history().stateId();
             }
             updateTitle();
             emit finished(true);
@@ -404,14 +383,12 @@ bool ProjectSession::confirmClose() {
 }
 
 void ProjectSession::writeRecovery() {
-    TerrainEditing* edits = editing();
-    if (recoveryFile_.empty() || recoveryWriting_ || edits == nullptr || edits->busy() ||
-        !modified() || !recovery_.pending()) {
+    if (recoveryFile_.empty() || recoveryWriting_ || document_.busy() || !modified() ||
+        !recovery_.pending()) {
         return;
     }
     const SaveTracker::Plan plan = recovery_.plan();
-    const ProjectSave snapshot =
-        snapshotChunks(edits->shape(), *content_.terrain()->chunkList(), plan.chunks);
+    const ProjectSave snapshot = snapshotChunks(document_.shape(), document_.chunks(), plan.chunks);
     recoveryWriting_ = true;
     jobs_.start("Failed to write the recovery file",
                 [this, plan, snapshot, project = file_](JobContext& job) {

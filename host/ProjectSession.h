@@ -12,13 +12,13 @@
 #include "editor/base/JobRunner.h"
 #include "editor/document/ProjectFile.h"
 #include "editor/document/SaveTracker.h"
+#include "editor/state/Store.h"
 
 namespace ridgemere {
 
-class GeometryScene;
 class SettingsStore;
-class TerrainEditing;
-struct TerrainChange;
+class TerrainDocument;
+struct DocumentChange;
 
 // The project behind the terrain: its file, whether the terrain has unsaved changes, saving
 // (only the chunks that changed since the last save), opening, the question before unsaved
@@ -40,8 +40,8 @@ class ProjectSession : public QObject {
 
     static constexpr int kRecoveryIntervalMs = 60'000;
 
-    // recoveryFile may be empty (no recovery). The content must outlive the session.
-    ProjectSession(QWidget& window, SettingsStore& settings, GeometryScene& content,
+    // recoveryFile may be empty (no recovery). The document must outlive the session.
+    ProjectSession(QWidget& window, SettingsStore& settings, TerrainDocument& document,
                    std::filesystem::path recoveryFile, QObject* parent = nullptr);
     ~ProjectSession() override;
 
@@ -78,9 +78,7 @@ class ProjectSession : public QObject {
     void finished(bool ok);
 
   private:
-    void attach();
-    void changed(const TerrainChange& change);
-    TerrainEditing* editing() const;
+    void changed(const DocumentChange& change);
     std::size_t chunkCount() const;
     void startSave(const QString& file, bool asNewFile, std::function<void()> then);
     void startOpen(const std::filesystem::path& file, bool fromRecovery);
@@ -93,7 +91,7 @@ class ProjectSession : public QObject {
 
     QWidget& window_;
     SettingsStore& settings_;
-    GeometryScene& content_;
+    TerrainDocument& document_;
     std::filesystem::path recoveryFile_;
     Dialogs dialogs_;
     QString file_;
@@ -103,8 +101,8 @@ class ProjectSession : public QObject {
     bool saving_ = false;
     bool opening_ = false;
     bool recoveryWriting_ = false;
-    bool attached_ = false;
     QTimer recoveryTimer_;
+    Subscription documentSubscription_;
     JobRunner jobs_;  // last: its deliveries use the members above
 };
 

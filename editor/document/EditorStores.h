@@ -9,18 +9,8 @@
 
 namespace ridgemere {
 
-struct ChunkState {
-    // The terrain's one chunk list, published unchanged by the terrain builder.
-    std::shared_ptr<ChunkList> chunks = std::make_shared<ChunkList>();
-};
-
 struct SceneGraphState {
     std::shared_ptr<Scene> scene = std::make_shared<Scene>();
-};
-
-class ChunkStore : public Store<ChunkState> {
-  public:
-    void setChunks(std::shared_ptr<ChunkList> value);
 };
 
 class SceneGraphStore : public Store<SceneGraphState> {
@@ -44,7 +34,6 @@ struct Stores {
     SceneStore scene;
     BrushStore brush;
     PanelStore panel;
-    ChunkStore chunks;
     SceneGraphStore sceneGraph;
     HeightmapStore heightmap;
 };

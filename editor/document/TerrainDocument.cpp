@@ -41,9 +41,7 @@ TerrainDocument::TerrainDocument(SettingsStore& settings, std::size_t historyBud
       history_(historyBudget),
       build_(
           {[this](std::vector<std::shared_ptr<TerrainChunk>> batch) { takeOver(std::move(batch)); },
-           [this] {
-               publishChange({DocumentChange::Kind::Built, DocumentLayer::Heights, {}});
-           },
+           {},  // the last batch tells it: the build no longer runs then
            [this](const std::string& error) {
                logError("Failed to build the terrain: " + error);
                publishChange({DocumentChange::Kind::Built, DocumentLayer::Heights, {}});

@@ -23,7 +23,7 @@ enum class DocumentLayer { Heights };
 struct DocumentChange {
     enum class Kind {
         None,
-        Built,     // a build appended `chunks` to the list (or, with none, finished or failed)
+        Built,     // a build appended `chunks` to the list (with none: it failed)
         Replaced,  // a new chunk list: a size or grid change, an undone one, an opened project;
                    // `chunks` are those of it given surfaces of their own
         Surfaces,  // an undo, a redo or a replacement gave `chunks` other surfaces
@@ -44,8 +44,13 @@ struct DocumentState {
     DocumentChange change;  // what the latest notification changed
 };
 
-// Read-only for everyone but the document.
+// Read-only for everyone but the document; made with a state of its own, it shows that state
+// for good (panels under test).
 class DocumentStore : public Store<DocumentState> {
+  public:
+    explicit DocumentStore(DocumentState initial = {}) : Store(std::move(initial)) {}
+
+  private:
     friend class TerrainDocument;
     using Store<DocumentState>::set;
 };

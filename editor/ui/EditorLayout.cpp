@@ -11,7 +11,9 @@
 
 namespace ridgemere {
 
-EditorLayout::EditorLayout(Stores& stores, QWidget* viewport, QWidget* parent) : QWidget(parent) {
+EditorLayout::EditorLayout(Stores& stores, DocumentStore& document, QWidget* viewport,
+                           QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("editorLayout"));
     setAttribute(Qt::WA_StyledBackground);
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -23,7 +25,7 @@ EditorLayout::EditorLayout(Stores& stores, QWidget* viewport, QWidget* parent) :
     // the hotkeys work again at once.
     setFocusPolicy(Qt::ClickFocus);
     toolbar_ = new Toolbar(stores.panel, stores.settings, this);
-    sidePanel_ = new SidePanel(stores, this);
+    sidePanel_ = new SidePanel(stores, document, this);
     setViewport(viewport);
     // Controls open menus of their own (scroll bars, text entries); one filter stops them all,
     // panels built later included.

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "editor/document/EditorStores.h"
+#include "editor/document/TerrainDocument.h"
 
 namespace ridgemere {
 
@@ -21,7 +22,8 @@ class EditorLayout : public QWidget {
 
   public:
     // `viewport` may be null (an empty area) and can be set later; the layout takes it over.
-    explicit EditorLayout(Stores& stores, QWidget* viewport = nullptr, QWidget* parent = nullptr);
+    EditorLayout(Stores& stores, DocumentStore& document, QWidget* viewport = nullptr,
+                 QWidget* parent = nullptr);
     ~EditorLayout() override;
 
     Toolbar* toolbar() const { return toolbar_; }

@@ -55,8 +55,8 @@ const std::vector<MatcapImage>& matcapImages() {
 
 // ---- Information ----
 
-InformationPanel::InformationPanel(Stores& stores, QWidget* parent)
-    : PropertyPanel(stores, parent) {
+InformationPanel::InformationPanel(Stores& stores, DocumentStore& document, QWidget* parent)
+    : PropertyPanel(stores, parent), document_(document) {
     header_ = new PageHeader({}, this);
     column()->addWidget(header_);
     section_ = new PanelSection({}, "mountain", this);
@@ -98,7 +98,7 @@ InformationPanel::InformationPanel(Stores& stores, QWidget* parent)
     const auto redraw = [this] { refresh(); };
     watchWholeStore(subscriptions_, stores_.settings, redraw);
     watchWholeStore(subscriptions_, stores_.sculpting, redraw);
-    watchWholeStore(subscriptions_, stores_.chunks, redraw);
+    watchWholeStore(subscriptions_, document_, redraw);
 }
 
 void InformationPanel::chooseSize(double size) {
@@ -120,8 +120,7 @@ void InformationPanel::refresh() {
     gridSelect_->setOptions(squareOptions(offeredGridSizes(settings.geometrySize)),
                             numberText(settings.geometryGridSize));
 
-    const auto chunks = stores_.chunks.state().chunks;
-    const MeshTotals meshes = chunks ? meshTotals(*chunks) : MeshTotals{};
+    const MeshTotals meshes = meshTotals(*document_.state().chunks);
     chunksLine_->setText(
         QStringLiteral("Chunks: ") +
         numberText(double(terrainChunkCount(settings.geometrySize, settings.geometryGridSize))));

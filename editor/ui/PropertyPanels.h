@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "editor/document/TerrainDocument.h"
 #include "editor/ui/Panels.h"
 
 namespace ridgemere {
@@ -17,7 +18,7 @@ class InformationPanel : public PropertyPanel {
     Q_OBJECT
 
   public:
-    explicit InformationPanel(Stores& stores, QWidget* parent = nullptr);
+    InformationPanel(Stores& stores, DocumentStore& document, QWidget* parent = nullptr);
 
     PageHeader* header() const { return header_; }
     PanelSection* section() const { return section_; }
@@ -32,6 +33,7 @@ class InformationPanel : public PropertyPanel {
     void refresh();
     void chooseSize(double size);
 
+    DocumentStore& document_;
     PageHeader* header_;
     PanelSection* section_;
     LabelledField* sizeField_;

@@ -21,17 +21,20 @@
 namespace ridgemere {
 namespace {
 
-using PanelFactory = std::function<QWidget*(Stores&)>;
+using PanelFactory = std::function<QWidget*(Stores&, DocumentStore&)>;
 
 template <class Panel>
 PanelFactory make() {
-    return [](Stores& stores) { return new Panel(stores); };
+    return [](Stores& stores, DocumentStore&) { return new Panel(stores); };
 }
 
 // Which panel each property shows; properties without an entry show nothing.
 const std::map<std::string, PanelFactory, std::less<>>& panelTable() {
     static const std::map<std::string, PanelFactory, std::less<>> table{
-        {"information", make<InformationPanel>()},
+        {"information",
+         [](Stores& stores, DocumentStore& document) {
+             return new InformationPanel(stores, document);
+         }},
         {"geometry", make<GeometryPanel>()},
         {"textures", make<TexturesPanel>()},
         {"entities", make<EntitiesPanel>()},
@@ -45,7 +48,8 @@ const std::map<std::string, PanelFactory, std::less<>>& panelTable() {
 
 }  // namespace
 
-SidePanel::SidePanel(Stores& stores, QWidget* parent) : QWidget(parent), stores_(stores) {
+SidePanel::SidePanel(Stores& stores, DocumentStore& document, QWidget* parent)
+    : QWidget(parent), stores_(stores), document_(document) {
     setAttribute(Qt::WA_StyledBackground);
     // The left pixel is the style sheet's border; pattern and content stay right of it.
     setContentsMargins(1, 0, 0, 0);
@@ -116,7 +120,7 @@ void SidePanel::showPanel(const std::string& property) {
     }
     const auto& table = panelTable();
     if (const auto entry = table.find(property); entry != table.end()) {
-        QWidget* panel = entry->second(stores_);
+        QWidget* panel = entry->second(stores_, document_);
         panel_ = panel;
         columnLayout_->insertWidget(0, panel, 0, Qt::AlignTop);
         for (PageHeader* header : panel->findChildren<PageHeader*>()) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor/document/EditorStores.h"
+#include "editor/document/TerrainDocument.h"
 #include "editor/io/heightmap/HeightmapFiles.h"
 
 class QScrollArea;
@@ -23,7 +24,8 @@ class SidePanel : public QWidget {
     Q_PROPERTY(qreal patternOpacity READ patternOpacity WRITE setPatternOpacity)
 
   public:
-    explicit SidePanel(Stores& stores, QWidget* parent = nullptr);
+    // The Information panel shows the document's totals.
+    SidePanel(Stores& stores, DocumentStore& document, QWidget* parent = nullptr);
     ~SidePanel() override;
 
     // The panel on show; nullptr for properties without one ("browse").
@@ -59,6 +61,7 @@ class SidePanel : public QWidget {
     void showPanel(const std::string& property);
 
     Stores& stores_;
+    DocumentStore& document_;
     QScrollArea* scrollArea_;
     QWidget* column_;
     QVBoxLayout* columnLayout_;

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/viewport/content/GeometryScene.h"
+#include "editor/document/EditorStores.h"
+#include "editor/document/TerrainDocument.h"
 #include "host/ProjectSession.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/support/QtTestSupport.h"
-#include "tests/viewport/content/ContentTestSupport.h"
 
 namespace ridgemere {
 namespace {
@@ -17,19 +17,16 @@ namespace {
 using testing::surfaces;
 using testing::waitUntil;
 
-// The session over a mounted scene, with scripted answers instead of dialogs.
+// The session over a terrain document alone, with scripted answers instead of dialogs.
 class ProjectSessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        host = std::make_unique<testing::SlotHarness>(stores.sceneGraph.state().scene);
-        scene = std::make_unique<GeometryScene>(stores, host->slot, assetBytes);
         startSession();
         settle();
-        host->frame();
     }
-    // As at a start of the editor, over the same scene.
+    // As at a start of the editor, over the same document.
     void startSession() {
-        session = std::make_unique<ProjectSession>(window, stores.settings, *scene,
+        session = std::make_unique<ProjectSession>(window, stores.settings, document,
                                                    folder / "recovery.ridgemere");
         ProjectSession::Dialogs dialogs;
         dialogs.chooseFile = [this](bool forSaving) {
@@ -44,29 +41,30 @@ class ProjectSessionTest : public ::testing::Test {
         session->setDialogs(std::move(dialogs));
         notices = std::make_unique<QSignalSpy>(session.get(), &ProjectSession::notice);
     }
-    void TearDown() override {
-        session.reset();
-        scene.reset();
-        host.reset();
-    }
+    void TearDown() override { session.reset(); }
 
     void settle() {
         ASSERT_TRUE(waitUntil([this] {
             session->deliver();
-            return scene->mounted() && !host->slot.waiting() &&
-                   !scene->terrain()->chunks().building() && !session->busy() &&
-                   !session->writingRecovery();
+            return !document.building() && !session->busy() && !session->writingRecovery();
         }));
     }
-    void stroke() { testing::dragStroke(*host, *scene->terrain()); }
-    ChunkList& chunks() { return *scene->terrain()->chunkList(); }
+    // A stroke as the chisel makes one, the next one a little further along.
+    void stroke() {
+        const double x = 10.0 * strokes++;
+        document.beginStroke();
+        testing::sculptLine(sculptor, document.chunks(), {x, 0}, {x + 24, 0}, 8);
+        document.endStroke();
+    }
+    const ChunkList& chunks() { return document.chunks(); }
     QString file(const char* name) { return QString::fromStdString((folder / name).string()); }
 
     testing::TemporaryFolder folder;
     Stores stores{nullptr};
+    TerrainDocument document{stores.settings};
+    Sculptor sculptor;
+    int strokes = 0;
     QWidget window;
-    std::unique_ptr<testing::SlotHarness> host;
-    std::unique_ptr<GeometryScene> scene;
     std::unique_ptr<ProjectSession> session;
     std::unique_ptr<QSignalSpy> notices;
     QString chosenForSaving;
@@ -208,7 +206,7 @@ TEST_F(ProjectSessionTest, RestoredWorkBelongsToItsProjectAgain) {
     for (const char* name : {"recovery.ridgemere", "recovery.ridgemere.project"}) {
         std::filesystem::copy_file(kept / name, folder / name);
     }
-    scene->terrain()->editing().undo();  // the next start's terrain is not the one left
+    document.undo();  // the next start's terrain is not the one left
     ASSERT_NE(surfaces(chunks()), unsaved);
     startSession();
     restore = true;

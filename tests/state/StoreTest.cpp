@@ -61,29 +61,23 @@ TEST(Store, FieldObserversWakeOnlyWhenTheirFieldChanges) {
 }
 
 TEST(Store, ListsAndObjectsAreComparedByIdentity) {
-    ChunkStore chunks;
+    struct ListState {
+        std::shared_ptr<const std::vector<int>> list = std::make_shared<const std::vector<int>>();
+    };
+    Store<ListState> lists;
     SceneGraphStore sceneGraph;
-    int chunkWakes = 0;
+    int listWakes = 0;
     int sceneWakes = 0;
-    int chunkSets = 0;
-    const auto observer = chunks.observe(&ChunkState::chunks,
-                                         [&](const std::shared_ptr<ChunkList>&) { ++chunkWakes; });
-    const auto all = chunks.subscribe([&](const ChunkState&, const ChunkState&) { ++chunkSets; });
+    const auto observer = lists.observe(
+        &ListState::list, [&](const std::shared_ptr<const std::vector<int>>&) { ++listWakes; });
     const auto sceneObserver = sceneGraph.observe(
         &SceneGraphState::scene, [&](const std::shared_ptr<Scene>&) { ++sceneWakes; });
 
-    // The terrain builder publishes its one list again after every chunk it adds.
-    const auto list = chunks.state().chunks;
-    list->push_back(nullptr);
-    chunks.setChunks(list);
-    list->push_back(nullptr);
-    chunks.setChunks(list);
-    EXPECT_EQ(chunkWakes, 0);
-    EXPECT_EQ(chunkSets, 2);
-    EXPECT_EQ(chunks.state().chunks->size(), 2u);
-
-    chunks.setChunks(std::make_shared<ChunkList>(*list));  // equal contents, another list
-    EXPECT_EQ(chunkWakes, 1);
+    const auto list = lists.state().list;
+    lists.set([&](ListState& s) { s.list = list; });  // the same list again
+    EXPECT_EQ(listWakes, 0);
+    lists.set([&](ListState& s) { s.list = std::make_shared<const std::vector<int>>(*list); });
+    EXPECT_EQ(listWakes, 1);  // equal contents, another list
 
     const auto scene = sceneGraph.state().scene;
     sceneGraph.setScene(scene);

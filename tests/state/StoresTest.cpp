@@ -80,8 +80,6 @@ TEST_F(StorageFixture, FirstStartWritesTheDefaultRecordsInOrder) {
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
 
     EXPECT_EQ(stores->panel.state().property, "geometry");
-    ASSERT_NE(stores->chunks.state().chunks, nullptr);
-    EXPECT_TRUE(stores->chunks.state().chunks->empty());
     ASSERT_NE(stores->sceneGraph.state().scene, nullptr);
     EXPECT_TRUE(stores->sceneGraph.state().scene->children().empty());
 }

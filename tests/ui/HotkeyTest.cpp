@@ -164,10 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StartFocus, NoControlHasTheFocusAtStart) {
     RecordingStorage storage;
     Stores stores(&storage);
+    DocumentStore terrain;
     QWidget window;
     auto* fill = new QVBoxLayout(&window);
     fill->setContentsMargins(0, 0, 0, 0);
-    auto* layout = new EditorLayout(stores, new QWidget);
+    auto* layout = new EditorLayout(stores, terrain, new QWidget);
     fill->addWidget(layout);
     window.resize(1920, 1080);
     window.show();

@@ -37,6 +37,7 @@ class StoresFixture : public ::testing::Test {
   protected:
     RecordingStorage storage;
     Stores stores{&storage};
+    DocumentStore terrain;
 };
 
 struct TitlesCase {
@@ -127,7 +128,7 @@ std::vector<double> optionValues(SelectControl* select) {
 }
 
 TEST_F(StoresFixture, InformationListsOfferOnlyAllowedPairs) {
-    InformationPanel panel(stores);
+    InformationPanel panel(stores, terrain);
     const std::pair<double, std::size_t> sizesPerGrid[] = {{1, 12}, {2, 14},  {4, 15},
                                                            {8, 16}, {16, 17}, {32, 19}};
     stores.settings.setGeometrySize(64);
@@ -156,7 +157,7 @@ TEST_P(ChosenSizes, SetTheChiselSizeFirstThenTheTerrainSize) {
     const auto [size, chiselSize] = GetParam();
     stores.settings.setGeometryGridSize(32);
     stores.sculpting.setChiselSize(200);
-    InformationPanel panel(stores);
+    InformationPanel panel(stores, terrain);
     storage.writes.clear();
     ASSERT_TRUE(panel.sizeSelect()->chooseValue(QString::number(size, 'f', 0)));
     EXPECT_EQ(stores.sculpting.state().chiselSize, chiselSize);
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "size" + std::to_string(int(info.param.first)); });
 
 TEST_F(StoresFixture, ChoosingSize5120From512WritesTheChiselFirst) {
-    InformationPanel panel(stores);
+    InformationPanel panel(stores, terrain);
     storage.writes.clear();
     ASSERT_TRUE(panel.sizeSelect()->chooseValue("5120"));
     ASSERT_EQ(storage.writes.size(), 2u);
@@ -189,7 +190,7 @@ TEST_F(StoresFixture, ChoosingSize5120From512WritesTheChiselFirst) {
 
 TEST_F(StoresFixture, ChoosingTheSelectedSizeOrAGridLeavesTheChiselAlone) {
     stores.sculpting.setChiselSize(200);
-    InformationPanel panel(stores);
+    InformationPanel panel(stores, terrain);
     storage.writes.clear();
     EXPECT_FALSE(panel.sizeSelect()->chooseValue("512"));
     EXPECT_TRUE(storage.writes.empty());
@@ -217,14 +218,14 @@ TEST_P(Totals, SumTheChunkMeshesAndCountChunksFromTheSettings) {
     const TotalsCase& c = GetParam();
     stores.settings.setGeometrySize(c.size);
     stores.settings.setGeometryGridSize(c.grid);
-    InformationPanel panel(stores);
-    EXPECT_EQ(panel.totals()[1], "Vertices: 0");
+    InformationPanel empty(stores, terrain);
+    EXPECT_EQ(empty.totals()[1], "Vertices: 0");
 
     const TerrainLayout layout = TerrainLayout::compute(c.size, c.grid);
     auto chunk = std::make_shared<TerrainChunk>(
         makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), nullptr, glm::dvec3(0));
-    auto chunks = std::make_shared<ChunkList>(layout.chunkCount, chunk);
-    stores.chunks.setChunks(chunks);
+    DocumentStore built(DocumentState{std::make_shared<const ChunkList>(layout.chunkCount, chunk)});
+    InformationPanel panel(stores, built);
     EXPECT_EQ(panel.totals(), c.totals);
 }
 
@@ -242,14 +243,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StoresFixture, TotalsFollowEveryChunkAsTheTerrainIsBuilt) {
     stores.settings.setGeometrySize(768);
-    InformationPanel panel(stores);
-    auto grid = makeTerrainGrid(384, 96);
-    auto chunks = std::make_shared<ChunkList>();
-    for (int i = 1; i <= 4; ++i) {
-        chunks->push_back(std::make_shared<TerrainChunk>(grid, nullptr, glm::dvec3(0)));
-        stores.chunks.setChunks(chunks);  // the same list, published again after each chunk
-        EXPECT_EQ(panel.totals()[1], QString("Vertices: %1").arg(9409 * i));
-    }
+    TerrainDocument document(stores.settings);
+    InformationPanel panel(stores, document.store());
+    std::vector<QString> seen;
+    const auto watch =
+        document.store().subscribe([&](const DocumentState& now, const DocumentState&) {
+            seen.push_back(panel.totals()[1]);
+            EXPECT_EQ(seen.back(), QString("Vertices: %1").arg(9409 * now.chunks->size()));
+        });
+    ASSERT_TRUE(testing::waitUntil([&] { return !document.building(); }));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "Vertices: 37636");
     stores.settings.setLanguage("fi");
     EXPECT_EQ(panel.totals(), QStringList({"Chunks: 4", "Pisteet (vertices): 37636",
                                            "Kolmiot (triangles): 73728"}));

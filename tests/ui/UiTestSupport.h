@@ -76,7 +76,7 @@ class EditorFixture : public ::testing::Test {
         auto* fill = new QVBoxLayout(window.get());
         fill->setContentsMargins(0, 0, 0, 0);
         viewport = new QWidget;
-        layout = new EditorLayout(*stores, viewport);
+        layout = new EditorLayout(*stores, terrain, viewport);
         fill->addWidget(layout);
         window->resize(width, height);
         window->show();
@@ -108,6 +108,7 @@ class EditorFixture : public ::testing::Test {
 
     RecordingStorage storage;
     std::unique_ptr<Stores> stores;
+    DocumentStore terrain;
     std::unique_ptr<QWidget> window;
     EditorLayout* layout = nullptr;
     QWidget* viewport = nullptr;

@@ -27,14 +27,9 @@ std::vector<ExportPart> snapshotChunks(const ChunkList& chunks) {
 Exporter::Exporter(Snapshot snapshot, SaveDialog& dialog, FileWriter& writer, QObject* parent)
     : QObject(parent), snapshot_(std::move(snapshot)), dialog_(dialog), writer_(writer) {}
 
-Exporter::Exporter(const ChunkStore& chunks, SaveDialog& dialog, FileWriter& writer,
+Exporter::Exporter(const TerrainDocument& document, SaveDialog& dialog, FileWriter& writer,
                    QObject* parent)
-    : Exporter(
-          [&chunks] {
-              const auto& list = chunks.state().chunks;
-              return list ? snapshotChunks(*list) : std::vector<ExportPart>{};
-          },
-          dialog, writer, parent) {}
+    : Exporter([&document] { return snapshotChunks(document.chunks()); }, dialog, writer, parent) {}
 
 Exporter::~Exporter() = default;
 

@@ -15,7 +15,7 @@
 
 namespace ridgemere {
 
-class ChunkStore;
+class TerrainDocument;
 
 // The terrain's chunks as they are now, without copying: a chunk copies its geometry before it
 // is next written while a snapshot holds it.
@@ -36,9 +36,9 @@ class Exporter : public QObject {
     using Snapshot = std::function<std::vector<ExportPart>()>;
 
     Exporter(Snapshot snapshot, SaveDialog& dialog, FileWriter& writer, QObject* parent = nullptr);
-    // Exports the chunks that the store holds when the export starts. The store must outlive
-    // the exporter.
-    Exporter(const ChunkStore& chunks, SaveDialog& dialog, FileWriter& writer,
+    // Exports the document's chunks as they are when the export starts. The document must
+    // outlive the exporter.
+    Exporter(const TerrainDocument& document, SaveDialog& dialog, FileWriter& writer,
              QObject* parent = nullptr);
     // Cancels an export still running (see cancel()) and waits for its worker.
     ~Exporter() override;

@@ -25,7 +25,7 @@ struct HeightmapTransfer::Job {
     QString fileName;
     HeightmapFormat format = HeightmapFormat::Png16;
     TerrainLayout layout;
-    std::shared_ptr<ChunkList> chunks;
+    std::shared_ptr<const ChunkList> chunks;
     // Which chunks the job was made for: a rebuilt terrain has new ones.
     std::vector<std::uint64_t> serials;
 };
@@ -36,9 +36,9 @@ namespace {
 constexpr double kFileShare = 0.4;
 
 // The layout the settings ask for, when the chunk list holds all of its chunks.
-std::optional<TerrainLayout> completeLayout(const Stores& stores) {
+std::optional<TerrainLayout> completeLayout(const Stores& stores, const TerrainDocument& document) {
     const auto& settings = stores.settings.state();
-    const auto& chunks = stores.chunks.state().chunks;
+    const auto& chunks = document.state().chunks;
     try {
         const TerrainLayout layout =
             TerrainLayout::compute(settings.geometrySize, settings.geometryGridSize);
@@ -97,8 +97,8 @@ std::vector<std::uint64_t> serialsOf(const ChunkList& chunks) {
 
 }  // namespace
 
-HeightmapTransfer::HeightmapTransfer(Stores& stores, ReplaceSurfaces replace, QObject* parent)
-    : QObject(parent), stores_(stores), replace_(std::move(replace)) {
+HeightmapTransfer::HeightmapTransfer(Stores& stores, TerrainDocument& document, QObject* parent)
+    : QObject(parent), stores_(stores), document_(document) {
     allowHeightmapImageAllocations();
 }
 
@@ -119,7 +119,7 @@ std::shared_ptr<HeightmapTransfer::Job> HeightmapTransfer::startJob(const QStrin
     job->format = format;
     ++running_;
     emit progress(job->what, 0.0);
-    const std::optional<TerrainLayout> layout = completeLayout(stores_);
+    const std::optional<TerrainLayout> layout = completeLayout(stores_, document_);
     if (!layout) {
         fail(*job, "heightmap.problems.building", "the terrain is still being built");
         return nullptr;
@@ -156,7 +156,7 @@ void HeightmapTransfer::exportTerrain(const QString& path, HeightmapFormat forma
     }
     // Holding the geometries costs nothing until the chunks are next written; they copy then.
     std::vector<std::shared_ptr<const Geometry>> geometries;
-    for (const auto& chunk : *stores_.chunks.state().chunks) {
+    for (const auto& chunk : document_.chunks()) {
         geometries.push_back(chunk->geometry);
     }
     jobs_.start(
@@ -187,7 +187,7 @@ void HeightmapTransfer::importTerrain(const QString& path, HeightmapFormat forma
     if (!job) {
         return;
     }
-    job->chunks = stores_.chunks.state().chunks;
+    job->chunks = document_.state().chunks;
     job->serials = serialsOf(*job->chunks);
     const double heightWithoutRange = stores_.heightmap.state().heightmapHeight;
     jobs_.start("Heightmap import", [this, job, heightWithoutRange](JobContext& context) {
@@ -236,12 +236,12 @@ void HeightmapTransfer::readAndBuild(const std::shared_ptr<Job>& job, double hei
 
 void HeightmapTransfer::install(const std::shared_ptr<Job>& job,
                                 std::vector<ChunkSurface> surfaces) {
-    if (stores_.chunks.state().chunks != job->chunks || serialsOf(*job->chunks) != job->serials) {
+    if (document_.state().chunks != job->chunks || serialsOf(*job->chunks) != job->serials) {
         fail(*job, "heightmap.problems.rebuilt", "the terrain was rebuilt while it was read");
         return;
     }
     try {
-        replace_(std::move(surfaces));
+        document_.replaceSurfaces(std::move(surfaces));
     } catch (const std::exception&) {
         const auto [key, detail] = describeFailure();
         fail(*job, key, detail);

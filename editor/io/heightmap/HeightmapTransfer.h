@@ -11,12 +11,13 @@
 
 #include "editor/base/JobRunner.h"
 #include "editor/document/EditorStores.h"
+#include "editor/document/TerrainDocument.h"
 #include "editor/io/heightmap/HeightmapFiles.h"
 #include "editor/terrain/TerrainChunk.h"
 
 namespace ridgemere {
 
-// Heightmap export and import of the terrain in the chunk store, reading and writing files on a
+// Heightmap export and import of the document's terrain, reading and writing files on a
 // worker thread so that the window keeps drawing, with progress. Jobs run one after another in
 // the order they were asked for. Results reach the terrain on the thread that made the transfer
 // (the UI thread), between two frames.
@@ -24,11 +25,8 @@ class HeightmapTransfer : public QObject {
     Q_OBJECT
 
   public:
-    // Puts the imported surfaces, one per chunk in list order, in place of the chunks' own as
-    // one undo step (TerrainEditing::replaceSurfaces); throws, changing nothing, when it cannot.
-    using ReplaceSurfaces = std::function<void(std::vector<ChunkSurface>)>;
-
-    HeightmapTransfer(Stores& stores, ReplaceSurfaces replace, QObject* parent = nullptr);
+    // An import puts its surfaces in place of the document's chunks' own as one undo step.
+    HeightmapTransfer(Stores& stores, TerrainDocument& document, QObject* parent = nullptr);
     // Cancels what is still running and waits for it; its results are dropped.
     ~HeightmapTransfer() override;
 
@@ -62,7 +60,7 @@ class HeightmapTransfer : public QObject {
     void install(const std::shared_ptr<Job>& job, std::vector<ChunkSurface> surfaces);
 
     Stores& stores_;
-    ReplaceSurfaces replace_;
+    TerrainDocument& document_;
     int running_ = 0;
     // One job at a time: two imports of the largest terrain never need their memory at once.
     JobRunner jobs_;  // last: its deliveries use the members above

@@ -34,9 +34,11 @@ std::string GeometryScene::fontResourceName() {
     return "font:" + std::string(kLabelFontPath);
 }
 
-GeometryScene::GeometryScene(Stores& stores, AssetLookup assets, QObject* parent)
+GeometryScene::GeometryScene(Stores& stores, TerrainDocument& document, AssetLookup assets,
+                             QObject* parent)
     : QObject(parent),
       stores_(stores),
+      document_(document),
       assets_(std::move(assets)),
       root_(std::make_shared<Group>()),
       lights_(std::make_shared<Group>()),
@@ -52,16 +54,17 @@ GeometryScene::GeometryScene(Stores& stores, AssetLookup assets, QObject* parent
     });
 }
 
-GeometryScene::GeometryScene(Stores& stores, Viewport& viewport, AssetLookup assets,
-                             QObject* parent)
-    : GeometryScene(stores, std::move(assets), parent) {
+GeometryScene::GeometryScene(Stores& stores, TerrainDocument& document, Viewport& viewport,
+                             AssetLookup assets, QObject* parent)
+    : GeometryScene(stores, document, std::move(assets), parent) {
     viewport_ = &viewport;
     throughViewport_ = true;
     install(viewport.contentSlot());
 }
 
-GeometryScene::GeometryScene(Stores& stores, ContentSlot& slot, AssetLookup assets, QObject* parent)
-    : GeometryScene(stores, std::move(assets), parent) {
+GeometryScene::GeometryScene(Stores& stores, TerrainDocument& document, ContentSlot& slot,
+                             AssetLookup assets, QObject* parent)
+    : GeometryScene(stores, document, std::move(assets), parent) {
     install(slot);
 }
 
@@ -83,7 +86,7 @@ void GeometryScene::install(ContentSlot& slot) {
 
 void GeometryScene::mountInto(ContentContext& context) {
     context_ = &context;
-    storeRedraw_ = std::make_unique<StoreRedraw>(stores_, context.render());
+    storeRedraw_ = std::make_unique<StoreRedraw>(stores_, document_.store(), context.render());
     context.declare(root_);
     if (const auto& scene = stores_.sceneGraph.state().scene) {
         scene->add(root_);
@@ -92,7 +95,7 @@ void GeometryScene::mountInto(ContentContext& context) {
         stores_.settings, stores_.scene, *matcaps_, &context,
         [this](const std::shared_ptr<Material>& material) {
             if (terrain_) {
-                terrain_->chunks().setMaterial(material);
+                terrain_->meshes().setMaterial(material);
             }
         });
 
@@ -152,10 +155,6 @@ void GeometryScene::requestFrame() {
     }
 }
 
-TerrainBuildProgress GeometryScene::terrainProgress() const {
-    return terrain_ ? terrain_->chunks().progress() : TerrainBuildProgress{};
-}
-
 void GeometryScene::fontLoaded(std::shared_ptr<const SdfFont> font) {
     font_ = std::move(font);
     fontDone_ = true;
@@ -171,19 +170,12 @@ void GeometryScene::mountMembersWhenReady() {
 
 void GeometryScene::mountMembers() {
     ContentContext& context = *context_;
-    TerrainChunks::Callbacks callbacks;
-    callbacks.progress = [this](const TerrainBuildProgress& progress) {
-        requestFrame();
-        emit terrainBuildProgress(progress.fraction(), QString::fromStdString(progress.text()));
-    };
     // The material step after every build.
-    callbacks.built = [this] {
+    terrain_ = std::make_unique<TerrainGroup>(stores_, document_, context, font_, [this] {
         materials_->rebuild();
         requestFrame();
-    };
-    terrain_ = std::make_unique<TerrainGroup>(stores_, context, font_, std::move(callbacks));
-    // Before the first chunk comes over from the builder.
-    terrain_->chunks().setMaterial(materials_->current());
+    });
+    terrain_->meshes().setMaterial(materials_->current());
     root_->add(terrain_->group());
 
     camera_ = std::make_unique<SceneCamera>(stores_.settings, context);

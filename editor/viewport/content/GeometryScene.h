@@ -11,12 +11,12 @@
 #include "editor/base/JobRunner.h"
 #include "editor/base/Parallel.h"
 #include "editor/document/EditorStores.h"
+#include "editor/document/TerrainDocument.h"
 #include "editor/viewport/content/AssetLookup.h"
 #include "editor/viewport/content/MatcapTextures.h"
 #include "editor/viewport/content/SceneCamera.h"
 #include "editor/viewport/content/SceneLighting.h"
 #include "editor/viewport/content/StoreRedraw.h"
-#include "editor/viewport/content/TerrainChunks.h"
 #include "editor/viewport/content/TerrainGroup.h"
 #include "editor/viewport/content/TerrainMaterialSwitch.h"
 #include "editor/viewport/label/SdfFont.h"
@@ -40,12 +40,13 @@ class GeometryScene : public QObject {
   public:
     static constexpr std::string_view kLabelCharacters = "0123456789 x";
 
-    // Into the viewport's content slot. stores must outlive the scene; assets must be
-    // thread-safe (ridgemere::assetBytes is).
-    GeometryScene(Stores& stores, Viewport& viewport, AssetLookup assets,
+    // Into the viewport's content slot. stores and the document must outlive the scene; assets
+    // must be thread-safe (ridgemere::assetBytes is).
+    GeometryScene(Stores& stores, TerrainDocument& document, Viewport& viewport, AssetLookup assets,
                   QObject* parent = nullptr);
     // Into any slot, which must outlive the scene.
-    GeometryScene(Stores& stores, ContentSlot& slot, AssetLookup assets, QObject* parent = nullptr);
+    GeometryScene(Stores& stores, TerrainDocument& document, ContentSlot& slot, AssetLookup assets,
+                  QObject* parent = nullptr);
     ~GeometryScene() override;
 
     // The members exist: everything the first display waits for has come.
@@ -59,21 +60,16 @@ class GeometryScene : public QObject {
     SceneCamera* camera() const { return camera_.get(); }
     SceneLighting* lighting() const { return lighting_.get(); }
 
-    // The progress of the terrain build under way (finished when none is).
-    TerrainBuildProgress terrainProgress() const;
-
     static std::string fontResourceName();
 
   signals:
-    // A terrain build started (fraction 0), went on, or ended (fraction 1). text is "320 / 1600".
-    void terrainBuildProgress(double fraction, const QString& text);
     // The members have been made; the content shows once the slot waits for nothing more.
     void mountedChanged();
 
   private:
     class Content;
 
-    GeometryScene(Stores& stores, AssetLookup assets, QObject* parent);
+    GeometryScene(Stores& stores, TerrainDocument& document, AssetLookup assets, QObject* parent);
     void install(ContentSlot& slot);
     void mountInto(ContentContext& context);
     void unmount();
@@ -83,6 +79,7 @@ class GeometryScene : public QObject {
     void requestFrame();
 
     Stores& stores_;
+    TerrainDocument& document_;
     AssetLookup assets_;
     std::shared_ptr<Group> root_;
     std::shared_ptr<Group> lights_;

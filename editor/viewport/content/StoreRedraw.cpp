@@ -11,11 +11,11 @@ Subscription redrawOnChange(Store<State>& store, RenderContext& render) {
 
 }  // namespace
 
-StoreRedraw::StoreRedraw(Stores& stores, RenderContext& render) {
+StoreRedraw::StoreRedraw(Stores& stores, DocumentStore& document, RenderContext& render) {
     subscriptions_.push_back(redrawOnChange(stores.settings, render));
     subscriptions_.push_back(redrawOnChange(stores.sculpting, render));
     subscriptions_.push_back(redrawOnChange(stores.scene, render));
-    subscriptions_.push_back(redrawOnChange(stores.chunks, render));
+    subscriptions_.push_back(redrawOnChange(document, render));
     subscriptions_.push_back(redrawOnChange(stores.sceneGraph, render));
 }
 

@@ -30,13 +30,12 @@ ChiselLook chiselLook(const SculptingState& state) {
 
 }  // namespace
 
-TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
-                           std::shared_ptr<const SdfFont> font,
-                           TerrainChunks::Callbacks chunkCallbacks)
+TerrainGroup::TerrainGroup(Stores& stores, TerrainDocument& document, ContentContext& content,
+                           std::shared_ptr<const SdfFont> font, TerrainMeshes::Built built)
     : stores_(stores),
+      document_(document),
+      render_(content.render()),
       group_(std::make_shared<Group>()),
-      chunksRef_(std::make_shared<ChunkList>()),
-      editing_(stores.settings, chunksRef_),
       chisel_(std::make_shared<Chisel>(chiselLook(stores.sculpting.state()))),
       tracker_(&pointer_, {&mainButton_}, {&ctrlKey_}),
       levelRefresh_([render = &content.render()] { render->requestFrame(); }) {
@@ -50,25 +49,9 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
             &SettingsState::geometrySize, [this](double size) { label_->setGeometrySize(size); });
     }
 
-    auto released = std::move(chunkCallbacks.released);
-    chunkCallbacks.released = [this, released = std::move(released)] {
-        update_.terrainRebuilt();
-        editing_.terrainReleased();
-        if (released) {
-            released();
-        }
-    };
-    chunkCallbacks.replacing = [this](const ChunkList& old, double size, double grid) {
-        editing_.terrainReplacing(old, size, grid);
-    };
-    chunks_ = std::make_unique<TerrainChunks>(stores_.settings, stores_.chunks, stores_.sceneGraph,
-                                              chunksRef_, std::move(chunkCallbacks));
-    editing_.setChunks(chunks_.get());
-    editing_.setSurfacesChanged(
-        [this, render = &content.render()](const std::vector<std::size_t>& changed) {
-            render->requestFrame();
-            rebuildHierarchies(changed);
-        });
+    meshes_ = std::make_unique<TerrainMeshes>(document_, stores_.sceneGraph, std::move(built));
+    documentSubscription_ = document_.store().subscribe(
+        [this](const DocumentState& now, const DocumentState&) { documentChanged(now.change); });
 
     group_->add(chisel_);
     update_.setStrokeListener([this](const StrokeEvent& event) {
@@ -97,7 +80,7 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
             updateChisel();
             // During a stroke as well: the chunks a step wrote are drawn from fitting levels
             // near the eye, and from their outdated ones elsewhere until the rest are built.
-            levelRefresh_.refreshForFrame(*chunksRef_, render.camera()->worldPosition());
+            levelRefresh_.refreshForFrame(document_.chunks(), render.camera()->worldPosition());
             if (tracker_.pointerHeld()) {
                 render.requestFrame();
             }
@@ -111,9 +94,26 @@ TerrainGroup::~TerrainGroup() {
         removeUpdate_();
     }
     trackerEvents_.reset();
-    editing_.setChunks(nullptr);
-    chunks_.reset();
+    documentSubscription_.reset();
+    meshes_.reset();
     group_->removeFromParent();
+}
+
+void TerrainGroup::documentChanged(const DocumentChange& change) {
+    switch (change.kind) {
+        case DocumentChange::Kind::Replaced:
+            update_.terrainRebuilt();
+            [[fallthrough]];
+        case DocumentChange::Kind::Surfaces:
+            // Shown from the next frame; their hierarchies, only refitted, are built again.
+            render_.requestFrame();
+            rebuildHierarchies(change.chunks);
+            break;
+        case DocumentChange::Kind::None:
+        case DocumentChange::Kind::Built:
+        case DocumentChange::Kind::Stroke:
+            break;
+    }
 }
 
 void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
@@ -122,13 +122,17 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
         std::uint64_t builds = 0;  // the chunk's full builds at the snapshot
         TerrainChunk::RebuiltHierarchy result;
     };
+    if (chunks.empty()) {
+        return;
+    }
+    const ChunkList& list = document_.chunks();
     auto rebuilds = std::make_shared<std::vector<Rebuild>>();
     auto snapshots = std::make_shared<std::vector<std::shared_ptr<const Geometry>>>();
     for (const std::size_t i : chunks) {
-        if (i < chunksRef_->size() && (*chunksRef_)[i]) {
-            rebuilds->push_back({(*chunksRef_)[i], (*chunksRef_)[i]->hierarchyBuilds(), {}});
+        if (i < list.size() && list[i]) {
+            rebuilds->push_back({list[i], list[i]->hierarchyBuilds(), {}});
             // Costs nothing unless the chunk is written before the rebuild is taken over.
-            snapshots->push_back((*chunksRef_)[i]->geometry);
+            snapshots->push_back(list[i]->geometry);
         }
     }
     auto cancel = cancelRebuilds_;
@@ -152,7 +156,7 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
             }
             // Begun now, the levels are likely ready before the next frame wants them.
             if (!stroking_) {
-                levelRefresh_.refresh(*chunksRef_);
+                levelRefresh_.refresh(document_.chunks());
             }
         });
     });
@@ -164,7 +168,7 @@ void TerrainGroup::updateChisel() {
     frame.ctrlHeld = ctrlKey_.value;
     frame.mainButtonHeld = mainButton_.value;
     frame.pointer = pointer_;
-    frame.chunks = chunksRef_.get();
+    frame.chunks = &document_.chunks();
     frame.brush = chisel_.get();
     frame.sculpt = sculptSettings(stores_.sculpting.state(), stores_.brush.state());
     bool controlsEnabled = false;
@@ -174,9 +178,13 @@ void TerrainGroup::updateChisel() {
         frame.controlsEnabled = &controlsEnabled;
     }
     // Stroke boundaries for the undo history: a stroke runs from press to release.
-    editing_.beforeChiselUpdate(frame.mainButtonHeld);
+    if (frame.mainButtonHeld) {
+        document_.beginStroke();
+    }
     lastOutcome_ = update_.update(frame);
-    editing_.afterChiselUpdate(frame.mainButtonHeld);
+    if (!frame.mainButtonHeld) {
+        document_.endStroke();
+    }
     if (rig_ != nullptr) {
         rig_->controls().setEnabled(controlsEnabled);
     }

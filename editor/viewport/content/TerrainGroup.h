@@ -8,12 +8,12 @@
 
 #include "editor/base/JobRunner.h"
 #include "editor/document/EditorStores.h"
+#include "editor/document/TerrainDocument.h"
 #include "editor/sculpt/Chisel.h"
 #include "editor/sculpt/ChiselUpdate.h"
 #include "editor/viewport/camera/InputTracker.h"
 #include "editor/viewport/content/ChunkLevelRefresh.h"
-#include "editor/viewport/content/TerrainChunks.h"
-#include "editor/viewport/content/TerrainEditing.h"
+#include "editor/viewport/content/TerrainMeshes.h"
 #include "editor/viewport/label/SdfFont.h"
 #include "editor/viewport/label/SizeLabel.h"
 #include "editor/viewport/widget/ContentSlot.h"
@@ -26,15 +26,17 @@ class InputTrackerEvents;
 // The chisel settings of a sculpt step, from the sculpting and brush stores.
 SculptSettings sculptSettings(const SculptingState& state, const BrushState& brush);
 
-// The terrain member of the scene: the size label, the chunks and the chisel brush, with the
-// input records and the per-frame chisel update. Owns the chunk list reference (chunksRef). The
-// label and the brush hang in `group()`; the chunks go straight into the scene root.
+// The terrain member of the scene: the size label, the document's chunks and the chisel brush,
+// with the input records and the per-frame chisel update, which sculpts the document's chunks
+// and tells it where strokes begin and end. The label and the brush hang in `group()`; the
+// chunks go straight into the scene root.
 class TerrainGroup {
   public:
     // A null font leaves the label out. Unless the context has no drawing surface, pointer
     // moves are taken over the surface and keys and buttons anywhere in its window.
-    TerrainGroup(Stores& stores, ContentContext& content, std::shared_ptr<const SdfFont> font,
-                 TerrainChunks::Callbacks chunkCallbacks);
+    // `built` is told once the chunks of a finished build are all shown.
+    TerrainGroup(Stores& stores, TerrainDocument& document, ContentContext& content,
+                 std::shared_ptr<const SdfFont> font, TerrainMeshes::Built built);
     ~TerrainGroup();
     TerrainGroup(const TerrainGroup&) = delete;
     TerrainGroup& operator=(const TerrainGroup&) = delete;
@@ -45,9 +47,8 @@ class TerrainGroup {
 
     const std::shared_ptr<Group>& group() const { return group_; }
     SizeLabel* label() const { return label_.get(); }
-    TerrainChunks& chunks() { return *chunks_; }
-    TerrainEditing& editing() { return editing_; }
-    const std::shared_ptr<ChunkList>& chunkList() const { return chunksRef_; }
+    TerrainMeshes& meshes() { return *meshes_; }
+    const ChunkList& chunkList() const { return document_.chunks(); }
     const std::shared_ptr<Chisel>& chisel() const { return chisel_; }
     ChiselUpdate& chiselUpdate() { return update_; }
     ChiselUpdate::Outcome lastOutcome() const { return lastOutcome_; }
@@ -73,15 +74,16 @@ class TerrainGroup {
 
   private:
     void updateChisel();
+    void documentChanged(const DocumentChange& change);
     // Steps only refit the chunks' hierarchies; once a stroke ends they are rebuilt away from
     // the UI thread and taken over between frames.
     void rebuildHierarchies(const std::vector<std::size_t>& chunks);
 
     Stores& stores_;
+    TerrainDocument& document_;
+    RenderContext& render_;
     std::shared_ptr<Group> group_;
     std::unique_ptr<SizeLabel> label_;
-    std::shared_ptr<ChunkList> chunksRef_;
-    TerrainEditing editing_;
     std::shared_ptr<Chisel> chisel_;
     ChiselUpdate update_;
     ChiselUpdate::Outcome lastOutcome_ = ChiselUpdate::Outcome::Idle;
@@ -93,7 +95,8 @@ class TerrainGroup {
     InputTracker tracker_;
     std::unique_ptr<InputTrackerEvents> trackerEvents_;
 
-    std::unique_ptr<TerrainChunks> chunks_;
+    std::unique_ptr<TerrainMeshes> meshes_;
+    Subscription documentSubscription_;
     Subscription labelSubscription_;
     Subscription sculptingSubscription_;
     Remover removeUpdate_;

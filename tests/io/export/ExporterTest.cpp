@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/document/EditorStores.h"
+#include "editor/document/TerrainDocument.h"
 #include "editor/terrain/TerrainChunk.h"
 #include "host/files/ChosenFiles.h"
 #include "tests/io/export/ExportFixtures.h"
@@ -109,17 +110,17 @@ TEST_F(ExporterTest, WritesTheEncodedTerrainToTheChosenPath) {
     EXPECT_EQ(exporter.running(), 0);
 }
 
-TEST_F(ExporterTest, ExportsTheChunkStoresChunks) {
-    const QString target = dir.filePath("store.gltf");
+TEST_F(ExporterTest, ExportsTheDocumentsChunks) {
+    const QString target = dir.filePath("document.gltf");
     dialog->answer = target;
-    ChunkStore store;
-    auto chunks = buildTerrainChunks(512, 4);
-    ASSERT_TRUE(chunks);
-    store.setChunks(std::make_shared<ChunkList>(std::move(*chunks)));
-    Exporter exporter(store, *files, *files);
+    Stores stores(nullptr);
+    stores.settings.setGeometrySize(768);
+    TerrainDocument document(stores.settings);
+    ASSERT_TRUE(testing::waitUntil([&] { return !document.building(); }));
+    Exporter exporter(document, *files, *files);
     runExport(exporter);
     EXPECT_TRUE(written);
-    EXPECT_EQ(readFile(target), exportTerrainText(snapshotChunks(*store.state().chunks)));
+    EXPECT_EQ(readFile(target), exportTerrainText(snapshotChunks(document.chunks())));
 }
 
 TEST_F(ExporterTest, TakesTheSnapshotWhenTheButtonIsPressed) {

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
+#include "editor/document/EditorStores.h"
+#include "editor/document/TerrainDocument.h"
 #include "editor/io/heightmap/HeightmapTransfer.h"
 #include "editor/io/heightmap/TerrainHeights.h"
-#include "editor/viewport/content/TerrainChunks.h"
-#include "editor/viewport/content/TerrainEditing.h"
 #include "tests/document/DocumentTestSupport.h"
 #include "tests/io/heightmap/HeightmapTestSupport.h"
 #include "tests/support/QtTestSupport.h"
@@ -26,17 +26,11 @@ class HeightmapTransferTest : public ::testing::Test {
     void build(double size, double grid) {
         stores.settings.setGeometrySize(size);
         stores.settings.setGeometryGridSize(grid);
-        if (!terrain) {
-            terrain = std::make_unique<TerrainChunks>(stores.settings, stores.chunks,
-                                                      stores.sceneGraph, chunksRef);
-            editing.setChunks(terrain.get());
-            editing.setChangeListener([this](const TerrainChange& c) { changes.push_back(c); });
-        }
-        ASSERT_TRUE(waitUntil([this] { return !terrain->building(); }));
+        ASSERT_TRUE(waitUntil([this] { return !document.building(); }));
         layout = TerrainLayout::compute(size, grid);
     }
 
-    const ChunkList& chunks() const { return *stores.chunks.state().chunks; }
+    const ChunkList& chunks() const { return document.chunks(); }
 
     HeightGrid heights() const {
         std::vector<std::shared_ptr<const Geometry>> geometries;
@@ -62,15 +56,17 @@ class HeightmapTransferTest : public ::testing::Test {
     }
 
     Stores stores{nullptr};
-    std::shared_ptr<ChunkList> chunksRef;
-    TerrainEditing editing{stores.settings, chunksRef};
-    std::vector<TerrainChange> changes;
-    std::unique_ptr<TerrainChunks> terrain;
+    TerrainDocument document{stores.settings};
+    std::vector<DocumentChange> changes;  // those of the history
+    Subscription watch =
+        document.store().subscribe([this](const DocumentState& now, const DocumentState& previous) {
+            if (now.stateId != previous.stateId) {
+                changes.push_back(now.change);
+            }
+        });
     TerrainLayout layout;
     QTemporaryDir dir;
-    HeightmapTransfer transfer{stores, [this](std::vector<ChunkSurface> surfaces) {
-                                   editing.replaceSurfaces(std::move(surfaces));
-                               }};
+    HeightmapTransfer transfer{stores, document};
     QStringList notices;
     QMetaObject::Connection noticeConnection = QObject::connect(
         &transfer, &HeightmapTransfer::notice, [this](const QString& t) { notices << t; });
@@ -110,19 +106,19 @@ TEST_F(HeightmapTransferTest, ImportIsOneUndoStepOfTheChunksItChanged) {
     }));
     const auto imported = testing::surfaces(chunks());
     ASSERT_NE(imported, sculpted);
-    ASSERT_EQ(editing.history().size(), 1u);
+    ASSERT_EQ(document.history().size(), 1u);
     ASSERT_EQ(changes.size(), 1u);  // what the project's save tracker hears
-    EXPECT_FALSE(changes[0].wholeTerrain);
+    EXPECT_EQ(changes[0].kind, DocumentChange::Kind::Surfaces);
     EXPECT_EQ(changes[0].chunks, (std::vector<std::size_t>{0, 1, 2, 3}));
 
-    ASSERT_TRUE(editing.undo());
+    ASSERT_TRUE(document.undo());
     EXPECT_EQ(testing::surfaces(chunks()), sculpted);
-    ASSERT_TRUE(editing.redo());
+    ASSERT_TRUE(document.redo());
     EXPECT_EQ(testing::surfaces(chunks()), imported);
     EXPECT_EQ(changes.size(), 3u);
 
     // A file that cannot be read records nothing and leaves the redo step.
-    ASSERT_TRUE(editing.undo());
+    ASSERT_TRUE(document.undo());
     const QString bad = dir.filePath("short.r16");
     QFile file(bad);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -130,7 +126,7 @@ TEST_F(HeightmapTransferTest, ImportIsOneUndoStepOfTheChunksItChanged) {
     file.close();
     EXPECT_FALSE(run([&](auto& t) { t.importTerrain(bad, HeightmapFormat::Raw16); }));
     EXPECT_EQ(changes.size(), 4u);
-    EXPECT_TRUE(editing.history().canRedo());
+    EXPECT_TRUE(document.history().canRedo());
     EXPECT_EQ(testing::surfaces(chunks()), sculpted);
 }
 
@@ -205,7 +201,7 @@ TEST_F(HeightmapTransferTest, BadFileChangesNothingAndNamesTheFileAndTheProblem)
               "Heightmap \u201cnotes.png\u201d was not imported: it is not a file of the chosen "
               "format.");
     EXPECT_EQ(heights().heights, before.heights);
-    EXPECT_EQ(editing.history().size(), 0u);
+    EXPECT_EQ(document.history().size(), 0u);
     for (std::size_t c = 0; c < chunks().size(); ++c) {
         EXPECT_EQ(chunks()[c]->geometry, geometries[c]) << "chunk " << c;
     }

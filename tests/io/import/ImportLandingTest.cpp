@@ -38,7 +38,7 @@ class ImportLandingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         host = std::make_unique<ridgemere::testing::SlotHarness>(stores.sceneGraph.state().scene);
-        scene = std::make_unique<GeometryScene>(stores, host->slot, assetBytes);
+        scene = std::make_unique<GeometryScene>(stores, document, host->slot, assetBytes);
         settle();
     }
     void TearDown() override {
@@ -46,10 +46,8 @@ class ImportLandingTest : public ::testing::Test {
         host.reset();
     }
     void settle() {
-        ASSERT_TRUE(waitUntil([this] {
-            return scene->mounted() && !host->slot.waiting() &&
-                   !scene->terrain()->chunks().building();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [this] { return scene->mounted() && !host->slot.waiting() && !document.building(); }));
     }
     CameraRig& rig() { return scene->camera()->rig(); }
     Scene& root() { return *stores.sceneGraph.state().scene; }
@@ -77,6 +75,7 @@ class ImportLandingTest : public ::testing::Test {
     }
 
     Stores stores{nullptr};
+    TerrainDocument document{stores.settings};
     std::unique_ptr<ridgemere::testing::SlotHarness> host;
     std::unique_ptr<GeometryScene> scene;
 };
@@ -146,12 +145,12 @@ TEST_F(ImportLandingTest, ASceneWithItsOwnLightsGetsNoOthers) {
 }
 
 TEST_F(ImportLandingTest, AfterAnImportTheExportStillWritesTheTerrainChunks) {
-    const std::size_t chunkCount = stores.chunks.state().chunks->size();
+    const std::size_t chunkCount = document.chunks().size();
     ASSERT_GT(chunkCount, 0u);
     land(quadDoc());
     ASSERT_EQ(root().children().size(), 1u);
 
-    const auto parts = snapshotChunks(*stores.chunks.state().chunks);
+    const auto parts = snapshotChunks(document.chunks());
     ASSERT_EQ(parts.size(), chunkCount);
     const auto exported = importGltf(toBytes(exportTerrainText(parts)), {});
     ASSERT_EQ(exported.status, ImportStatus::Imported) << exported.error;
@@ -162,7 +161,7 @@ TEST_F(ImportLandingTest, AfterAnImportAChangeOfTerrainSizeBringsANewTerrainInto
     const auto r = land(quadDoc());
     stores.settings.setGeometrySize(768);
     settle();
-    const auto& chunks = *stores.chunks.state().chunks;
+    const auto& chunks = document.chunks();
     ASSERT_EQ(chunks.size(), 4u);
     for (const auto& chunk : chunks) {
         const auto& children = root().children();

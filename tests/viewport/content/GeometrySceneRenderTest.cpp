@@ -43,7 +43,7 @@ class GeometrySceneRenderTest : public ::testing::Test {
         renderer = std::make_unique<Renderer>(context_->resolver());
         renderer->setSize(kWidth, kHeight);
         renderer->setExposure(static_cast<float>(stores.settings.state().toneMappingExposure));
-        scene = std::make_unique<GeometryScene>(stores, host.slot, assetBytes);
+        scene = std::make_unique<GeometryScene>(stores, document, host.slot, assetBytes);
         settle();
         host.frame();  // the controls' first update aims the camera
     }
@@ -56,10 +56,8 @@ class GeometrySceneRenderTest : public ::testing::Test {
     }
 
     void settle() {
-        ASSERT_TRUE(waitUntil([this] {
-            return scene->mounted() && !host.slot.waiting() &&
-                   !scene->terrain()->chunks().building();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [this] { return scene->mounted() && !host.slot.waiting() && !document.building(); }));
     }
 
     // The drawing buffer as the user sees it: over the window background "#0f1009".
@@ -112,6 +110,7 @@ class GeometrySceneRenderTest : public ::testing::Test {
 
     static inline std::unique_ptr<HeadlessContext> context_;
     Stores stores{nullptr};
+    TerrainDocument document{stores.settings};
     testing::SlotHarness host{stores.sceneGraph.state().scene};
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<GeometryScene> scene;

@@ -29,7 +29,7 @@ class GeometrySceneTest : public ::testing::Test {
   protected:
     void make(QWidget* surface = nullptr) {
         host = std::make_unique<testing::SlotHarness>(stores.sceneGraph.state().scene, surface);
-        scene = std::make_unique<GeometryScene>(stores, host->slot, assetBytes);
+        scene = std::make_unique<GeometryScene>(stores, document, host->slot, assetBytes);
     }
     void TearDown() override {
         scene.reset();
@@ -47,16 +47,15 @@ class GeometrySceneTest : public ::testing::Test {
         });
     }
     void settle() {
-        ASSERT_TRUE(waitUntil([this] {
-            return scene->mounted() && !host->slot.waiting() &&
-                   !scene->terrain()->chunks().building();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [this] { return scene->mounted() && !host->slot.waiting() && !document.building(); }));
     }
 
     Scene& root() { return *stores.sceneGraph.state().scene; }
-    ChunkList& chunks() { return *scene->terrain()->chunkList(); }
+    const ChunkList& chunks() { return document.chunks(); }
 
     Stores stores{nullptr};
+    TerrainDocument document{stores.settings};
     std::unique_ptr<testing::SlotHarness> host;
     std::unique_ptr<GeometryScene> scene;
 };
@@ -94,16 +93,15 @@ TEST_F(GeometrySceneTest, ComesUpOnceItsImageAndFontAreInWithItsMembersInOrder) 
     EXPECT_EQ(scene->camera()->rig().controls().viewportHeight(), 600.0);
 
     ASSERT_EQ(chunks().size(), 1u);
-    EXPECT_EQ(stores.chunks.state().chunks, scene->terrain()->chunkList());
     EXPECT_EQ(chunks()[0]->material, scene->materials()->current());
-    EXPECT_EQ(scene->terrainProgress().text(), "1 / 1");
+    EXPECT_EQ(document.state().build.text(), "1 / 1");
 }
 
 TEST_F(GeometrySceneTest, WithoutItsFontTheSceneComesUpWithoutTheLabel) {
     testing::LogCapture log;
     host = std::make_unique<testing::SlotHarness>(stores.sceneGraph.state().scene);
     scene = std::make_unique<GeometryScene>(
-        stores, host->slot, [](std::string_view path) -> std::optional<QByteArray> {
+        stores, document, host->slot, [](std::string_view path) -> std::optional<QByteArray> {
             return path == kLabelFontPath ? std::nullopt : assetBytes(path);
         });
     settle();
@@ -307,48 +305,46 @@ TEST_F(GeometrySceneTest, StrokesAndSizeChangesAreUndoneAndRedoneWithoutLosingWo
     make();
     settle();
     TerrainGroup& terrain = *scene->terrain();
-    TerrainEditing& editing = terrain.editing();
     const auto flat = testing::surfaces(chunks());
     host->frame();
 
     testing::dragStroke(*host, terrain);
-    ASSERT_EQ(editing.history().size(), 1u);  // eight sculpt steps, one stroke
+    ASSERT_EQ(document.history().size(), 1u);  // eight sculpt steps, one stroke
     const auto sculpted = testing::surfaces(chunks());
     ASSERT_NE(sculpted, flat);
     // The step holds the press's surfaces as they were until the worker has packed them.
-    const std::size_t live = editing.history().memoryBytes();
-    editing.finishPacking();
-    EXPECT_LT(editing.history().memoryBytes(), live / 2);
+    const std::size_t live = document.history().memoryBytes();
+    document.finishPacking();
+    EXPECT_LT(document.history().memoryBytes(), live / 2);
     for (int i = 0; i < 1000 && host->render.frameRequested(); ++i) {
         host->frame();
     }
     ASSERT_FALSE(host->render.frameRequested());
-    EXPECT_TRUE(editing.undo());
+    EXPECT_TRUE(document.undo());
     EXPECT_TRUE(host->render.frameRequested());  // the undone stroke shows
     EXPECT_EQ(testing::surfaces(chunks()), flat);
-    EXPECT_TRUE(editing.redo());
+    EXPECT_TRUE(document.redo());
     EXPECT_EQ(testing::surfaces(chunks()), sculpted);
 
     // A new size builds a flat terrain; undoing it gives the sculpted one back.
     stores.settings.setGeometrySize(768);
     settle();
-    EXPECT_EQ(editing.history().size(), 2u);
+    EXPECT_EQ(document.history().size(), 2u);
     EXPECT_EQ(chunks().size(), 4u);
-    EXPECT_TRUE(editing.undo());
+    EXPECT_TRUE(document.undo());
     EXPECT_EQ(stores.settings.state().geometrySize, 512);
     EXPECT_EQ(testing::surfaces(chunks()), sculpted);
-    EXPECT_EQ(scene->terrain()->chunks().buildCount(), 3u);  // taken over, not built anew
+    EXPECT_EQ(document.buildCount(), 3u);  // taken over, not built anew
     for (const auto& chunk : chunks()) {
         EXPECT_EQ(chunk->parent(), &root());
     }
-    EXPECT_EQ(stores.chunks.state().chunks.get(), &chunks());
 
-    EXPECT_TRUE(editing.redo());
+    EXPECT_TRUE(document.redo());
     EXPECT_EQ(stores.settings.state().geometrySize, 768);
     EXPECT_EQ(chunks().size(), 4u);
-    EXPECT_FALSE(editing.redo());
-    EXPECT_TRUE(editing.undo());
-    EXPECT_TRUE(editing.undo());
+    EXPECT_FALSE(document.redo());
+    EXPECT_TRUE(document.undo());
+    EXPECT_TRUE(document.undo());
     EXPECT_EQ(testing::surfaces(chunks()), flat);
 }
 
@@ -363,12 +359,12 @@ TEST_F(GeometrySceneTest, AnUndoBeforeTheStrokesHierarchiesAreRebuiltKeepsTheUnd
     // not put the stroke's triangle order back. Sideways moves are what reorder triangles.
     sculptSideways();
     testing::dragStroke(*host, terrain);
-    ASSERT_TRUE(terrain.editing().undo());
+    ASSERT_TRUE(document.undo());
     terrain.finishRebuilds();
     EXPECT_EQ(testing::surfaces(chunks()), flat);
-    ASSERT_TRUE(terrain.editing().redo());
+    ASSERT_TRUE(document.redo());
     terrain.finishRebuilds();
-    ASSERT_TRUE(terrain.editing().undo());
+    ASSERT_TRUE(document.undo());
     EXPECT_EQ(testing::surfaces(chunks()), flat);
 }
 
@@ -393,9 +389,13 @@ TEST_F(GeometrySceneTest, ReplacedSurfacesAreOneStepThatAStrokesPendingRebuildLe
     make();
     settle();
     TerrainGroup& terrain = *scene->terrain();
-    TerrainEditing& editing = terrain.editing();
-    std::vector<TerrainChange> changes;
-    editing.setChangeListener([&](const TerrainChange& c) { changes.push_back(c); });
+    std::vector<DocumentChange> changes;  // those of the history
+    const auto watch =
+        document.store().subscribe([&](const DocumentState& now, const DocumentState& previous) {
+            if (now.stateId != previous.stateId) {
+                changes.push_back(now.change);
+            }
+        });
     // Sideways moves make the stroke's hierarchy rebuild reorder the triangles.
     sculptSideways();
     testing::dragStroke(*host, terrain);
@@ -404,30 +404,30 @@ TEST_F(GeometrySceneTest, ReplacedSurfacesAreOneStepThatAStrokesPendingRebuildLe
         host->frame();
     }
 
-    editing.replaceSurfaces(madeSurfaces(512, 4));
+    document.replaceSurfaces(madeSurfaces(512, 4));
     EXPECT_TRUE(host->render.frameRequested());
     const auto imported = testing::surfaces(chunks());
     ASSERT_NE(imported, sculpted);
     terrain.finishRebuilds();  // the stroke's, snapshotted before the surfaces came
     EXPECT_EQ(testing::surfaces(chunks()), imported);
-    EXPECT_EQ(editing.history().size(), 2u);
+    EXPECT_EQ(document.history().size(), 2u);
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[1].chunks, std::vector<std::size_t>{0});
 
     // The stroke's surface comes back; its triangles in the order of a fresh build, since the
     // stroke's own rebuild never came.
-    ASSERT_TRUE(editing.undo());
+    ASSERT_TRUE(document.undo());
     const auto undone = testing::surfaces(chunks());
     EXPECT_EQ(undone[0].positions, sculpted[0].positions);
     EXPECT_EQ(undone[0].normals, sculpted[0].normals);
-    ASSERT_TRUE(editing.redo());
+    ASSERT_TRUE(document.redo());
     EXPECT_EQ(testing::surfaces(chunks()), imported);
 
     // Surfaces that do not fit change nothing and record nothing.
     std::vector<ChunkSurface> wrong = madeSurfaces(512, 8);
-    EXPECT_THROW(editing.replaceSurfaces(std::move(wrong)), std::invalid_argument);
+    EXPECT_THROW(document.replaceSurfaces(std::move(wrong)), std::invalid_argument);
     EXPECT_EQ(testing::surfaces(chunks()), imported);
-    EXPECT_EQ(editing.history().size(), 2u);
+    EXPECT_EQ(document.history().size(), 2u);
     EXPECT_EQ(changes.size(), 4u);
 }
 
@@ -435,7 +435,6 @@ TEST_F(GeometrySceneTest, SurfacesReplacedDuringAStrokeSplitItIntoStepsAroundThe
     make();
     settle();
     TerrainGroup& terrain = *scene->terrain();
-    TerrainEditing& editing = terrain.editing();
     const auto flat = testing::surfaces(chunks());
     const SurfaceRect surface{0, 0, 480, 270};
     auto drag = [&](int from, int to) {
@@ -451,19 +450,19 @@ TEST_F(GeometrySceneTest, SurfacesReplacedDuringAStrokeSplitItIntoStepsAroundThe
     host->frame();
     drag(243, 252);
     const auto firstPart = testing::surfaces(chunks());
-    editing.replaceSurfaces(madeSurfaces(512, 4));
+    document.replaceSurfaces(madeSurfaces(512, 4));
     const auto imported = testing::surfaces(chunks());
     drag(255, 264);
     terrain.input().buttonUp(0);
     host->frame();
     ASSERT_NE(testing::surfaces(chunks()), imported);
 
-    EXPECT_EQ(editing.history().size(), 3u);
-    ASSERT_TRUE(editing.undo());
+    EXPECT_EQ(document.history().size(), 3u);
+    ASSERT_TRUE(document.undo());
     EXPECT_EQ(testing::surfaces(chunks()), imported);
-    ASSERT_TRUE(editing.undo());
+    ASSERT_TRUE(document.undo());
     EXPECT_EQ(testing::surfaces(chunks()), firstPart);
-    ASSERT_TRUE(editing.undo());
+    ASSERT_TRUE(document.undo());
     EXPECT_EQ(testing::surfaces(chunks()), flat);
 }
 

@@ -40,6 +40,7 @@ class Editor : public QObject {
     Viewport& viewport() { return *viewport_; }
     ProjectSession& project() { return *project_; }
     GeometryScene& content() { return *content_; }
+    TerrainDocument& document() { return *document_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -38,8 +38,7 @@ class ImportCancel : public testing::EditorWindowFixture {
         test::writeBytes(folder.path() / "short.glb", test::gridGlb(kShortGridCells));
         // The root holds the terrain's chunks once they are all built.
         ASSERT_TRUE(waitUntil([this] {
-            const GeometryScene& content = editor->content();
-            return content.mounted() && !content.terrain()->chunks().building();
+            return editor->content().mounted() && !editor->document().building();
         })) << "the terrain never came into view";
         terrainView = root().children();
         // At rest first: the terrain's frames go on for a while after its build (its levels

@@ -11,6 +11,7 @@
 #include "editor/ui/Panels.h"
 #include "editor/ui/PropertyPanels.h"
 #include "editor/ui/SaveLoadPanel.h"
+#include "tests/support/QtTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {
@@ -54,7 +55,7 @@ TEST_P(DefaultTitles, ReadAsInTheTextTables) {
     std::unique_ptr<QWidget> panel;
     const std::string name = c.panel;
     if (name == "information") {
-        panel = std::make_unique<InformationPanel>(stores);
+        panel = std::make_unique<InformationPanel>(stores, terrain);
     } else if (name == "geometry") {
         panel = std::make_unique<GeometryPanel>(stores);
     } else if (name == "scene") {
@@ -251,7 +252,7 @@ TEST_F(StoresFixture, TotalsFollowEveryChunkAsTheTerrainIsBuilt) {
             seen.push_back(panel.totals()[1]);
             EXPECT_EQ(seen.back(), QString("Vertices: %1").arg(9409 * now.chunks->size()));
         });
-    ASSERT_TRUE(testing::waitUntil([&] { return !document.building(); }));
+    ASSERT_TRUE(ridgemere::testing::waitUntil([&] { return !document.building(); }));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), "Vertices: 37636");
     stores.settings.setLanguage("fi");

@@ -4,6 +4,7 @@
 
 #include "editor/base/Log.h"
 #include "editor/document/EditorStores.h"
+#include "editor/document/TerrainDocument.h"
 #include "editor/io/export/BlockPipe.h"
 
 namespace ridgemere {

@@ -116,7 +116,7 @@ TEST_F(ExporterTest, ExportsTheDocumentsChunks) {
     Stores stores(nullptr);
     stores.settings.setGeometrySize(768);
     TerrainDocument document(stores.settings);
-    ASSERT_TRUE(testing::waitUntil([&] { return !document.building(); }));
+    ASSERT_TRUE(ridgemere::testing::waitUntil([&] { return !document.building(); }));
     Exporter exporter(document, *files, *files);
     runExport(exporter);
     EXPECT_TRUE(written);

@@ -23,14 +23,25 @@ using ridgemere::testing::waitUntil;
 // what the transfer said.
 class HeightmapTransferTest : public ::testing::Test {
   protected:
+    // A document of that size with an empty history, as at a start.
     void build(double size, double grid) {
         stores.settings.setGeometrySize(size);
         stores.settings.setGeometryGridSize(grid);
-        ASSERT_TRUE(waitUntil([this] { return !document.building(); }));
+        document = std::make_unique<TerrainDocument>(stores.settings);
+        watch = document->store().subscribe(
+            [this](const DocumentState& now, const DocumentState& previous) {
+                if (now.stateId != previous.stateId) {
+                    changes.push_back(now.change);
+                }
+            });
+        transfer = std::make_unique<HeightmapTransfer>(stores, *document);
+        QObject::connect(transfer.get(), &HeightmapTransfer::notice,
+                         [this](const QString& t) { notices << t; });
+        ASSERT_TRUE(waitUntil([this] { return !document->building(); }));
         layout = TerrainLayout::compute(size, grid);
     }
 
-    const ChunkList& chunks() const { return document.chunks(); }
+    const ChunkList& chunks() const { return document->chunks(); }
 
     HeightGrid heights() const {
         std::vector<std::shared_ptr<const Geometry>> geometries;
@@ -48,28 +59,21 @@ class HeightmapTransferTest : public ::testing::Test {
     // Runs the request and waits for the transfer to finish; gives whether it did its work.
     bool run(const std::function<void(HeightmapTransfer&)>& request) {
         std::optional<bool> done;
-        QObject::connect(&transfer, &HeightmapTransfer::finished, [&](bool d) { done = d; });
-        request(transfer);
+        QObject::connect(transfer.get(), &HeightmapTransfer::finished, [&](bool d) { done = d; });
+        request(*transfer);
         EXPECT_TRUE(waitUntil([&] { return done.has_value(); })) << "no end within a minute";
-        transfer.disconnect(&transfer, &HeightmapTransfer::finished, nullptr, nullptr);
+        transfer->disconnect(transfer.get(), &HeightmapTransfer::finished, nullptr, nullptr);
         return done.value_or(false);
     }
 
     Stores stores{nullptr};
-    TerrainDocument document{stores.settings};
+    std::unique_ptr<TerrainDocument> document;
     std::vector<DocumentChange> changes;  // those of the history
-    Subscription watch =
-        document.store().subscribe([this](const DocumentState& now, const DocumentState& previous) {
-            if (now.stateId != previous.stateId) {
-                changes.push_back(now.change);
-            }
-        });
+    Subscription watch;
     TerrainLayout layout;
     QTemporaryDir dir;
-    HeightmapTransfer transfer{stores, document};
+    std::unique_ptr<HeightmapTransfer> transfer;
     QStringList notices;
-    QMetaObject::Connection noticeConnection = QObject::connect(
-        &transfer, &HeightmapTransfer::notice, [this](const QString& t) { notices << t; });
 };
 
 TEST_F(HeightmapTransferTest, ExrRoundTripIsBitwise) {
@@ -106,19 +110,19 @@ TEST_F(HeightmapTransferTest, ImportIsOneUndoStepOfTheChunksItChanged) {
     }));
     const auto imported = testing::surfaces(chunks());
     ASSERT_NE(imported, sculpted);
-    ASSERT_EQ(document.history().size(), 1u);
+    ASSERT_EQ(document->history().size(), 1u);
     ASSERT_EQ(changes.size(), 1u);  // what the project's save tracker hears
     EXPECT_EQ(changes[0].kind, DocumentChange::Kind::Surfaces);
     EXPECT_EQ(changes[0].chunks, (std::vector<std::size_t>{0, 1, 2, 3}));
 
-    ASSERT_TRUE(document.undo());
+    ASSERT_TRUE(document->undo());
     EXPECT_EQ(testing::surfaces(chunks()), sculpted);
-    ASSERT_TRUE(document.redo());
+    ASSERT_TRUE(document->redo());
     EXPECT_EQ(testing::surfaces(chunks()), imported);
     EXPECT_EQ(changes.size(), 3u);
 
     // A file that cannot be read records nothing and leaves the redo step.
-    ASSERT_TRUE(document.undo());
+    ASSERT_TRUE(document->undo());
     const QString bad = dir.filePath("short.r16");
     QFile file(bad);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -126,7 +130,7 @@ TEST_F(HeightmapTransferTest, ImportIsOneUndoStepOfTheChunksItChanged) {
     file.close();
     EXPECT_FALSE(run([&](auto& t) { t.importTerrain(bad, HeightmapFormat::Raw16); }));
     EXPECT_EQ(changes.size(), 4u);
-    EXPECT_TRUE(document.history().canRedo());
+    EXPECT_TRUE(document->history().canRedo());
     EXPECT_EQ(testing::surfaces(chunks()), sculpted);
 }
 
@@ -201,7 +205,7 @@ TEST_F(HeightmapTransferTest, BadFileChangesNothingAndNamesTheFileAndTheProblem)
               "Heightmap \u201cnotes.png\u201d was not imported: it is not a file of the chosen "
               "format.");
     EXPECT_EQ(heights().heights, before.heights);
-    EXPECT_EQ(document.history().size(), 0u);
+    EXPECT_EQ(document->history().size(), 0u);
     for (std::size_t c = 0; c < chunks().size(); ++c) {
         EXPECT_EQ(chunks()[c]->geometry, geometries[c]) << "chunk " << c;
     }

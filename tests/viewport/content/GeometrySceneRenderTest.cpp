@@ -96,9 +96,9 @@ class GeometrySceneRenderTest : public ::testing::Test {
                 // On the surface, as the brush would be.
                 const Ray down{{centre.x, 1000.0, centre.z}, {0.0, -1.0, 0.0}};
                 auto& sculptor = terrain.chiselUpdate().sculptor();
-                const auto hit = raycastChunks(*terrain.chunkList(), down, sculptor.transforms());
+                const auto hit = raycastChunks(terrain.chunkList(), down, sculptor.transforms());
                 ASSERT_TRUE(hit.has_value());
-                sculptor.applyChisel(hit->point, settings, farCamera, terrain.chunkList().get(),
+                sculptor.applyChisel(hit->point, settings, farCamera, &terrain.chunkList(),
                                      terrain.chisel().get());
             }
         };
@@ -222,7 +222,7 @@ TEST_F(GeometrySceneRenderTest, TerrainAtItsLevelsLooksAsInFull) {
     stores.settings.setGeometryGridSize(1);
     settle();
     TerrainGroup& terrain = *scene->terrain();
-    ASSERT_EQ(terrain.chunkList()->size(), 16u);
+    ASSERT_EQ(terrain.chunkList().size(), 16u);
     for (const bool sculpted : {false, true}) {
         SCOPED_TRACE(sculpted ? "sculpted" : "flat");
         if (sculpted) {
@@ -230,20 +230,20 @@ TEST_F(GeometrySceneRenderTest, TerrainAtItsLevelsLooksAsInFull) {
         }
         host.frame();  // a frame makes the levels current before it draws
         std::vector<std::shared_ptr<const DetailLevels>> levels;
-        for (const auto& chunk : *terrain.chunkList()) {
+        for (const auto& chunk : terrain.chunkList()) {
             ASSERT_TRUE(chunk->detailLevels && chunk->detailLevels->fits(*chunk->geometry));
             levels.push_back(chunk->detailLevels);
         }
         const QImage atLevels = draw();
         const std::size_t trianglesAtLevels = renderer->stats().triangles;
-        for (const auto& chunk : *terrain.chunkList()) {
+        for (const auto& chunk : terrain.chunkList()) {
             chunk->detailLevels.reset();
         }
         const QImage full = draw();
         EXPECT_LT(trianglesAtLevels * 2, renderer->stats().triangles);
         EXPECT_LE(meanAbsoluteDifference(atLevels, full), kTolerance);
         for (std::size_t i = 0; i < levels.size(); ++i) {
-            (*terrain.chunkList())[i]->detailLevels = levels[i];
+            terrain.chunkList()[i]->detailLevels = levels[i];
         }
     }
 }

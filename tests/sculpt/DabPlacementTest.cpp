@@ -166,14 +166,12 @@ class DabPlacement : public ::testing::TestWithParam<DabCase> {
         frame.controlsEnabled = &controlsEnabled;
         frame.sculpt = settings();
         frame.mainButtonHeld = true;
+        frame.seconds = 0.05;
         ChiselUpdate update;
-        // A press, a small move that lays the first step, then the pointer held still; a little
-        // towards the camera and −X, so that it meets the terrain near its +X and −Z edges.
-        const glm::vec2 pointer = glm::vec2(c.offset.by * 0.003) + glm::vec2(-0.01f, -0.02f);
-        frame.pointer = pointer;
-        update.update(frame);
-        for (std::size_t i = 0; i < std::size(kTremor); ++i) {
-            frame.pointer = pointer + glm::vec2(0.001f, 0.0f);
+        // A press that lays the first step, then the pointer held still, a little towards the
+        // camera and −X, so that it meets the terrain near its +X and −Z edges.
+        frame.pointer = glm::vec2(c.offset.by * 0.003) + glm::vec2(-0.01f, -0.02f);
+        for (std::size_t i = 0; i <= std::size(kTremor); ++i) {
             update.update(frame);
         }
     }

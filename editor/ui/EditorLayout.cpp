@@ -32,6 +32,17 @@ EditorLayout::EditorLayout(Stores& stores, QWidget* viewport, QWidget* parent) :
 
 EditorLayout::~EditorLayout() = default;
 
+QWidget* EditorLayout::returnKeyboard(QWidget* from) {
+    for (QWidget* w = from->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* layout = qobject_cast<EditorLayout*>(w)) {
+            layout->setFocus(Qt::OtherFocusReason);
+            return layout;
+        }
+    }
+    from->clearFocus();
+    return from->window();
+}
+
 QWidget* EditorLayout::setViewport(QWidget* viewport) {
     QWidget* previous = viewport_;
     if (previous == viewport) {

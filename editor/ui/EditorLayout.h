@@ -27,6 +27,11 @@ class EditorLayout : public QWidget {
     Toolbar* toolbar() const { return toolbar_; }
     SidePanel* sidePanel() const { return sidePanel_; }
     QWidget* viewport() const { return viewport_; }
+    // Gives the keyboard back to the layout that holds `from` (a list after a choice, a control
+    // whose dialog closed), so that every hotkey works at once, and returns the layout. Outside
+    // a layout `from` only lets the focus go, and its window is returned.
+    static QWidget* returnKeyboard(QWidget* from);
+
     // Puts `viewport` in the viewport slot and returns the previous one (no longer a child of
     // the layout; the caller owns it).
     QWidget* setViewport(QWidget* viewport);

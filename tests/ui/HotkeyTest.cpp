@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "editor/input/HotkeyBinding.h"
+#include "editor/ui/FileChooserInput.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/Panels.h"
 #include "editor/ui/PropertyPanels.h"
@@ -73,17 +74,11 @@ QWidget* chiselSizeSlider(QWidget* p) {
 QWidget* xAxisCheckbox(QWidget* p) {
     return qobject_cast<GeometryPanel*>(p)->axisBox(0)->checkBox();
 }
-QWidget* effectList(QWidget* p) {
-    return qobject_cast<GeometryPanel*>(p)->effectSelect()->comboBox();
-}
 QWidget* importChooser(QWidget* p) {
     return qobject_cast<ImportExportPanel*>(p)->importChooser()->button();
 }
 QWidget* exportButton(QWidget* p) {
     return qobject_cast<ImportExportPanel*>(p)->exportButton()->button();
-}
-QWidget* languageList(QWidget* p) {
-    return qobject_cast<SettingsPanel*>(p)->languageSelect()->comboBox();
 }
 QWidget* flatShadingCheckbox(QWidget* p) {
     return qobject_cast<ScenePanel*>(p)->flatShadingBox()->checkBox();
@@ -110,7 +105,8 @@ class FocusedControls : public EditorFixture,
                         public ::testing::WithParamInterface<std::tuple<FocusCase, ElsewhereCase>> {
 };
 
-// While a form control has the focus, keys are the control's; a press on a toolbar button, in
+// While a form control has the focus, keys are the control's (a closed list keeps none, see
+// ListInputTest); a press on a toolbar button, in
 // the viewport or on the panel's background takes the focus and every hotkey works again.
 TEST_P(FocusedControls, BlockHotkeysUntilAPressElsewhere) {
     const auto& [c, elsewhere] = GetParam();
@@ -148,10 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
     Controls, FocusedControls,
     ::testing::Combine(::testing::Values(FocusCase{"slider", "geometry", chiselSizeSlider},
                                          FocusCase{"checkbox", "geometry", xAxisCheckbox},
-                                         FocusCase{"dropDown", "geometry", effectList},
                                          FocusCase{"fileChooser", "importExport", importChooser},
                                          FocusCase{"exportButton", "importExport", exportButton},
-                                         FocusCase{"languageList", "settings", languageList},
                                          FocusCase{"sceneCheckbox", "scene", flatShadingCheckbox}),
                        ::testing::Values(ElsewhereCase{"toolbarButton", toolbarButtonOfThePanel},
                                          ElsewhereCase{"viewport", viewportArea},

@@ -12,15 +12,16 @@ std::filesystem::path pathOf(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-bool absolutePath(std::string_view value) {
-    return pathOf(value).is_absolute();
+// None yet, or an absolute folder.
+bool usableFolder(std::string_view value) {
+    return value.empty() || pathOf(value).is_absolute();
 }
 
 const stored::Field<FolderState> folderFields[] = {
-    {"project", &FolderState::project, nullptr, absolutePath},
-    {"gltfExport", &FolderState::gltfExport, nullptr, absolutePath},
-    {"gltfImport", &FolderState::gltfImport, nullptr, absolutePath},
-    {"heightmap", &FolderState::heightmap, nullptr, absolutePath},
+    {"project", &FolderState::project, nullptr, usableFolder},
+    {"gltfExport", &FolderState::gltfExport, nullptr, usableFolder},
+    {"gltfImport", &FolderState::gltfImport, nullptr, usableFolder},
+    {"heightmap", &FolderState::heightmap, nullptr, usableFolder},
 };
 
 std::string FolderState::*memberOf(FileKind kind) {

@@ -72,9 +72,10 @@ TEST_F(UserStores, TheChiselKeepsItsSizeThroughATerrainSizeChangeUnlessItNoLonge
 
         stores->settings.setGeometrySize(c.to);
         EXPECT_EQ(stores->sculpting.state().chiselSize, c.after);
-        EXPECT_EQ(recorder->writes, c.after == c.chiselSize
-                                        ? std::vector<std::string>{"settings"}
-                                        : std::vector<std::string>{"sculpting", "settings"});
+        const std::vector<std::string> written =
+            c.after == c.chiselSize ? std::vector<std::string>{"settings"}
+                                    : std::vector<std::string>{"sculpting", "settings"};
+        EXPECT_EQ(recorder->writes, written);
         start();
         EXPECT_EQ(stores->sculpting.state().chiselSize, c.after);
     }

@@ -98,7 +98,11 @@ void ChiselUpdate::placeDabs(const ChiselFrame& frame, const glm::dvec3& hit, bo
             owedBuildUp_ = 0.0;
             return;
         }
-        owedBuildUp_ += kBuildUpPace * std::min(frame.seconds, restSeconds_ - kRestBeforeBuildUp);
+        // A frame long in coming (the system was busy) owes no more than a second of steps.
+        owedBuildUp_ =
+            std::min(owedBuildUp_ +
+                         kBuildUpPace * std::min(frame.seconds, restSeconds_ - kRestBeforeBuildUp),
+                     kBuildUpPace);
         const double steps = std::floor(owedBuildUp_);
         owedBuildUp_ -= steps;
         if (steps > 0.0) {

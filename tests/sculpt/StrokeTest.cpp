@@ -240,6 +240,28 @@ TEST_F(StrokeFrames, ARestingPointerBuildsUpByTimeNotByFrames) {
     EXPECT_NEAR(volumeAfterASecond(1.0 / 30), smooth, 1.5 * step);
 }
 
+// A frame an hour in coming (the system was busy) owes a second of steps, not an hour of them.
+TEST_F(StrokeFrames, ALateFrameOwesASecondOfBuildUpAtMost) {
+    auto volumeAfterAFrameOf = [&](double seconds) {
+        SetUp();
+        frame.sculpt.chiselStrength = 0.1;  // far from the height where steps no longer tell
+        frame.pointer = {0.1f, -0.3f};
+        frame.mainButtonHeld = true;
+        frame.seconds = 0.1;
+        for (int i = 0; i < 3; ++i) {
+            update.update(frame);  // the first step, then at rest
+        }
+        frame.seconds = seconds;
+        update.update(frame);
+        double volume = 0;
+        for (const Vertex& v : surface()) {
+            volume += v.height;
+        }
+        return volume;
+    };
+    EXPECT_EQ(volumeAfterAFrameOf(3600), volumeAfterAFrameOf(1.5));
+}
+
 // A sweep across the terrain in one frame, its steps spread over frames of a tight budget:
 // they run on after the release, the stroke ends with the last of them, and the surface ends as
 // with no budget.

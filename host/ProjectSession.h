@@ -16,7 +16,9 @@
 
 namespace ridgemere {
 
+class FolderStore;
 class SettingsStore;
+struct Stores;
 class TerrainDocument;
 struct DocumentChange;
 
@@ -30,8 +32,9 @@ class ProjectSession : public QObject {
   public:
     // Asks the user; replaceable so that tests need no modal dialogs.
     struct Dialogs {
-        // A file to save to (forSaving) or to open; empty when cancelled.
-        std::function<QString(bool forSaving)> chooseFile;
+        // A file to save to (forSaving) or to open, starting in `folder` (none: the platform's
+        // choice); empty when cancelled.
+        std::function<QString(bool forSaving, const QString& folder)> chooseFile;
         // Save, Discard or Cancel before unsaved work goes.
         std::function<QMessageBox::StandardButton()> askUnsaved;
         // Restore (true) or Discard (false) the recovery file found at start.
@@ -40,8 +43,9 @@ class ProjectSession : public QObject {
 
     static constexpr int kRecoveryIntervalMs = 60'000;
 
-    // recoveryFile may be empty (no recovery). The document must outlive the session.
-    ProjectSession(QWidget& window, SettingsStore& settings, TerrainDocument& document,
+    // recoveryFile may be empty (no recovery). The stores and the document must outlive the
+    // session.
+    ProjectSession(QWidget& window, Stores& stores, TerrainDocument& document,
                    std::filesystem::path recoveryFile, QObject* parent = nullptr);
     ~ProjectSession() override;
 
@@ -62,7 +66,11 @@ class ProjectSession : public QObject {
     bool busy() const { return saving_ || opening_; }
     bool writingRecovery() const { return recoveryWriting_; }
     const QString& file() const { return file_; }
+    // "NAME - Ridgemere", NAME followed by "*" while there are unsaved changes; NAME is the
+    // untitled name while no file is open, and the title is "Ridgemere" until the first change.
     QString title() const;
+    // The question before restoring the recovery file: which project's work, as of when.
+    QString recoveryQuestion() const;
 
     // Writes the recovery file now if there are unsaved changes it lacks (the timer's work).
     void writeRecovery();
@@ -86,11 +94,14 @@ class ProjectSession : public QObject {
     void whenUnsavedWorkIsSettled(std::function<void()> proceed);
     void removeRecovery();
     void updateTitle();
+    // Asks for a project file in the folder last used for projects, and remembers its folder.
+    QString chooseFile(bool forSaving);
     QString text(std::string_view key) const;
     QString problemText(const ProjectError& error) const;
 
     QWidget& window_;
     SettingsStore& settings_;
+    FolderStore& folders_;
     TerrainDocument& document_;
     std::filesystem::path recoveryFile_;
     Dialogs dialogs_;
@@ -102,6 +113,7 @@ class ProjectSession : public QObject {
     bool opening_ = false;
     bool recoveryWriting_ = false;
     QTimer recoveryTimer_;
+    Subscription languageSubscription_;
     Subscription documentSubscription_;
     JobRunner jobs_;  // last: its deliveries use the members above
 };

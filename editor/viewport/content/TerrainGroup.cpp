@@ -94,7 +94,7 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     // this frame, so the brush asks for another to reach it.
     removeUpdate_ = content.onFrame(
         [this](RenderContext& render, double) {
-            updateChisel();
+            updateChisel(render);
             // During a stroke as well: the chunks a step wrote are drawn from fitting levels
             // near the eye, and from their outdated ones elsewhere until the rest are built.
             levelRefresh_.refreshForFrame(*chunksRef_, render.camera()->worldPosition());
@@ -158,13 +158,14 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
     });
 }
 
-void TerrainGroup::updateChisel() {
+void TerrainGroup::updateChisel(RenderContext& render) {
     ChiselFrame frame;
     frame.ctrlToApply = stores_.settings.state().ctrlToApply;
     frame.ctrlHeld = ctrlKey_.value;
     frame.mainButtonHeld = mainButton_.value;
     frame.pointer = pointer_;
-    frame.chunks = chunksRef_.get();
+    // Without chunks the update runs in move mode.
+    frame.chunks = active_ ? chunksRef_.get() : nullptr;
     frame.brush = chisel_.get();
     frame.sculpt = sculptSettings(stores_.sculpting.state(), stores_.brush.state());
     bool controlsEnabled = false;
@@ -178,6 +179,11 @@ void TerrainGroup::updateChisel() {
     lastOutcome_ = update_.update(frame);
     editing_.afterChiselUpdate(frame.mainButtonHeld);
     if (rig_ != nullptr) {
+        if (controlsEnabled && !rig_->controls().enabled()) {
+            // The controls ran before this update, so a glide held while they were off
+            // resumes only in the next frame.
+            render.requestFrame();
+        }
         rig_->controls().setEnabled(controlsEnabled);
     }
 }

@@ -259,7 +259,7 @@ std::string ResourceAccess::expandFilePath(const std::string& path, void* self) 
         access->approved_.insert(real);
         return real;
     } catch (const ImportError& e) {
-        access->refuse(e.what());
+        access->refuse(e);
         return {};
     }
 }

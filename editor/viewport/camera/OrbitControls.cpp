@@ -119,11 +119,15 @@ bool OrbitControls::place(bool glide) {
         scale_ = 1.0;
     }
 
-    // Measured before rounding to single precision: far from the origin a small scene's steps
-    // fall below its resolution, and rest reported there would strand the rest of the glide.
-    const glm::dvec3 moved = position - glm::dvec3(oldPosition);
+    // Far from the origin a small scene's steps fall below the single-precision position, so the
+    // glide asks for frames while what is still to come would move the camera. Once that has
+    // faded, a pose that rounds to where it was is at rest: the exact orbit, held to 45°, may lie
+    // between two positions that single precision can hold, and would otherwise never settle.
+    const glm::dvec3 moved = glm::dvec3(cam.position) - glm::dvec3(oldPosition);
     const double still = kStillFraction * radius;
-    return glm::dot(moved, moved) > still * still ||
+    const double toCome =
+        kDampingFactor * (std::abs(deltaTheta_) * radius + glm::length(pendingPan_));
+    return glm::dot(moved, moved) > still * still || toCome > still ||
            8.0 * (1.0 - std::abs(glm::dot(oldOrientation, cam.quaternion))) > kStillTurnSquared;
 }
 

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -86,11 +88,17 @@ class ViewReset : public ::testing::TestWithParam<ResetCase> {
     Qt::KeyboardModifiers modifiers() const {
         return ctrlHeld ? Qt::ControlModifier : Qt::NoModifier;
     }
+    // Each key event lives as long as the test: the hotkeys tell a press travelling up to the
+    // parents from the next press by its address.
+    void sendKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                 const QString& text = {}) {
+        keys.push_back(std::make_unique<QKeyEvent>(type, key, modifiers, text));
+        QApplication::sendEvent(&window, keys.back().get());
+        host->frame();
+    }
     void ctrl(bool down) {
         ctrlHeld = down;
-        QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Control, modifiers());
-        QApplication::sendEvent(&window, &e);
-        host->frame();
+        sendKey(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Control, modifiers());
     }
     // Ctrl held exactly when it gives move mode.
     void moveMode(bool on) { ctrl(on != ctrlToApply()); }
@@ -117,11 +125,7 @@ class ViewReset : public ::testing::TestWithParam<ResetCase> {
         QApplication::sendEvent(&window, &e);
         host->frame();
     }
-    void pressR() {
-        QKeyEvent e(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
-        QApplication::sendEvent(&window, &e);
-        host->frame();
-    }
+    void pressR() { sendKey(QEvent::KeyPress, Qt::Key_R, modifiers(), QStringLiteral("r")); }
 
     // The camera's numbers are all finite and the terrain's centre is in front of it, inside
     // the picture.
@@ -150,6 +154,7 @@ class ViewReset : public ::testing::TestWithParam<ResetCase> {
     std::unique_ptr<testing::SlotHarness> host;
     std::unique_ptr<GeometryScene> scene;
     bool ctrlHeld = false;
+    std::vector<std::unique_ptr<QKeyEvent>> keys;
 };
 
 TEST_P(ViewReset, GivesTheSpecifiedViewWhateverFollowsAndTheViewStaysTheUsers) {

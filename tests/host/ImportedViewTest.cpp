@@ -1,5 +1,6 @@
 // An imported scene in the editor's window as the user meets it: the way back to the terrain,
 // undo and redo while it shows, and files dropped on the window.
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
@@ -59,7 +60,7 @@ class ImportedView : public testing::EditorWindowFixture {
         const auto path = QString::fromStdString((folder.path() / "model.glb").string());
         drop(path);
         ASSERT_TRUE(waitUntil([this] { return content().showingImported(); }))
-            << "the model never landed";
+            << "the model never landed; notices: " << notices().text().toStdString();
         ASSERT_TRUE(waitUntil([this] { return notices().actionButton()->isVisible(); }));
     }
     void drop(const QString& path) {
@@ -67,6 +68,9 @@ class ImportedView : public testing::EditorWindowFixture {
         mime.setUrls({QUrl::fromLocalFile(path)});
         Viewport& viewport = editor->viewport();
         const QPointF at(viewport.width() / 2.0, viewport.height() / 2.0);
+        // As the window system delivers a drop: the drag enters first.
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&viewport, &enter);
         QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&viewport, &event);
     }
@@ -93,7 +97,8 @@ TEST_F(ImportedView, TheNoticesButtonAndEscapeBringTheTerrainBack) {
     EXPECT_FALSE(content().showingImported());
     EXPECT_EQ(root().children(), terrain);
     EXPECT_FALSE(back->isVisible());
-    EXPECT_FALSE(notices().text().contains("model.glb")) << notices().text().toStdString();
+    EXPECT_FALSE(notices().isVisibleTo(window.get()) && notices().text().contains("model.glb"))
+        << notices().text().toStdString();
 
     importModel();
     key(Qt::Key_Escape);

@@ -31,7 +31,7 @@ class ImportedView : public testing::EditorWindowFixture {
         }
         test::writeBytes(folder.path() / "model.glb", test::gridGlb(4));
         ProjectSession::Dialogs dialogs;
-        dialogs.chooseFile = [this](bool) { return chosen; };
+        dialogs.chooseFile = [this](bool, const QString&) { return chosen; };
         dialogs.askUnsaved = [this] {
             ++questions;
             return QMessageBox::Discard;

@@ -93,12 +93,14 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     // Pointer moves ask for frames over the surface; one the throttle holds back lands after
     // this frame, so the brush asks for another to reach it.
     removeUpdate_ = content.onFrame(
-        [this](RenderContext& render, double) {
-            updateChisel(render);
+        [this](RenderContext& render, double seconds) {
+            updateChisel(render, seconds);
             // During a stroke as well: the chunks a step wrote are drawn from fitting levels
             // near the eye, and from their outdated ones elsewhere until the rest are built.
             levelRefresh_.refreshForFrame(*chunksRef_, render.camera()->worldPosition());
-            if (tracker_.pointerHeld()) {
+            // So does a stroke whose path is not yet sculpted all along, or whose pointer is
+            // held still.
+            if (tracker_.pointerHeld() || update_.wantsFrame()) {
                 render.requestFrame();
             }
         },
@@ -158,14 +160,16 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
     });
 }
 
-void TerrainGroup::updateChisel(RenderContext& render) {
+void TerrainGroup::updateChisel(RenderContext& render, double seconds) {
     ChiselFrame frame;
+    frame.seconds = seconds;
     frame.ctrlToApply = stores_.settings.state().ctrlToApply;
-    frame.ctrlHeld = ctrlKey_.value;
+    // Out of view the chisel is in move mode whatever Ctrl says: it neither shows nor starts a
+    // stroke, and the controls are the user's. Steps that a stroke begun in view still owes run.
+    frame.ctrlHeld = active_ ? ctrlKey_.value : !frame.ctrlToApply;
     frame.mainButtonHeld = mainButton_.value;
     frame.pointer = pointer_;
-    // Without chunks the update runs in move mode.
-    frame.chunks = active_ ? chunksRef_.get() : nullptr;
+    frame.chunks = chunksRef_.get();
     frame.brush = chisel_.get();
     frame.sculpt = sculptSettings(stores_.sculpting.state(), stores_.brush.state());
     bool controlsEnabled = false;
@@ -174,10 +178,15 @@ void TerrainGroup::updateChisel(RenderContext& render) {
         controlsEnabled = rig_->controls().enabled();
         frame.controlsEnabled = &controlsEnabled;
     }
-    // Stroke boundaries for the undo history: a stroke runs from press to release.
+    // Stroke boundaries for the undo history: a stroke runs from press to release, and on
+    // while the steps its path owes still run; a new press has them run at once.
+    if (frame.mainButtonHeld && update_.finishing()) {
+        update_.finishStroke(frame);
+        editing_.afterChiselUpdate(false);
+    }
     editing_.beforeChiselUpdate(frame.mainButtonHeld);
     lastOutcome_ = update_.update(frame);
-    editing_.afterChiselUpdate(frame.mainButtonHeld);
+    editing_.afterChiselUpdate(frame.mainButtonHeld || update_.inStroke());
     if (rig_ != nullptr) {
         if (controlsEnabled && !rig_->controls().enabled()) {
             // The controls ran before this update, so a glide held while they were off

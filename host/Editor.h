@@ -46,6 +46,9 @@ class Editor : public QObject {
   private:
     void connectExport();
     void connectImport();
+    // The way back from an imported scene: a button beside its standing notice, and Escape.
+    void connectImportedView();
+    void offerWayBack();
     // Starts importing the file and offers to cancel it from its progress notice.
     void startImport(const QString& path);
     void connectHeightmaps();
@@ -66,6 +69,8 @@ class Editor : public QObject {
     std::unique_ptr<GeometryScene> content_;
     std::map<std::string, QString> progressTexts_;  // task key → the text its line shows
     std::unique_ptr<ProjectSession> project_;
+    QString shownImport_;  // the imported file in view, for its standing notice
+    Subscription languageSubscription_;
 };
 
 }  // namespace ridgemere

@@ -173,9 +173,17 @@ void GeometryScene::mountMembers() {
     ContentContext& context = *context_;
     TerrainChunks::Callbacks callbacks;
     callbacks.progress = [this](const TerrainBuildProgress& progress) {
+        if (showingImported_ && terrain_) {
+            // A build under way puts its chunks into the root as they come.
+            for (const auto& chunk : *terrain_->chunkList()) {
+                chunk->removeFromParent();
+            }
+        }
         requestFrame();
         emit terrainBuildProgress(progress.fraction(), QString::fromStdString(progress.text()));
     };
+    // A new terrain is one the user wants to see.
+    callbacks.released = [this] { showTerrain(); };
     // The material step after every build.
     callbacks.built = [this] {
         materials_->rebuild();
@@ -188,10 +196,63 @@ void GeometryScene::mountMembers() {
 
     camera_ = std::make_unique<SceneCamera>(stores_.settings, context);
     terrain_->setCameraRig(&camera_->rig());
+    terrain_->setActive(!showingImported_);
 
     root_->add(lights_);
     lighting_ = std::make_unique<SceneLighting>(stores_.settings, stores_.scene, lights_);
     emit mountedChanged();
+}
+
+void GeometryScene::clearRoot() {
+    if (const auto& scene = stores_.sceneGraph.state().scene) {
+        while (!scene->children().empty()) {
+            scene->remove(scene->children().front().get());
+        }
+    }
+}
+
+void GeometryScene::showImported(std::shared_ptr<Object3D> imported) {
+    clearRoot();
+    if (imported) {
+        if (const auto& scene = stores_.sceneGraph.state().scene) {
+            scene->add(std::move(imported));
+        }
+    }
+    requestFrame();
+    if (showingImported_) {
+        return;
+    }
+    showingImported_ = true;
+    if (terrain_) {
+        terrain_->setActive(false);
+    }
+    emit showingImportedChanged(true);
+}
+
+void GeometryScene::showTerrain() {
+    if (!showingImported_) {
+        return;
+    }
+    showingImported_ = false;
+    clearRoot();
+    // As at mount: the content, then the chunks.
+    const auto& scene = stores_.sceneGraph.state().scene;
+    if (scene && context_ != nullptr) {
+        scene->add(root_);
+    }
+    if (terrain_) {
+        if (scene) {
+            for (const auto& chunk : *terrain_->chunkList()) {
+                scene->add(chunk);
+            }
+        }
+        terrain_->setActive(true);
+    }
+    if (camera_) {
+        camera_->rig().unframe();
+    }
+    requestFrame();
+    emit showingImportedChanged(false);
 }
 
 }  // namespace ridgemere

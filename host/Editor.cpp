@@ -26,6 +26,7 @@
 #include "host/MainWindow.h"
 #include "host/NoticeOverlay.h"
 #include "host/ProjectSession.h"
+#include "host/QtTranslations.h"
 #include "host/files/ChosenFiles.h"
 #include "host/files/QtSaveDialog.h"
 
@@ -62,6 +63,7 @@ const char* importNoticeKey(ImportStatus status) {
 Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     : storage_(std::move(storage)),
       stores_(std::make_unique<Stores>(storage_.get())),
+      qtTranslations_(std::make_unique<QtTranslations>(stores_->settings)),
       files_(std::make_unique<ChosenFiles>(std::make_unique<QtSaveDialog>(&window))),
       exporter_(std::make_unique<Exporter>(stores_->chunks, *files_, *files_)) {
     viewport_ = new Viewport(stores_->sceneGraph.state().scene);

@@ -193,32 +193,6 @@ State mergeStored(const Json& stored, std::span<const Field<State>> fields,
     return state;
 }
 
-// Nesting depth of a JSON text, counted without parsing it.
-int nestingDepth(std::string_view text) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 enum class LoadOutcome {
     Unavailable,  // work in memory only
     Invalid,      // keep the defaults, write nothing
@@ -256,7 +230,7 @@ Loaded loadRecord(KeyValueStorage* storage, std::string_view persistName) {
     if (text->size() > maxRecordBytes) {
         return invalid("larger than " + std::to_string(maxRecordBytes) + " bytes");
     }
-    if (nestingDepth(*text) > maxRecordDepth) {
+    if (scanJsonShape(*text).depth > maxRecordDepth) {
         return invalid("nested deeper than " + std::to_string(maxRecordDepth) + " levels");
     }
     Json record;

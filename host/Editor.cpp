@@ -29,6 +29,7 @@
 #include "host/MainWindow.h"
 #include "host/NoticeOverlay.h"
 #include "host/ProjectSession.h"
+#include "host/QtTranslations.h"
 #include "host/files/ChosenFiles.h"
 #include "host/files/QtSaveDialog.h"
 
@@ -69,6 +70,7 @@ bool isProjectFile(const QString& path) {
 Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     : storage_(std::move(storage)),
       stores_(std::make_unique<Stores>(storage_.get())),
+      qtTranslations_(std::make_unique<QtTranslations>(stores_->settings)),
       files_(std::make_unique<ChosenFiles>(std::make_unique<FolderKeepingSaveDialog>(
           std::make_unique<QtSaveDialog>(&window), stores_->folders, FileKind::GltfExport))),
       exporter_(std::make_unique<Exporter>(stores_->chunks, *files_, *files_)) {

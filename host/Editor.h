@@ -20,6 +20,7 @@ class GeometryScene;
 class HeightmapTransfer;
 class MainWindow;
 class ProjectSession;
+class QtTranslations;
 class Viewport;
 
 // Everything the user works with, put together in the main window: the stores (restored from
@@ -59,6 +60,7 @@ class Editor : public QObject {
 
     std::unique_ptr<KeyValueStorage> storage_;
     std::unique_ptr<Stores> stores_;
+    std::unique_ptr<QtTranslations> qtTranslations_;
     std::unique_ptr<ChosenFiles> files_;
     std::unique_ptr<Exporter> exporter_;
     std::unique_ptr<Importer> importer_;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/base/JsonText.h"
 #include "editor/io/import/ImportError.h"
 #include "editor/io/import/ResourceAccess.h"
 
@@ -15,41 +16,18 @@ namespace {
 
 using nlohmann::json;
 
-// Bounds the JSON before it is parsed: its nesting, which parsers walk recursively, and the
-// number of its values, which each cost a parser far more memory than their text.
+// Bounds the JSON before it is parsed: its nesting and the number of its values.
 void checkShape(std::span<const std::uint8_t> text, int maxDepth, std::uint64_t maxValues) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    std::uint64_t values = 1;  // separators and openings each start one more value
-    for (const std::uint8_t c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            ++values;
-            if (++depth > maxDepth) {
-                throw ImportError(
-                    {ImportReason::TooLarge, {}},
-                    "the JSON is nested deeper than " + std::to_string(maxDepth) + " levels");
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        } else if (c == ',' || c == ':') {
-            ++values;
-        }
-    }
-    if (values > maxValues) {
+    const JsonShape shape =
+        scanJsonShape({reinterpret_cast<const char*>(text.data()), text.size()});
+    if (shape.depth > maxDepth) {
         throw ImportError({ImportReason::TooLarge, {}},
-                          "the JSON has about " + std::to_string(values) + " values; at most " +
-                              std::to_string(maxValues) + " can be imported");
+                          "the JSON is nested deeper than " + std::to_string(maxDepth) + " levels");
+    }
+    if (shape.values > maxValues) {
+        throw ImportError({ImportReason::TooLarge, {}},
+                          "the JSON has about " + std::to_string(shape.values) +
+                              " values; at most " + std::to_string(maxValues) + " can be imported");
     }
 }
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "editor/terrain/TerrainLayout.h"
 
 namespace ridgemere {
@@ -218,6 +220,50 @@ double cellError(const std::vector<double>& heights, int cells, int r0, int r1, 
     return worst;
 }
 
+// How far a drawn normal may stray from the surface's (as the length of their difference, about
+// the angle in radians) before the level counts as missing it: about 2 % of a sunlit pixel's
+// brightness.
+constexpr double kNormalTolerance = 1.0 / 32.0;
+
+// What a level misses of the shading in one cell, as a length in the mesh's units: the shader
+// interpolates the normals of the cell's corners over every vertex it spans, which shows as a
+// patch of wrong light however small the heights' error (a terrace's cliff normals spread over
+// a flat top, a flat chunk lit by its border's slope). A patch no larger than a pixel is not
+// seen, so a cell whose normals stray by the tolerance or more counts as wrong by its size,
+// and by a share of it below that. Split as cellError splits the cell; `normals` row after row.
+double cellShadingError(const std::vector<glm::dvec3>& normals, std::span<const float> positions,
+                        int cells, int r0, int r1, int q0, int q1) {
+    const std::size_t m = static_cast<std::size_t>(cells) + 1;
+    auto at = [&](int r, int q) { return static_cast<std::size_t>(r) * m + q; };
+    const glm::dvec3 n00 = normals[at(r0, q0)];
+    const glm::dvec3 n01 = normals[at(r0, q1)];
+    const glm::dvec3 n10 = normals[at(r1, q0)];
+    const glm::dvec3 n11 = normals[at(r1, q1)];
+    const int rows = r1 - r0;
+    const int columns = q1 - q0;
+    double worst = 0.0;
+    for (int r = r0; r <= r1; ++r) {
+        const double v = double(r - r0) / rows;
+        const int diagonal = q0 + columns * (r1 - r) / rows;
+        for (int q = q0; q <= q1; ++q) {
+            const double u = double(q - q0) / columns;
+            const glm::dvec3 drawn = q <= diagonal
+                                         ? n00 + v * (n10 - n00) + u * (n01 - n00)
+                                         : n01 + v * (n11 - n01) - (1.0 - u) * (n11 - n10);
+            const double length = glm::length(drawn);
+            if (length > 0.0) {
+                worst = std::max(worst, glm::length(drawn / length - normals[at(r, q)]));
+            }
+        }
+    }
+    auto coordinate = [&](int r, int q, int axis) {
+        return static_cast<double>(positions[3 * at(r, q) + axis]);
+    };
+    const double span = std::max(std::abs(coordinate(r0, q1, 0) - coordinate(r0, q0, 0)),
+                                 std::abs(coordinate(r1, q0, 1) - coordinate(r0, q0, 1)));
+    return span * std::min(1.0, worst / kNormalTolerance);
+}
+
 }  // namespace
 
 std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells) {
@@ -238,13 +284,25 @@ std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const
     });
 }
 
-std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions) {
+std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions,
+                                    std::span<const float> normals) {
     const std::size_t levelCount = chunkLevelIndices(cells)->levels.size();
     requireGrid(cells, positions);
+    if (!normals.empty() && normals.size() != positions.size()) {
+        throw std::invalid_argument("a grid of " + std::to_string(positions.size() / 3) +
+                                    " vertices has as many normals, not " +
+                                    std::to_string(normals.size() / 3));
+    }
     // Read once for every level, and close together.
     std::vector<double> heights(positions.size() / 3);
     for (std::size_t v = 0; v < heights.size(); ++v) {
         heights[v] = static_cast<double>(positions[3 * v + 2]);
+    }
+    std::vector<glm::dvec3> unitNormals(normals.size() / 3);
+    for (std::size_t v = 0; v < unitNormals.size(); ++v) {
+        const glm::dvec3 n(normals[3 * v], normals[3 * v + 1], normals[3 * v + 2]);
+        const double length = glm::length(n);
+        unitNormals[v] = length > 0.0 ? n / length : n;
     }
     std::vector<float> errors;
     errors.reserve(levelCount);
@@ -255,6 +313,11 @@ std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions)
             for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
                 worst = std::max(worst, cellError(heights, cells, lines[i], lines[i + 1], lines[j],
                                                   lines[j + 1]));
+                if (!unitNormals.empty()) {
+                    worst =
+                        std::max(worst, cellShadingError(unitNormals, positions, cells, lines[i],
+                                                         lines[i + 1], lines[j], lines[j + 1]));
+                }
             }
         }
         // Rounded up, so that the float never understates the error.
@@ -283,7 +346,11 @@ std::shared_ptr<const DetailLevels> buildChunkLevels(
     levels->indices = chunkLevelIndices(cells, positions->data);
     levels->outdated = chunkLevelIndicesFilledEverywhere(cells);
     levels->vertexCount = positions->count();
-    levels->errors = chunkLevelErrors(cells, positions->data);
+    const Attribute* normals = snapshot->attribute("normal");
+    levels->errors = chunkLevelErrors(cells, positions->data,
+                                      normals != nullptr && normals->itemSize == 3
+                                          ? std::span<const float>(normals->data)
+                                          : std::span<const float>());
     levels->source = snapshot;
     levels->positionVersion = positions->version;
     levels->flat = true;

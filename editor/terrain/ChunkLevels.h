@@ -31,11 +31,15 @@ std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const
 // since any of its borders may have bent meanwhile. Shared per cell count, as the first.
 std::shared_ptr<const LevelIndices> chunkLevelIndicesFilledEverywhere(int cells);
 
-// Per level of chunkLevelIndices(cells): the largest height difference (local z) between a grid
-// vertex and the level's surface at that vertex's place in the grid. Throws
+// Per level of chunkLevelIndices(cells): how far the level strays from the surface, in the
+// grid's units. At least the largest height difference (local z) between a grid vertex and the
+// level's surface at that vertex's place in the grid; with `normals` (3 floats a vertex), also
+// the size of any cell whose interpolated normals stray visibly from the vertices' own, since
+// that shows as wrong light until the cell is no larger than a pixel. Throws
 // std::invalid_argument for a cell count chunkLevelIndices refuses or when `positions` does not
-// hold (cells + 1)² vertices of 3 floats.
-std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions);
+// hold (cells + 1)² vertices of 3 floats, or `normals` is neither empty nor as long.
+std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions,
+                                    std::span<const float> normals = {});
 
 // The levels of a chunk's geometry as it is now (any thread; `snapshot` must not be written
 // meanwhile). Throws std::invalid_argument for a geometry that is no square grid.

@@ -136,6 +136,65 @@ TEST(ChunkLevels, ErrorIsWhatALevelMissesOfTheSurface) {
     EXPECT_THROW(chunkLevelErrors(127, g->attribute("position")->data), std::invalid_argument);
 }
 
+// Light follows the normals, which a level interpolates from the corners of its cells: where
+// they stray from the vertices' own the level shows a patch of wrong light, whatever its
+// heights. Such a level counts as wrong by its cells' size, so that it is drawn only where they
+// are no larger than a pixel.
+TEST(ChunkLevels, ErrorCountsTheLightALevelSpreads) {
+    struct Case {
+        const char* what;
+        std::function<void(Geometry&)> shape;
+        std::function<float(std::size_t level)> expected;
+    };
+    auto normalAt = [](Geometry& g, int r, int q) {
+        return &g.attribute("normal")->data[3 * (static_cast<std::size_t>(r) * 129 + q)];
+    };
+    const Case cases[] = {
+        {"flat ground", [](Geometry&) {}, [](std::size_t) { return 0.0f; }},
+        {"a slope with its own normals: every level lies in its plane",
+         [](Geometry& g) {
+             auto& p = g.attribute("position")->data;
+             auto& n = g.attribute("normal")->data;
+             const glm::vec3 up = glm::normalize(glm::vec3(-0.25f, 0.0f, 1.0f));
+             for (std::size_t i = 0; i < p.size(); i += 3) {
+                 p[i + 2] = 0.25f * p[i];
+                 n[i] = up.x, n[i + 1] = up.y, n[i + 2] = up.z;
+             }
+         },
+         [](std::size_t) { return 0.0f; }},
+        // What a plateau's chunk holds where the cliff lies in its neighbour: flat heights,
+        // the border's normals leaning toward the cliff. Every level but the coarsest keeps the
+        // last column and spreads its light over one cell of its own beside it.
+        {"flat heights, the last column's normals leaning",
+         [&](Geometry& g) {
+             for (int r = 0; r <= 128; ++r) {
+                 float* n = normalAt(g, r, 128);
+                 n[0] = 0.6f, n[1] = 0.0f, n[2] = 0.8f;
+             }
+         },
+         [](std::size_t level) { return float(2 << level); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = grid128();
+        c.shape(*g);
+        const auto errors =
+            chunkLevelErrors(128, g->attribute("position")->data, g->attribute("normal")->data);
+        const auto heightsOnly = chunkLevelErrors(128, g->attribute("position")->data);
+        ASSERT_EQ(errors.size(), chunkLevelIndices(128)->levels.size());
+        for (std::size_t level = 0; level < errors.size(); ++level) {
+            SCOPED_TRACE(level);
+            EXPECT_NEAR(errors[level], c.expected(level), 1e-4);
+            EXPECT_NEAR(heightsOnly[level], 0.0f, 1e-4);
+        }
+        // The levels a chunk is drawn at count the light.
+        EXPECT_EQ(buildChunkLevels(g)->errors, errors);
+    }
+    auto g = grid128();
+    EXPECT_THROW(chunkLevelErrors(128, g->attribute("position")->data, std::vector<float>(9)),
+                 std::invalid_argument);
+}
+
 // A neighbour drawn at another level meets a level's border edge without a crack: where the
 // border vertices the edge skips are not on it, the level fills the gap on that side with
 // upright triangles over every one of them, seen from both sides.

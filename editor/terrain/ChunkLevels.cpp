@@ -20,9 +20,6 @@ struct GridPoint {
     int q;
 };
 
-// Border heights closer than this to a straight edge count as on it (metres).
-constexpr double kStraightTolerance = 1e-5;
-
 // Grid lines kept at one step: 0, step, 2 × step, ..., and the last line.
 std::vector<int> levelLines(int cells, int step) {
     std::vector<int> lines;
@@ -52,116 +49,121 @@ void writeCell(std::vector<std::uint16_t>& out, int cells, int r0, int r1, int q
     }
 }
 
+// The grid lines a level keeps: every line for the full grid (level -1).
+std::vector<int> linesOfLevel(int cells, int level) {
+    if (level < 0) {
+        std::vector<int> lines(static_cast<std::size_t>(cells) + 1);
+        for (int line = 0; line <= cells; ++line) {
+            lines[static_cast<std::size_t>(line)] = line;
+        }
+        return lines;
+    }
+    return levelLines(cells, levelStep(static_cast<std::size_t>(level)));
+}
+
+// Appends a triangle wound counter-clockwise seen from +z, as the grid's own: x follows the
+// column, y runs against the row.
+void writeTriangle(std::vector<std::uint16_t>& out, int cells, GridPoint a, GridPoint b,
+                   GridPoint c) {
+    const long twice = long(b.q - a.q) * long(a.r - c.r) - long(c.q - a.q) * long(a.r - b.r);
+    if (twice < 0) {
+        std::swap(b, c);
+    }
+    out.insert(out.end(), {vertexId(cells, a), vertexId(cells, b), vertexId(cells, c)});
+}
+
+// The strip of one side of a level of `lines` (at least two cells a side) between its border
+// and its first inner line, meeting along the border exactly the vertices `border` keeps (the
+// lines of the level the neighbour across the side is drawn at): a trapezoid from corner to
+// corner outside and between the inner corners inside, cut into triangles that each join two
+// neighbouring vertices of one edge to one of the other.
+void writeBorderStrip(std::vector<std::uint16_t>& out, int cells, std::size_t side,
+                      const std::vector<int>& lines, const std::vector<int>& border) {
+    const std::size_t n = lines.size() - 1;
+    const int depth = side % 2 == 0 ? lines[1] : lines[n - 1];
+    const int edge = side % 2 == 0 ? 0 : cells;
+    // Sides 0 and 1 run along a row (place along = column), sides 2 and 3 along a column.
+    auto point = [side](int across, int along) {
+        return side < 2 ? GridPoint{across, along} : GridPoint{along, across};
+    };
+    const std::vector<int> inner(lines.begin() + 1, lines.end() - 1);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i + 1 < border.size() || j + 1 < inner.size()) {
+        const bool outerNext =
+            j + 1 == inner.size() || (i + 1 < border.size() && border[i + 1] <= inner[j + 1]);
+        if (outerNext) {
+            writeTriangle(out, cells, point(edge, border[i]), point(edge, border[i + 1]),
+                          point(depth, inner[j]));
+            ++i;
+        } else {
+            writeTriangle(out, cells, point(depth, inner[j]), point(depth, inner[j + 1]),
+                          point(edge, border[i]));
+            ++j;
+        }
+    }
+}
+
+// One level (or the full grid, level -1) of `levelCount` levels: the cells off the border, split
+// as the full grid's, then per side its border strip toward a neighbour drawn at this level or
+// finer, then toward each coarser one.
+LevelIndices::Level writeLevel(std::vector<std::uint16_t>& out, int cells, int level,
+                               std::size_t levelCount) {
+    const std::vector<int> lines = linesOfLevel(cells, level);
+    const std::size_t n = lines.size() - 1;
+    LevelIndices::Level written;
+    const std::size_t first = out.size();
+    if (n == 1) {
+        writeCell(out, cells, 0, cells, 0, cells);
+        written.surface = {first, out.size() - first};
+        return written;
+    }
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        for (std::size_t j = 1; j + 1 < n; ++j) {
+            writeCell(out, cells, lines[i], lines[i + 1], lines[j], lines[j + 1]);
+        }
+    }
+    written.surface = {first, out.size() - first};
+    for (std::size_t side = 0; side < LevelIndices::kSides; ++side) {
+        for (int neighbour = level; neighbour < static_cast<int>(levelCount); ++neighbour) {
+            const std::size_t start = out.size();
+            writeBorderStrip(out, cells, side, lines, linesOfLevel(cells, neighbour));
+            written.borders[side].push_back({start, out.size() - start});
+        }
+    }
+    return written;
+}
+
 std::shared_ptr<const LevelIndices> makeLevelIndices(int cells) {
+    // How many levels save triangles: each keeps every 2^(k+1)-th line, down to one cell.
+    std::size_t levelCount = 0;
+    std::size_t previousCells = static_cast<std::size_t>(cells);
+    for (std::size_t level = 0; previousCells > 1; ++level) {
+        const std::size_t levelCells = levelLines(cells, levelStep(level)).size() - 1;
+        if (levelCells >= previousCells) {
+            break;
+        }
+        ++levelCount;
+        previousCells = levelCells;
+    }
     auto levels = std::make_shared<LevelIndices>();
-    std::size_t previousCount = 6 * static_cast<std::size_t>(cells) * cells;
-    for (std::size_t level = 0;; ++level) {
-        const std::vector<int> lines = levelLines(cells, levelStep(level));
-        const std::size_t first = levels->indices.size();
-        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
-                writeCell(levels->indices, cells, lines[i], lines[i + 1], lines[j], lines[j + 1]);
-            }
-        }
-        const std::size_t count = levels->indices.size() - first;
-        if (count >= previousCount) {
-            levels->indices.resize(first);
-            break;
-        }
-        levels->levels.push_back({{first, count}});
-        previousCount = count;
-        if (lines.size() == 2) {
-            break;
-        }
+    if (levelCount == 0) {
+        return levels;
+    }
+    levels->vertexCount = static_cast<std::size_t>(cells + 1) * static_cast<std::size_t>(cells + 1);
+    levels->full = writeLevel(levels->indices, cells, -1, levelCount);
+    for (std::size_t level = 0; level < levelCount; ++level) {
+        levels->levels.push_back(
+            writeLevel(levels->indices, cells, static_cast<int>(level), levelCount));
+    }
+    if (levels->indices.size() > 0 && levels->levels.back().surface.count != 6) {
+        throw std::logic_error("the coarsest level of a chunk grid is not one cell");
     }
     return levels;
 }
 
-// The grid vertices along one side of the chunk, in order, by their place along it.
-using BorderSide = GridPoint (*)(int cells, int along);
-// In the order of LevelIndices' sides.
-constexpr std::array<BorderSide, LevelIndices::kSides> kBorderSides = {
-    [](int, int along) {
-        return GridPoint{0, along};
-    },
-    [](int cells, int along) {
-        return GridPoint{cells, along};
-    },
-    [](int, int along) {
-        return GridPoint{along, 0};
-    },
-    [](int cells, int along) {
-        return GridPoint{along, cells};
-    },
-};
-
-// Whether the border vertices between two kept ones lie on the straight edge between them, as
-// far as height goes: then a neighbour drawn finer meets the edge without a gap.
-bool straight(std::span<const float> positions, int cells, BorderSide side, int from, int to) {
-    auto height = [&](int along) {
-        return static_cast<double>(
-            positions[3 * std::size_t(vertexId(cells, side(cells, along))) + 2]);
-    };
-    const double a = height(from);
-    const double b = height(to);
-    for (int along = from + 1; along < to; ++along) {
-        const double t = double(along - from) / double(to - from);
-        if (std::abs(height(along) - (a + t * (b - a))) > kStraightTolerance) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Closes the gap a bent border edge of a level leaves on one side to a neighbour drawn at
-// another level: triangles from the edge's first vertex over every border vertex it skips, in
-// the upright plane of the border, with both windings since the gap may be seen from either
-// side. The neighbour's edge runs through the same border vertices, so its own fill (or, drawn
-// in full, its edge) and this one cover the gap between. `bent(from, to)` picks the edges.
-template <typename Bent>
-void writeFills(std::vector<std::uint16_t>& out, int cells, BorderSide side,
-                const std::vector<int>& lines, Bent&& bent) {
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        const int from = lines[i];
-        const int to = lines[i + 1];
-        if (!bent(from, to)) {
-            continue;
-        }
-        const std::uint16_t apex = vertexId(cells, side(cells, from));
-        for (int along = from + 1; along < to; ++along) {
-            const std::uint16_t v0 = vertexId(cells, side(cells, along));
-            const std::uint16_t v1 = vertexId(cells, side(cells, along + 1));
-            out.insert(out.end(), {apex, v0, v1, apex, v1, v0});
-        }
-    }
-}
-
-// The shared levels with fills along the border edges `bent(side, from, to)` picks.
-template <typename Bent>
-std::shared_ptr<const LevelIndices> filledLevels(int cells, Bent&& bent) {
-    const auto shared = chunkLevelIndices(cells);
-    auto own = std::make_shared<LevelIndices>();
-    for (std::size_t level = 0; level < shared->levels.size(); ++level) {
-        const auto& surface = shared->levels[level].surface;
-        LevelIndices::Level& kept = own->levels.emplace_back();
-        kept.surface = {own->indices.size(), surface.count};
-        own->indices.insert(own->indices.end(), shared->indices.begin() + surface.first,
-                            shared->indices.begin() + surface.first + surface.count);
-        const std::vector<int> lines = levelLines(cells, levelStep(level));
-        for (std::size_t side = 0; side < kBorderSides.size(); ++side) {
-            const std::size_t first = own->indices.size();
-            writeFills(own->indices, cells, kBorderSides[side], lines,
-                       [&](int from, int to) { return bent(kBorderSides[side], from, to); });
-            kept.fills[side] = {first, own->indices.size() - first};
-        }
-    }
-    // Straight borders everywhere (a flat chunk): the shared lists serve.
-    return own->indices.size() == shared->indices.size() ? shared : own;
-}
-
-// One object per cell count and maker, made on first use; safe from any thread.
-template <typename Make>
-std::shared_ptr<const LevelIndices> madeOnce(int cells, Make&& make) {
+// One object per cell count, made on first use; safe from any thread.
+std::shared_ptr<const LevelIndices> madeOnce(int cells) {
     if (cells < 1 || cells > kMaxCellsPerChunkSide) {
         throw std::invalid_argument("a chunk grid has 1 to " +
                                     std::to_string(kMaxCellsPerChunkSide) + " cells a side, not " +
@@ -172,7 +174,7 @@ std::shared_ptr<const LevelIndices> madeOnce(int cells, Make&& make) {
     std::lock_guard lock(mutex);
     auto& levels = made[static_cast<std::size_t>(cells)];
     if (!levels) {
-        levels = make();
+        levels = makeLevelIndices(cells);
     }
     return levels;
 }
@@ -241,7 +243,9 @@ double cellShadingError(const std::vector<glm::dvec3>& normals, std::span<const 
     const glm::dvec3 n11 = normals[at(r1, q1)];
     const int rows = r1 - r0;
     const int columns = q1 - q0;
-    double worst = 0.0;
+    // The drawn normal is the interpolated one made unit length: the distance between two unit
+    // vectors follows from the cosine between them, which needs no root per vertex.
+    double leastCosine = 1.0;
     for (int r = r0; r <= r1; ++r) {
         const double v = double(r - r0) / rows;
         const int diagonal = q0 + columns * (r1 - r) / rows;
@@ -250,12 +254,20 @@ double cellShadingError(const std::vector<glm::dvec3>& normals, std::span<const 
             const glm::dvec3 drawn = q <= diagonal
                                          ? n00 + v * (n10 - n00) + u * (n01 - n00)
                                          : n01 + v * (n11 - n01) - (1.0 - u) * (n11 - n10);
-            const double length = glm::length(drawn);
-            if (length > 0.0) {
-                worst = std::max(worst, glm::length(drawn / length - normals[at(r, q)]));
+            const double along = glm::dot(drawn, normals[at(r, q)]);
+            const double squared = glm::dot(drawn, drawn);
+            if (squared <= 0.0) {
+                continue;
+            }
+            // The root only for a cosine below the least so far (cos² = along² / |drawn|²).
+            if (along <= 0.0) {
+                leastCosine = std::min(leastCosine, along / std::sqrt(squared));
+            } else if (leastCosine > 0.0 && along * along < leastCosine * leastCosine * squared) {
+                leastCosine = along / std::sqrt(squared);
             }
         }
     }
+    const double worst = std::sqrt(std::max(0.0, 2.0 - 2.0 * leastCosine));
     auto coordinate = [&](int r, int q, int axis) {
         return static_cast<double>(positions[3 * at(r, q) + axis]);
     };
@@ -267,26 +279,13 @@ double cellShadingError(const std::vector<glm::dvec3>& normals, std::span<const 
 }  // namespace
 
 std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells) {
-    return madeOnce(cells, [cells] { return makeLevelIndices(cells); });
-}
-
-std::shared_ptr<const LevelIndices> chunkLevelIndicesFilledEverywhere(int cells) {
-    return madeOnce(cells, [cells] {
-        return filledLevels(cells, [](BorderSide, int from, int to) { return to - from > 1; });
-    });
-}
-
-std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const float> positions) {
-    chunkLevelIndices(cells);
-    requireGrid(cells, positions);
-    return filledLevels(cells, [&](BorderSide side, int from, int to) {
-        return !straight(positions, cells, side, from, to);
-    });
+    return madeOnce(cells);
 }
 
 std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions,
                                     std::span<const float> normals) {
-    const std::size_t levelCount = chunkLevelIndices(cells)->levels.size();
+    const auto shared = chunkLevelIndices(cells);
+    const std::size_t levelCount = shared->levels.size();
     requireGrid(cells, positions);
     if (!normals.empty() && normals.size() != positions.size()) {
         throw std::invalid_argument("a grid of " + std::to_string(positions.size() / 3) +
@@ -308,6 +307,10 @@ std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions,
     errors.reserve(levelCount);
     for (std::size_t level = 0; level < levelCount; ++level) {
         const std::vector<int> lines = levelLines(cells, levelStep(level));
+        // Measured over the cells as the full grid splits them. The border strips toward a
+        // neighbour at this level split some cells along the other diagonal, which moves the
+        // surface by less than the cell's own twist; toward a coarser neighbour they meet its
+        // border, whose error is under a pixel there by that neighbour's own choice.
         double worst = 0.0;
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
@@ -343,9 +346,7 @@ std::shared_ptr<const DetailLevels> buildChunkLevels(
                                     std::to_string(positions->count()) + " vertices are not");
     }
     auto levels = std::make_shared<DetailLevels>();
-    levels->indices = chunkLevelIndices(cells, positions->data);
-    levels->outdated = chunkLevelIndicesFilledEverywhere(cells);
-    levels->vertexCount = positions->count();
+    levels->indices = chunkLevelIndices(cells);
     const Attribute* normals = snapshot->attribute("normal");
     levels->errors = chunkLevelErrors(cells, positions->data,
                                       normals != nullptr && normals->itemSize == 3

@@ -1,10 +1,14 @@
 // One sculpt step (gather, move, normals, hierarchy refit) in the cases that matter, for every
-// effect; and the hierarchy rebuild that ends a stroke.
+// effect; the hierarchy rebuild that ends a stroke; and a whole stroke through the per-frame
+// update.
 #include <array>
 
 #include <benchmark/benchmark.h>
 
+#include "editor/scene/Camera.h"
 #include "editor/scene/Object3D.h"
+#include "editor/sculpt/Chisel.h"
+#include "editor/sculpt/ChiselUpdate.h"
 #include "editor/sculpt/Sculptor.h"
 #include "editor/terrain/ChunkQueries.h"
 #include "editor/terrain/TerrainChunk.h"
@@ -102,6 +106,42 @@ void BM_PointerRayAfterLargestStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PointerRayAfterLargestStep)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// A stroke of the default chisel across the default view of the default terrain, press to
+// release, its pointer reported in 2, 10 or 60 frames. "sculpted" counts the frames that ran
+// steps.
+void BM_StrokeAcrossTheView(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    PerspectiveCamera camera(50.0f, 16.0f / 9.0f, 0.1f, 102400.0f);
+    camera.position = glm::vec3(313.5f, 443.4f, 313.5f);
+    camera.lookAt(glm::vec3(0.0f));
+    int sculpted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChunkList chunks = *buildTerrainChunks(512, 4);
+        chunks[0]->positions();  // its own copy of the flat surface, made before the stroke
+        Chisel brush;
+        bool controlsEnabled = false;
+        ChiselUpdate update;
+        ChiselFrame frame;
+        frame.camera = &camera;
+        frame.chunks = &chunks;
+        frame.brush = &brush;
+        frame.controlsEnabled = &controlsEnabled;
+        frame.seconds = 1.0 / 60;
+        frame.mainButtonHeld = true;
+        sculpted = 0;
+        state.ResumeTiming();
+        for (int i = 0; i <= frames; ++i) {
+            frame.pointer = glm::vec2(-0.6f + 1.2f * float(i) / float(frames), -0.2f);
+            sculpted += update.update(frame) == ChiselUpdate::Outcome::Sculpted ? 1 : 0;
+        }
+        frame.mainButtonHeld = false;
+        update.update(frame);
+    }
+    state.counters["sculpted"] = sculpted;
+}
+BENCHMARK(BM_StrokeAcrossTheView)->Arg(2)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ridgemere

@@ -62,7 +62,8 @@ const char* importNoticeKey(ImportStatus status) {
 Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     : storage_(std::move(storage)),
       stores_(std::make_unique<Stores>(storage_.get())),
-      files_(std::make_unique<ChosenFiles>(std::make_unique<QtSaveDialog>(&window))),
+      files_(std::make_unique<ChosenFiles>(std::make_unique<FolderKeepingSaveDialog>(
+          std::make_unique<QtSaveDialog>(&window), stores_->folders, FileKind::GltfExport))),
       exporter_(std::make_unique<Exporter>(stores_->chunks, *files_, *files_)) {
     viewport_ = new Viewport(stores_->sceneGraph.state().scene);
     viewport_->bindSettings(stores_->settings);
@@ -98,7 +99,7 @@ void Editor::connectProject(MainWindow& window) {
             logWarning(std::string("No crash recovery: ") + error.what());
         }
     }
-    project_ = std::make_unique<ProjectSession>(window, stores_->settings, *content_, recovery);
+    project_ = std::make_unique<ProjectSession>(window, *stores_, *content_, recovery);
     window.setCloseGuard([this] { return project_->confirmClose(); });
     connect(project_.get(), &ProjectSession::notice, notices_, &NoticeOverlay::showNotice);
     SidePanel* panel = layout_->sidePanel();

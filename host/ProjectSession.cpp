@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "editor/base/Log.h"
+#include "editor/document/EditorStores.h"
 #include "editor/terrain/TerrainLayout.h"
 #include "editor/ui/UiText.h"
 #include "editor/viewport/content/GeometryScene.h"
@@ -75,7 +76,7 @@ void writeProjectNote(const std::filesystem::path& recoveryFile, const QString& 
     }
 }
 
-// The project a restored recovery file belongs to, when that project still exists.
+// The project a recovery file holds the unsaved work of; empty for an untitled one.
 QString readProjectNote(const std::filesystem::path& recoveryFile) {
     QFile in(QString::fromStdU16String(projectNoteFor(recoveryFile).u16string()));
     if (!in.open(QIODevice::ReadOnly)) {
@@ -83,25 +84,25 @@ QString readProjectNote(const std::filesystem::path& recoveryFile) {
     }
     // A path, not a file's content: anything longer is no note of ours.
     constexpr qint64 kLongestPath = 1 << 16;
-    const QString project = QString::fromUtf8(in.read(kLongestPath));
-    return QFileInfo(project).isFile() ? project : QString();
+    return QString::fromUtf8(in.read(kLongestPath));
 }
 
 }  // namespace
 
-ProjectSession::ProjectSession(QWidget& window, SettingsStore& settings, GeometryScene& content,
+ProjectSession::ProjectSession(QWidget& window, Stores& stores, GeometryScene& content,
                                std::filesystem::path recoveryFile, QObject* parent)
     : QObject(parent),
       window_(window),
-      settings_(settings),
+      settings_(stores.settings),
+      folders_(stores.folders),
       content_(content),
       recoveryFile_(std::move(recoveryFile)) {
-    dialogs_.chooseFile = [this](bool forSaving) {
+    dialogs_.chooseFile = [this](bool forSaving, const QString& folder) {
         const QString filter = text("project.filter");
-        QString file =
-            forSaving
-                ? QFileDialog::getSaveFileName(&window_, text("saveLoad.fields.saveAs"), {}, filter)
-                : QFileDialog::getOpenFileName(&window_, text("saveLoad.fields.open"), {}, filter);
+        QString file = forSaving ? QFileDialog::getSaveFileName(
+                                       &window_, text("saveLoad.fields.saveAs"), folder, filter)
+                                 : QFileDialog::getOpenFileName(
+                                       &window_, text("saveLoad.fields.open"), folder, filter);
         if (forSaving && !file.isEmpty() && !file.endsWith(QLatin1String(kProjectSuffix))) {
             file += QLatin1String(kProjectSuffix);
         }
@@ -120,13 +121,7 @@ ProjectSession::ProjectSession(QWidget& window, SettingsStore& settings, Geometr
         return static_cast<QMessageBox::StandardButton>(box.exec());
     };
     dialogs_.askRecovery = [this] {
-        const QString when =
-            QLocale(QString::fromStdString(settings_.state().language))
-                .toString(
-                    QFileInfo(QString::fromStdU16String(recoveryFile_.u16string())).lastModified(),
-                    QLocale::ShortFormat);
-        QMessageBox box(QMessageBox::Question, text("project.recovery.title"),
-                        text("project.recovery.question").arg(when),
+        QMessageBox box(QMessageBox::Question, text("project.recovery.title"), recoveryQuestion(),
                         QMessageBox::Yes | QMessageBox::Discard, &window_);
         box.button(QMessageBox::Yes)->setText(text("project.buttons.restore"));
         box.button(QMessageBox::Discard)->setText(text("project.buttons.discard"));
@@ -140,6 +135,9 @@ ProjectSession::ProjectSession(QWidget& window, SettingsStore& settings, Geometr
     connect(&content_, &GeometryScene::mountedChanged, this, &ProjectSession::attach);
     attach();
     updateTitle();
+    // The untitled name is the user's language's.
+    languageSubscription_ =
+        settings_.observe(&SettingsState::language, [this](const std::string&) { updateTitle(); });
 }
 
 ProjectSession::~ProjectSession() {
@@ -202,11 +200,33 @@ bool ProjectSession::modified() const {
 
 QString ProjectSession::title() const {
     const QString product = QString::fromUtf8(kProductName);
-    if (file_.isEmpty()) {
+    const bool unsaved = modified();
+    if (file_.isEmpty() && !unsaved) {
         return product;
     }
-    return QFileInfo(file_).fileName() + (modified() ? QStringLiteral("*") : QString()) +
-           QStringLiteral(" - ") + product;
+    const QString name = file_.isEmpty() ? text("project.untitled") : QFileInfo(file_).fileName();
+    return name + (unsaved ? QStringLiteral("*") : QString()) + QStringLiteral(" - ") + product;
+}
+
+QString ProjectSession::recoveryQuestion() const {
+    const QString project = readProjectNote(recoveryFile_);
+    const QString name =
+        project.isEmpty() ? text("project.untitled") : QFileInfo(project).fileName();
+    const QString when =
+        QLocale(QString::fromStdString(settings_.state().language))
+            .toString(
+                QFileInfo(QString::fromStdU16String(recoveryFile_.u16string())).lastModified(),
+                QLocale::ShortFormat);
+    return text("project.recovery.question").arg(name, when);
+}
+
+QString ProjectSession::chooseFile(bool forSaving) {
+    const QString file =
+        dialogs_.chooseFile(forSaving, QString::fromStdString(folders_.folder(FileKind::Project)));
+    if (!file.isEmpty()) {
+        folders_.rememberFile(FileKind::Project, file.toStdString());
+    }
+    return file;
 }
 
 void ProjectSession::updateTitle() {
@@ -239,7 +259,7 @@ void ProjectSession::saveAs() {
     if (busy()) {
         return;
     }
-    const QString file = dialogs_.chooseFile(true);
+    const QString file = chooseFile(true);
     if (!file.isEmpty()) {
         startSave(file, file != file_, {});
     }
@@ -297,7 +317,7 @@ void ProjectSession::open() {
         return;
     }
     whenUnsavedWorkIsSettled([this] {
-        const QString file = dialogs_.chooseFile(false);
+        const QString file = chooseFile(false);
         if (!file.isEmpty()) {
             startOpen(toPath(file), false);
         }
@@ -325,7 +345,11 @@ void ProjectSession::startOpen(const std::filesystem::path& file, bool fromRecov
         } catch (const ProjectError& error) {
             failure = error;
         }
-        const QString project = fromRecovery ? readProjectNote(file) : QString();
+        // The work of a project that is gone becomes untitled work.
+        QString project = fromRecovery ? readProjectNote(file) : QString();
+        if (!QFileInfo(project).isFile()) {
+            project.clear();
+        }
         job.deliver([this, file, fromRecovery, loaded, failure, project] {
             opening_ = false;
             TerrainEditing* edits = editing();
@@ -362,7 +386,7 @@ void ProjectSession::whenUnsavedWorkIsSettled(std::function<void()> proceed) {
     switch (dialogs_.askUnsaved()) {
         case QMessageBox::Save:
             if (file_.isEmpty()) {
-                const QString file = dialogs_.chooseFile(true);
+                const QString file = chooseFile(true);
                 if (!file.isEmpty()) {
                     startSave(file, true, std::move(proceed));
                 }

@@ -12,11 +12,14 @@
 #include "editor/base/JobRunner.h"
 #include "editor/document/ProjectFile.h"
 #include "editor/document/SaveTracker.h"
+#include "editor/state/Store.h"
 
 namespace ridgemere {
 
+class FolderStore;
 class GeometryScene;
 class SettingsStore;
+struct Stores;
 class TerrainEditing;
 struct TerrainChange;
 
@@ -30,8 +33,9 @@ class ProjectSession : public QObject {
   public:
     // Asks the user; replaceable so that tests need no modal dialogs.
     struct Dialogs {
-        // A file to save to (forSaving) or to open; empty when cancelled.
-        std::function<QString(bool forSaving)> chooseFile;
+        // A file to save to (forSaving) or to open, starting in `folder` (none: the platform's
+        // choice); empty when cancelled.
+        std::function<QString(bool forSaving, const QString& folder)> chooseFile;
         // Save, Discard or Cancel before unsaved work goes.
         std::function<QMessageBox::StandardButton()> askUnsaved;
         // Restore (true) or Discard (false) the recovery file found at start.
@@ -40,8 +44,9 @@ class ProjectSession : public QObject {
 
     static constexpr int kRecoveryIntervalMs = 60'000;
 
-    // recoveryFile may be empty (no recovery). The content must outlive the session.
-    ProjectSession(QWidget& window, SettingsStore& settings, GeometryScene& content,
+    // recoveryFile may be empty (no recovery). The stores and the content must outlive the
+    // session.
+    ProjectSession(QWidget& window, Stores& stores, GeometryScene& content,
                    std::filesystem::path recoveryFile, QObject* parent = nullptr);
     ~ProjectSession() override;
 
@@ -62,7 +67,11 @@ class ProjectSession : public QObject {
     bool busy() const { return saving_ || opening_; }
     bool writingRecovery() const { return recoveryWriting_; }
     const QString& file() const { return file_; }
+    // "NAME - Ridgemere", NAME followed by "*" while there are unsaved changes; NAME is the
+    // untitled name while no file is open, and the title is "Ridgemere" until the first change.
     QString title() const;
+    // The question before restoring the recovery file: which project's work, as of when.
+    QString recoveryQuestion() const;
 
     // Writes the recovery file now if there are unsaved changes it lacks (the timer's work).
     void writeRecovery();
@@ -88,11 +97,14 @@ class ProjectSession : public QObject {
     void whenUnsavedWorkIsSettled(std::function<void()> proceed);
     void removeRecovery();
     void updateTitle();
+    // Asks for a project file in the folder last used for projects, and remembers its folder.
+    QString chooseFile(bool forSaving);
     QString text(std::string_view key) const;
     QString problemText(const ProjectError& error) const;
 
     QWidget& window_;
     SettingsStore& settings_;
+    FolderStore& folders_;
     GeometryScene& content_;
     std::filesystem::path recoveryFile_;
     Dialogs dialogs_;
@@ -105,6 +117,7 @@ class ProjectSession : public QObject {
     bool recoveryWriting_ = false;
     bool attached_ = false;
     QTimer recoveryTimer_;
+    Subscription languageSubscription_;
     JobRunner jobs_;  // last: its deliveries use the members above
 };
 

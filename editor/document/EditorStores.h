@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "editor/scene/Object3D.h"
+#include "editor/state/FolderStore.h"
 #include "editor/state/HeightmapStore.h"
 #include "editor/state/Stores.h"
 #include "editor/terrain/TerrainChunk.h"
@@ -35,7 +36,9 @@ struct Stores {
         : settings(storage),
           sculpting(storage, settings.state().geometrySize),
           scene(storage),
-          brush(storage) {}
+          brush(storage),
+          heightmap(storage),
+          folders(storage) {}
     Stores(const Stores&) = delete;
     Stores& operator=(const Stores&) = delete;
 
@@ -47,6 +50,12 @@ struct Stores {
     ChunkStore chunks;
     SceneGraphStore sceneGraph;
     HeightmapStore heightmap;
+    FolderStore folders;
+
+    // However the terrain size changes (the size list, an opened project, an undo), the chisel
+    // keeps the size the user set unless the new terrain cannot take it.
+    Subscription chiselFitsTerrain = settings.observe(
+        &SettingsState::geometrySize, [this](double size) { sculpting.fitChiselToTerrain(size); });
 };
 
 }  // namespace ridgemere

@@ -2,36 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <span>
-#include <variant>
 
 #include "editor/base/JsonText.h"
 #include "editor/base/Log.h"
 #include "editor/base/Numeric.h"
+#include "editor/state/StoredRecord.h"
 #include "editor/state/Texts.h"
 
 namespace ridgemere {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-// Stored texts beyond these limits are treated as not being JSON: no settings record comes
-// near them, and refusing them early keeps a damaged or hostile file from exhausting memory
-// or the stack.
-constexpr std::size_t maxRecordBytes = 1024 * 1024;
-constexpr int maxRecordDepth = 32;
-
-constexpr const char* migrationError =
-    "State loaded from storage couldn't be migrated since no migrate function was provided";
-
-template <class State>
-struct Field {
-    std::string_view name;
-    std::variant<std::string State::*, double State::*, bool State::*> member;
-    const NumberRange* range = nullptr;          // numbers are clamped into it
-    bool (*usable)(std::string_view) = nullptr;  // strings outside it fall back
-};
+using stored::Field;
+using stored::hydrate;
+using stored::recordTextOf;
+using stored::writeRecordText;
 
 template <std::size_t N>
 bool oneOf(const std::array<std::string_view, N>& values, std::string_view value) {
@@ -84,244 +69,6 @@ const Field<SceneState> sceneFields[] = {
     {"geometryMaterialImage", &SceneState::geometryMaterialImage, nullptr, usableMatcapImage},
 };
 
-// A stored value as it appears in a log line; long values are cut short.
-std::string shown(const Json& value) {
-    std::string text = toJsonText(value, JsonLayout::Compact);
-    constexpr std::size_t limit = 80;
-    if (text.size() > limit) {
-        text.resize(limit);
-        text += "...";
-    }
-    return text;
-}
-
-void warnUnusable(std::string_view persistName, std::string_view field, const Json& value,
-                  const std::string& why, const Json& used) {
-    logWarning("Stored \"" + std::string(persistName) + "\" field \"" + std::string(field) +
-               "\" has the value " + shown(value) + ", " + why + "; using " + shown(used) +
-               " instead");
-}
-
-template <class State>
-Json stateJson(const State& state, std::span<const Field<State>> fields) {
-    Json json = Json::object();
-    for (const auto& field : fields) {
-        std::visit([&](auto member) { json[std::string(field.name)] = state.*member; },
-                   field.member);
-    }
-    for (const auto& [name, value] : state.extras.items()) {
-        json[name] = value;
-    }
-    return json;
-}
-
-template <class State>
-std::string recordTextOf(const State& state, std::span<const Field<State>> fields) {
-    Json record = Json::object();
-    record["state"] = stateJson(state, fields);
-    record["version"] = 0;
-    return toJsonText(record, JsonLayout::Compact);
-}
-
-// Takes one stored value into the field, or leaves the field's default with a warning when the
-// editor cannot use the value.
-template <class State>
-void takeStoredValue(State& state, const Field<State>& field, const Json& value,
-                     std::string_view persistName) {
-    std::visit(
-        [&](auto member) {
-            using Value = std::remove_reference_t<decltype(state.*member)>;
-            Value& target = state.*member;
-            if constexpr (std::is_same_v<Value, bool>) {
-                if (!value.is_boolean()) {
-                    warnUnusable(persistName, field.name, value, "which is not a boolean", target);
-                    return;
-                }
-                target = value.get<bool>();
-            } else if constexpr (std::is_same_v<Value, double>) {
-                const double number = value.is_number() ? value.get<double>() : NAN;
-                if (!std::isfinite(number)) {
-                    warnUnusable(persistName, field.name, value, "which is not a finite number",
-                                 target);
-                    return;
-                }
-                if (field.range && (number < field.range->min || number > field.range->max)) {
-                    target = std::clamp(number, field.range->min, field.range->max);
-                    warnUnusable(persistName, field.name, value,
-                                 "outside " + formatNumber(field.range->min) + " to " +
-                                     formatNumber(field.range->max),
-                                 target);
-                    return;
-                }
-                target = number;
-            } else {
-                if (!value.is_string()) {
-                    warnUnusable(persistName, field.name, value, "which is not a string", target);
-                    return;
-                }
-                const auto& text = value.get_ref<const std::string&>();
-                if (field.usable && !field.usable(text)) {
-                    warnUnusable(persistName, field.name, value, "which the editor does not offer",
-                                 target);
-                    return;
-                }
-                target = text;
-            }
-        },
-        field.member);
-}
-
-// Merge step: defaults, then every stored member over the field of its name; members without
-// a field are kept, after the fields, in their stored order.
-template <class State>
-State mergeStored(const Json& stored, std::span<const Field<State>> fields,
-                  std::string_view persistName) {
-    State state;
-    if (!stored.is_object()) {
-        return state;
-    }
-    for (const auto& [name, value] : stored.items()) {
-        // Clang before 16 cannot capture a structured binding, hence the named capture.
-        const auto field = std::find_if(fields.begin(), fields.end(),
-                                        [&key = name](const auto& f) { return f.name == key; });
-        if (field != fields.end()) {
-            takeStoredValue(state, *field, value, persistName);
-        } else {
-            state.extras[name] = value;
-        }
-    }
-    return state;
-}
-
-// Nesting depth of a JSON text, counted without parsing it.
-int nestingDepth(std::string_view text) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-enum class LoadOutcome {
-    Unavailable,  // work in memory only
-    Invalid,      // keep the defaults, write nothing
-    Merge,        // merge `state` (null: nothing stored) and write the record back
-};
-
-struct Loaded {
-    LoadOutcome outcome;
-    Json state;
-};
-
-// Reads and parses the stored record; logs what goes wrong.
-Loaded loadRecord(KeyValueStorage* storage, std::string_view persistName) {
-    if (!storage) {
-        return {LoadOutcome::Unavailable, nullptr};
-    }
-    const std::string name(persistName);
-    std::optional<std::string> text;
-    try {
-        text = storage->read(name);
-    } catch (const StorageError& error) {
-        // Writing defaults over a record that could not be read would destroy it.
-        logError(std::string(error.what()) + "; \"" + name + "\" is kept in memory for this run");
-        return {LoadOutcome::Unavailable, nullptr};
-    }
-    if (!text) {
-        return {LoadOutcome::Merge, nullptr};
-    }
-
-    const auto invalid = [&](const std::string& why) {
-        logWarning("Stored \"" + name + "\" record is not valid JSON (" + why +
-                   "); using the defaults until the next change replaces it");
-        return Loaded{LoadOutcome::Invalid, nullptr};
-    };
-    if (text->size() > maxRecordBytes) {
-        return invalid("larger than " + std::to_string(maxRecordBytes) + " bytes");
-    }
-    if (nestingDepth(*text) > maxRecordDepth) {
-        return invalid("nested deeper than " + std::to_string(maxRecordDepth) + " levels");
-    }
-    Json record;
-    try {
-        record = Json::parse(*text);
-    } catch (const Json::exception& error) {
-        return invalid(error.what());
-    }
-
-    if (!record.is_object()) {
-        return {LoadOutcome::Merge, nullptr};
-    }
-    if (const auto version = record.find("version");
-        version != record.end() && version->is_number() && version->get<double>() != 0) {
-        logError(migrationError);
-        return {LoadOutcome::Merge, nullptr};
-    }
-    const auto state = record.find("state");
-    if (state == record.end()) {
-        return {LoadOutcome::Merge, nullptr};
-    }
-    if (!state->is_object()) {
-        logWarning("Stored \"" + name + "\" record has the state " + shown(*state) +
-                   ", which is not an object; using the defaults");
-        return {LoadOutcome::Merge, nullptr};
-    }
-    return {LoadOutcome::Merge, *state};
-}
-
-// Writes the whole record of a persisted store; failures are logged, never retried.
-template <class State>
-void writeRecord(KeyValueStorage* storage, std::string_view persistName, const State& state) {
-    const std::string name(persistName);
-    if (!storage) {
-        logWarning("Unable to update item \"" + name + "\": the storage is currently unavailable");
-        return;
-    }
-    try {
-        storage->write(name, recordText(state));
-    } catch (const StorageError& error) {
-        // The state stays in force in memory; the next set writes the whole record again.
-        logError("Failed to store \"" + name + "\": " + error.what());
-    } catch (const Json::exception& error) {
-        logError("Failed to store \"" + name + "\": " + error.what());
-    }
-}
-
-// Rehydration of one persisted store; returns the merged state, or nothing when the defaults
-// stay without a write. Clears `storage` when the store has to work in memory.
-template <class State>
-std::optional<State> hydrate(KeyValueStorage*& storage, std::string_view persistName,
-                             std::span<const Field<State>> fields) {
-    Loaded loaded = loadRecord(storage, persistName);
-    switch (loaded.outcome) {
-        case LoadOutcome::Unavailable:
-            storage = nullptr;
-            return std::nullopt;
-        case LoadOutcome::Invalid:
-            return std::nullopt;
-        case LoadOutcome::Merge:
-            break;
-    }
-    return mergeStored(loaded.state, fields, persistName);
-}
-
 // Size and grid size fall back together, so that a stored pair never asks for a terrain that
 // cannot be built.
 void checkTerrain(SettingsState& state) {
@@ -347,6 +94,10 @@ void checkTerrain(SettingsState& state) {
 
 double chiselSizeMaximum(double terrainSize) {
     return roundHalfUp(std::min(terrainSize / 2, 2560.0));
+}
+
+double chiselSizeFitting(double chiselSize, double terrainSize) {
+    return std::clamp(chiselSize, 1.0, std::max(1.0, chiselSizeMaximum(terrainSize)));
 }
 
 bool isAllowedTerrain(double size, double gridSize) {
@@ -377,7 +128,7 @@ SettingsStore::SettingsStore(KeyValueStorage* storage) : storage_(storage) {
 }
 
 void SettingsStore::persist(const SettingsState& state) {
-    writeRecord(storage_, persistName, state);
+    writeRecordText(storage_, persistName, [&] { return recordText(state); });
 }
 
 void SettingsStore::setLanguage(std::string value) {
@@ -431,7 +182,7 @@ SculptingStore::SculptingStore(KeyValueStorage* storage, double terrainSize) : s
 }
 
 void SculptingStore::persist(const SculptingState& state) {
-    writeRecord(storage_, persistName, state);
+    writeRecordText(storage_, persistName, [&] { return recordText(state); });
 }
 
 void SculptingStore::setChiselEffect(std::string value) {
@@ -439,6 +190,12 @@ void SculptingStore::setChiselEffect(std::string value) {
 }
 void SculptingStore::setChiselSize(double value) {
     set([&](SculptingState& s) { s.chiselSize = value; });
+}
+void SculptingStore::fitChiselToTerrain(double terrainSize) {
+    const double fitted = chiselSizeFitting(state().chiselSize, terrainSize);
+    if (fitted != state().chiselSize) {
+        setChiselSize(fitted);
+    }
 }
 void SculptingStore::setChiselHardness(double value) {
     set([&](SculptingState& s) { s.chiselHardness = value; });
@@ -466,7 +223,7 @@ SceneStore::SceneStore(KeyValueStorage* storage) : storage_(storage) {
 }
 
 void SceneStore::persist(const SceneState& state) {
-    writeRecord(storage_, persistName, state);
+    writeRecordText(storage_, persistName, [&] { return recordText(state); });
 }
 
 void SceneStore::setMaterialType(std::string value) {
@@ -486,7 +243,7 @@ BrushStore::BrushStore(KeyValueStorage* storage) : storage_(storage) {
 }
 
 void BrushStore::persist(const BrushState& state) {
-    writeRecord(storage_, persistName, state);
+    writeRecordText(storage_, persistName, [&] { return recordText(state); });
 }
 
 void BrushStore::setSoftEdge(bool value) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/state/KeyValueStorage.h"
+#include "editor/state/NumberRange.h"
 #include "editor/state/Store.h"
 
 namespace ridgemere {
@@ -37,10 +38,6 @@ inline constexpr std::array<std::string_view, 5> matcapImagePaths{
     "/assets/8A6565_2E214D_D48A5F_ADA59C-BXMtZ2rJ.png",
 };
 
-struct NumberRange {
-    double min;
-    double max;
-};
 // Ranges of the slider controls; stored numbers outside them are clamped into them.
 inline constexpr NumberRange renderScaleRange{0.25, 2};
 inline constexpr NumberRange toneMappingExposureRange{0.1, 2};
@@ -51,6 +48,9 @@ inline constexpr NumberRange chiselStrengthRange{0.1, 1};
 // Largest chisel size the Geometry panel's slider offers at a terrain size: half of it, at
 // most 2560, in whole metres. The smallest is 1.
 double chiselSizeMaximum(double terrainSize);
+// The chisel size kept through a change of the terrain size to `terrainSize`: the same size,
+// clamped into 1 … chiselSizeMaximum(terrainSize) when it no longer fits.
+double chiselSizeFitting(double chiselSize, double terrainSize);
 
 // ---- State records, fields in record order ----
 
@@ -140,6 +140,9 @@ class SculptingStore : public Store<SculptingState> {
 
     void setChiselEffect(std::string value);
     void setChiselSize(double value);
+    // Clamps the chisel size into what a terrain `terrainSize` wide offers; a size that fits
+    // stays as it is, unwritten.
+    void fitChiselToTerrain(double terrainSize);
     void setChiselHardness(double value);
     void setChiselStrength(double value);
     void setXAxis(bool value);

@@ -30,6 +30,7 @@ const TextTable& english() {
             {"information.descriptions.geometryGridSize",
              "Determines the size of a grid cell. Try to choose the largest acceptable value to "
              "ensure performance."},
+            {"information.descriptions.chunks", "Chunks"},
             {"information.descriptions.vertices", "Vertices"},
             {"information.descriptions.triangles", "Triangles"},
             {"information.progress.buildingTerrain", "Building the terrain"},
@@ -112,6 +113,8 @@ const TextTable& english() {
             {"importExport.filters.png", "PNG, 16-bit greyscale (*.png)"},
             {"importExport.filters.raw", "RAW, 16-bit little-endian (*.r16 *.raw)"},
             {"importExport.filters.exr", "OpenEXR, 32-bit float (*.exr)"},
+            {"importExport.filters.gltf", "glTF 2.0 scenes (*.gltf *.glb)"},
+            {"importExport.filters.all", "All files (*)"},
             {"heightmap.progress.exporting", "Exporting the heightmap"},
             {"heightmap.progress.importing", "Importing the heightmap"},
             {"heightmap.notices.exportFailed",
@@ -150,7 +153,8 @@ const TextTable& english() {
             {"project.buttons.cancel", "Cancel"},
             {"project.recovery.title", "Unsaved work found"},
             {"project.recovery.question",
-             "The editor ended without saving. Restore the terrain as it was at %1?"},
+             "The editor ended without saving the changes to %1. Restore the terrain as it was "
+             "at %2?"},
             {"project.buttons.restore", "Restore"},
             {"project.errors.open", "The project %1 could not be opened: %2."},
             {"project.errors.save", "The project could not be saved to %1: %2."},
@@ -191,6 +195,7 @@ const TextTable& finnish() {
             {"information.descriptions.geometryGridSize",
              "Määrittää ruudukon solun koon. Pyri valitsemaan suurin hyväksyttävä arvo "
              "suorituskyvyn takaamiseksi."},
+            {"information.descriptions.chunks", "Lohkot (chunks)"},
             {"information.descriptions.vertices", "Pisteet (vertices)"},
             {"information.descriptions.triangles", "Kolmiot (triangles)"},
             {"information.progress.buildingTerrain", "Rakennetaan maastoa"},
@@ -274,6 +279,8 @@ const TextTable& finnish() {
             {"importExport.filters.png", "PNG, 16-bittinen harmaasävy (*.png)"},
             {"importExport.filters.raw", "RAW, 16-bittinen little-endian (*.r16 *.raw)"},
             {"importExport.filters.exr", "OpenEXR, 32-bittinen liukuluku (*.exr)"},
+            {"importExport.filters.gltf", "glTF 2.0 -näkymät (*.gltf *.glb)"},
+            {"importExport.filters.all", "Kaikki tiedostot (*)"},
             {"heightmap.progress.exporting", "Viedään korkeuskarttaa"},
             {"heightmap.progress.importing", "Tuodaan korkeuskarttaa"},
             {"heightmap.notices.exportFailed",
@@ -314,7 +321,8 @@ const TextTable& finnish() {
             {"project.buttons.cancel", "Peruuta"},
             {"project.recovery.title", "Tallentamatonta työtä löytyi"},
             {"project.recovery.question",
-             "Editori sulkeutui tallentamatta. Palautetaanko maasto sellaisena kuin se oli %1?"},
+             "Editori sulkeutui tallentamatta kohteen %1 muutoksia. Palautetaanko maasto "
+             "sellaisena kuin se oli %2?"},
             {"project.buttons.restore", "Palauta"},
             {"project.errors.open", "Projektia %1 ei voitu avata: %2."},
             {"project.errors.save", "Projektia ei voitu tallentaa tiedostoon %1: %2."},

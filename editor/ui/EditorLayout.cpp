@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 
 #include <algorithm>
 
@@ -31,6 +32,17 @@ EditorLayout::EditorLayout(Stores& stores, QWidget* viewport, QWidget* parent) :
 }
 
 EditorLayout::~EditorLayout() = default;
+
+QWidget* EditorLayout::returnKeyboard(QWidget* from) {
+    for (QWidget* w = from->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* layout = qobject_cast<EditorLayout*>(w)) {
+            layout->setFocus(Qt::OtherFocusReason);
+            return layout;
+        }
+    }
+    from->clearFocus();
+    return from->window();
+}
 
 QWidget* EditorLayout::setViewport(QWidget* viewport) {
     QWidget* previous = viewport_;
@@ -85,6 +97,17 @@ bool EditorLayout::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ContextMenu && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == window()) {
         return true;
+    }
+    if (event->type() == QEvent::Hide) {
+        // A dialog of this window closing (a file chooser, the export's save dialog, a project
+        // question): the panel control that opened it would get the keyboard back and hold
+        // every hotkey until a click elsewhere, so the layout takes it instead.
+        const auto* dialog = qobject_cast<const QDialog*>(watched);
+        QWidget* focus = window()->focusWidget();
+        if (dialog && dialog->parentWidget() && dialog->parentWidget()->window() == window() &&
+            focus && sidePanel_->isAncestorOf(focus)) {
+            setFocus(Qt::OtherFocusReason);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

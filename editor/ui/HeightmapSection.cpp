@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QSpinBox>
 
+#include <charconv>
 #include <cmath>
 
 #include "editor/base/JsonText.h"
@@ -11,6 +12,20 @@
 #include "editor/ui/UiText.h"
 
 namespace ridgemere {
+namespace {
+
+// A height as the file's range text holds it, written as the editor writes numbers: heights
+// are single-precision, and the shortest text of their double would show noise
+// ("2.562999963760376" for 2.563).
+QString heightText(double metres) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(metres)).ptr;
+    double shortest = metres;
+    std::from_chars(buffer, end, shortest);
+    return QString::fromStdString(formatNumber(shortest));
+}
+
+}  // namespace
 
 // ---- MetresInput ----
 
@@ -107,8 +122,8 @@ void HeightmapSection::refresh() {
     if (state.hasExportedRange) {
         rangeLine_->setText(QStringLiteral("%1: %2 … %3 m")
                                 .arg(textOf("importExport.fields.heightRange"),
-                                     QString::fromStdString(formatNumber(state.exportedLow)),
-                                     QString::fromStdString(formatNumber(state.exportedHigh))));
+                                     heightText(state.exportedLow),
+                                     heightText(state.exportedHigh)));
     }
 }
 
@@ -122,10 +137,15 @@ void HeightmapSection::openDialog(bool saving) {
     dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setNameFilters(filters());
+    const QString folder = QString::fromStdString(stores_.folders.folder(FileKind::Heightmap));
+    if (!folder.isEmpty()) {
+        dialog->setDirectory(folder);
+    }
     connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, saving](const QString& path) {
         if (path.isEmpty()) {
             return;
         }
+        stores_.folders.rememberFile(FileKind::Heightmap, path.toStdString());
         const qsizetype filter = filters().indexOf(dialog->selectedNameFilter());
         const HeightmapFormat chosen =
             heightmapFormats[filter >= 0 ? static_cast<std::size_t>(filter) : 0];

@@ -3,9 +3,9 @@
 #include <QCache>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "editor/input/HotkeyBinding.h"
+#include "editor/ui/EditorLayout.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/PanelPattern.h"
 
@@ -375,65 +377,6 @@ void CheckboxInput::setChecked(bool checked) {
     updating_ = false;
 }
 
-// ---- FileChooserInput ----
-
-FileChooserInput::FileChooserInput(QWidget* parent) : InputControl(parent) {
-    control_ = new QWidget(this);
-    auto* row = new QHBoxLayout(control_);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    button_ = new QPushButton(control_);
-    HotkeyBinding::markAsInputControl(button_);
-    fileName_ = new TextBlock(QStringLiteral("p"), {}, control_);
-    row->addWidget(button_, 0);
-    row->addWidget(fileName_, 1, Qt::AlignVCenter);
-    setControl(control_, true);
-    connect(button_, &QPushButton::clicked, this, &FileChooserInput::openDialog);
-}
-
-QWidget* FileChooserInput::control() const {
-    return button_;
-}
-
-void FileChooserInput::activateFromLabel() {
-    button_->setFocus(Qt::MouseFocusReason);
-    openDialog();
-}
-
-void FileChooserInput::setTexts(const QString& choose, const QString& noFile) {
-    button_->setText(choose);
-    noFileText_ = noFile;
-    showChoice();
-}
-
-void FileChooserInput::showChoice() {
-    fileName_->setText(chosenName_.isEmpty() ? noFileText_ : chosenName_);
-    button_->setAccessibleDescription(fileName_->text());
-}
-
-void FileChooserInput::openDialog() {
-    if (dialog_) {
-        return;
-    }
-    // A child of this control, so that it goes away with the panel.
-    auto* dialog = new QFileDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    connect(dialog, &QFileDialog::fileSelected, this, &FileChooserInput::choose);
-    dialog_ = dialog;
-    dialog->open();
-}
-
-void FileChooserInput::choose(const QString& path) {
-    if (path.isEmpty()) {
-        return;
-    }
-    chosenName_ = QFileInfo(path).fileName();
-    showChoice();
-    emit fileChosen(path);
-}
-
 // ---- ButtonInput ----
 
 ButtonInput::ButtonInput(QWidget* parent) : InputControl(parent) {
@@ -460,11 +403,54 @@ SelectControl::SelectControl(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(comboBox_, 1);
+    comboBox_->installEventFilter(this);
     connect(comboBox_, &QComboBox::activated, this, [this](int index) {
-        if (!chooseIndex(index)) {
+        QPointer<SelectControl> self(this);
+        if (!chooseIndex(index) && self) {
             showCurrent();
         }
+        if (self) {
+            EditorLayout::returnKeyboard(comboBox_);
+        }
     });
+}
+
+bool SelectControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != comboBox_ || event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // The open list's keys go to the list itself, never through here.
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+            return false;
+        case Qt::Key_Space:
+        case Qt::Key_F4:
+        case Qt::Key_Select:
+            if (modifiers == Qt::NoModifier) {
+                return false;
+            }
+            break;
+        case Qt::Key_Down:
+            if (modifiers == Qt::AltModifier) {
+                return false;
+            }
+            break;
+        default:
+            break;
+    }
+    const std::unique_ptr<QEvent> copy(event->clone());
+    QCoreApplication::sendEvent(EditorLayout::returnKeyboard(comboBox_), copy.get());
+    return true;
 }
 
 void SelectControl::setOptions(const std::vector<SelectOption>& options, const QString& current) {

@@ -193,42 +193,6 @@ class CheckboxInput : public InputControl {
     bool updating_ = false;
 };
 
-// A button that opens the platform's open-file dialog for one file of any type, with the chosen
-// file's name beside it.
-class FileChooserInput : public InputControl {
-    Q_OBJECT
-
-  public:
-    explicit FileChooserInput(QWidget* parent = nullptr);
-
-    QWidget* control() const override;
-    void activateFromLabel() override;
-    QPushButton* button() const { return button_; }
-    // The chosen file's name; empty while none is chosen.
-    QString chosenFileName() const { return chosenName_; }
-    // The button's caption and the text shown while no file is chosen.
-    void setTexts(const QString& choose, const QString& noFile);
-
-    // Opens the dialog (window-modal, without blocking); nothing happens if it is already open.
-    void openDialog();
-    // The open dialog, if any.
-    QWidget* dialog() const { return dialog_; }
-
-  signals:
-    void fileChosen(const QString& path);
-
-  private:
-    void choose(const QString& path);
-    void showChoice();
-
-    QWidget* control_;
-    QPushButton* button_;
-    TextBlock* fileName_;
-    QString chosenName_;
-    QString noFileText_;
-    QPointer<QWidget> dialog_;
-};
-
 // A push button across the box with no caption of its own.
 class ButtonInput : public InputControl {
     Q_OBJECT
@@ -254,7 +218,12 @@ struct SelectOption {
     bool enabled = true;
 };
 
-// A drop-down list across its field. Disabled options are listed but cannot be chosen.
+// A drop-down list across its field. Disabled options are listed but cannot be chosen. The
+// value changes only through the open list (a click on an entry, or arrows and Enter while it
+// is open); after a choice the keyboard goes back to the layout. While closed, the list keeps
+// only the keys that open it (Space, F4, Alt+Down), Tab and lone modifiers: any other key goes
+// to the layout, with the keyboard, so that it reaches its shortcut instead of choosing an
+// entry by its first letters or by arrows. The side panel's WheelGuard keeps the wheel off it.
 class SelectControl : public QWidget {
     Q_OBJECT
 
@@ -277,6 +246,9 @@ class SelectControl : public QWidget {
   signals:
     // The user chose an enabled option other than the current one.
     void chosen(const QString& value);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void showCurrent();

@@ -32,10 +32,6 @@ std::vector<double> offeredGridSizes(double terrainSize) {
     return grids;
 }
 
-double chiselSizeForTerrain(double terrainSize) {
-    return roundHalfUp(std::clamp(terrainSize * 0.01, 16.0, 128.0));
-}
-
 std::uint64_t terrainChunkCount(double terrainSize, double gridSize) {
     try {
         return chunkCount(terrainSize, gridSize);

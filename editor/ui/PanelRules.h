@@ -16,9 +16,6 @@ namespace ridgemere {
 std::vector<double> offeredTerrainSizes(double gridSize);
 // Grid sizes a user may choose with the terrain size in force, in list order.
 std::vector<double> offeredGridSizes(double terrainSize);
-// The chisel size set along with a new terrain size: 1 % of it, within 16 to 128, rounded with
-// halves upward.
-double chiselSizeForTerrain(double terrainSize);
 // The number of chunks of a terrain; 0 for a size and grid size the terrain cannot have.
 std::uint64_t terrainChunkCount(double terrainSize, double gridSize);
 

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "editor/ui/FileChooserInput.h"
 #include "editor/ui/HeightmapSection.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/UiText.h"
@@ -98,8 +99,14 @@ ImportExportPanel::ImportExportPanel(Stores& stores, QWidget* parent)
     connect(heightmapSection_, &HeightmapSection::importChosen, this,
             &ImportExportPanel::heightmapImportChosen);
 
-    connect(importChooser_, &FileChooserInput::fileChosen, this,
-            &ImportExportPanel::importRequested);
+    importChooser_->setStartFolder(
+        QString::fromStdString(stores_.folders.folder(FileKind::GltfImport)));
+    connect(importChooser_, &FileChooserInput::fileChosen, this, [this](const QString& path) {
+        stores_.folders.rememberFile(FileKind::GltfImport, path.toStdString());
+        importChooser_->setStartFolder(
+            QString::fromStdString(stores_.folders.folder(FileKind::GltfImport)));
+        emit importRequested(path);
+    });
     connect(exportButton_, &ButtonInput::triggered, this, &ImportExportPanel::exportRequested);
 
     retranslate();
@@ -115,6 +122,9 @@ void ImportExportPanel::retranslate() {
     exportField_->setTitle(textOf("importExport.fields.export"));
     importChooser_->setTexts(textOf("importExport.fileChooser.choose"),
                              textOf("importExport.fileChooser.none"));
+    // glTF files first; every file still, for a scene whose name does not say what it is.
+    importChooser_->setNameFilters(
+        {textOf("importExport.filters.gltf"), textOf("importExport.filters.all")});
 }
 
 }  // namespace ridgemere

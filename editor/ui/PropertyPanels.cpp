@@ -102,8 +102,9 @@ InformationPanel::InformationPanel(Stores& stores, QWidget* parent)
 }
 
 void InformationPanel::chooseSize(double size) {
-    // The chisel is set first so that it suits the new terrain from its first frame.
-    stores_.sculpting.setChiselSize(chiselSizeForTerrain(size));
+    // The chisel keeps its size unless the new terrain cannot take it; fitted first, so that it
+    // suits the new terrain from its first frame.
+    stores_.sculpting.fitChiselToTerrain(size);
     stores_.settings.setGeometrySize(size);
 }
 
@@ -123,8 +124,8 @@ void InformationPanel::refresh() {
     const auto chunks = stores_.chunks.state().chunks;
     const MeshTotals meshes = chunks ? meshTotals(*chunks) : MeshTotals{};
     chunksLine_->setText(
-        QStringLiteral("Chunks: ") +
-        numberText(double(terrainChunkCount(settings.geometrySize, settings.geometryGridSize))));
+        label(stores_, "information.descriptions.chunks",
+              double(terrainChunkCount(settings.geometrySize, settings.geometryGridSize)), {}));
     verticesLine_->setText(
         label(stores_, "information.descriptions.vertices", double(meshes.vertices), {}));
     trianglesLine_->setText(

@@ -57,7 +57,9 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
         widget->setFocusPolicy(Qt::StrongFocus);
     } else if (event->type() == QEvent::Wheel && inArea(widget)) {
         QWidget* control = valueControlOf(widget, area_);
-        if (control && !control->hasFocus()) {
+        // A list changes only through its open list, so it never takes the turn, focused or
+        // not (QComboBox would choose the next entry).
+        if (control && (!control->hasFocus() || qobject_cast<QComboBox*>(control))) {
             // Ignored and filtered: Qt offers the turn to the parents, up to the scroll area.
             event->ignore();
             return true;

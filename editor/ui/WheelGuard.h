@@ -9,7 +9,8 @@ namespace ridgemere {
 // Keeps the wheel from changing a value control (slider, drop-down list, spin box) inside
 // `area` that the pointer merely passes over: such a control takes no focus from the wheel,
 // and while it has no keyboard focus a wheel turn over it goes on to what lies beneath (the
-// side panel's scroll area), as if the control were not there. Covers controls added later.
+// side panel's scroll area), as if the control were not there. A drop-down list never takes
+// the wheel, even with the focus. Covers controls added later.
 class WheelGuard : public QObject {
     Q_OBJECT
 

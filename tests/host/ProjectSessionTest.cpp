@@ -29,11 +29,12 @@ class ProjectSessionTest : public ::testing::Test {
     }
     // As at a start of the editor, over the same scene.
     void startSession() {
-        session = std::make_unique<ProjectSession>(window, stores.settings, *scene,
-                                                   folder / "recovery.ridgemere");
+        session =
+            std::make_unique<ProjectSession>(window, stores, *scene, folder / "recovery.ridgemere");
         ProjectSession::Dialogs dialogs;
-        dialogs.chooseFile = [this](bool forSaving) {
+        dialogs.chooseFile = [this](bool forSaving, const QString& startFolder) {
             ++asked;
+            startFolders.push_back(startFolder);
             return forSaving ? chosenForSaving : chosenForOpening;
         };
         dialogs.askUnsaved = [this] {
@@ -74,6 +75,7 @@ class ProjectSessionTest : public ::testing::Test {
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     bool restore = false;
     int asked = 0;
+    QStringList startFolders;  // where each file dialog opened
     int questions = 0;
 };
 
@@ -226,6 +228,58 @@ TEST_F(ProjectSessionTest, RestoredWorkBelongsToItsProjectAgain) {
     EXPECT_EQ(surfaces(loaded->chunks), unsaved);
     EXPECT_FALSE(std::filesystem::exists(recovery));
     EXPECT_FALSE(std::filesystem::exists(folder / "recovery.ridgemere.project"));
+}
+
+// An untitled terrain shows its unsaved mark as a named one does, in the user's language.
+TEST_F(ProjectSessionTest, AnUntitledTerrainShowsItsUnsavedMark) {
+    EXPECT_EQ(window.windowTitle(), "Ridgemere");
+    stroke();
+    EXPECT_EQ(window.windowTitle(), "Untitled* - Ridgemere");
+    stores.settings.setLanguage("fi");
+    EXPECT_EQ(window.windowTitle(), "Nimetön* - Ridgemere");
+    session->undo();
+    EXPECT_EQ(window.windowTitle(), "Ridgemere");
+}
+
+// Saving and opening start where the last project was chosen, whichever of the two chose it.
+TEST_F(ProjectSessionTest, FileDialogsOpenInTheFolderOfTheLastProject) {
+    std::filesystem::create_directory(folder / "hills");
+    std::filesystem::create_directory(folder / "valleys");
+    chosenForSaving = file("hills/a.ridgemere");
+    stroke();
+    session->save();
+    settle();
+    chosenForOpening = file("valleys/b.ridgemere");  // not there: the open fails, the folder stays
+    session->open();
+    settle();
+    chosenForSaving = file("hills/c.ridgemere");
+    session->saveAs();
+    settle();
+    EXPECT_EQ(startFolders, QStringList({"", file("hills"), file("valleys")}));
+    EXPECT_EQ(stores.folders.state().project, (folder / "hills").string());
+}
+
+// The question at the next start names the project whose work would come back.
+TEST_F(ProjectSessionTest, TheRecoveryQuestionNamesTheProject) {
+    const auto asks = [this](const char* words) {
+        const QString question = session->recoveryQuestion();
+        EXPECT_TRUE(question.contains(QString::fromUtf8(words))) << question.toStdString();
+    };
+    stroke();
+    session->writeRecovery();
+    settle();
+    asks("the changes to Untitled. Restore the terrain as it was at ");
+    stores.settings.setLanguage("fi");
+    asks("kohteen Nimetön muutoksia.");
+    stores.settings.setLanguage("en");
+
+    chosenForSaving = file("hills.ridgemere");
+    session->saveAs();
+    settle();
+    stroke();
+    session->writeRecovery();
+    settle();
+    asks("the changes to hills.ridgemere. Restore");
 }
 
 }  // namespace

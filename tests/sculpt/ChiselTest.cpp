@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "editor/sculpt/Chisel.h"
 #include "editor/sculpt/ChiselUpdate.h"
 #include "editor/sculpt/SphereGeometry.h"
+#include "editor/sculpt/StrokeSpacing.h"
 #include "tests/sculpt/SculptTestSupport.h"
 
 namespace ridgemere {
@@ -224,21 +226,44 @@ TEST_F(ChiselFrames, CtrlToApplyAppliesOnlyWhileCtrlIsHeld) {
     EXPECT_FALSE(controlsEnabled);
 }
 
-TEST_F(ChiselFrames, HeldButtonSculptsUnderTheStillPointerWhileTheSurfaceMoves) {
+// Held still, the pointer builds up once it has rested: a step each frame while the surface
+// under it moves, and none once it does not.
+TEST_F(ChiselFrames, HeldButtonSculptsUnderTheRestingPointerWhileTheSurfaceMoves) {
     frame.pointer = {0.1f, -0.3f};
     frame.mainButtonHeld = true;
+    frame.seconds = 0.1;
     EXPECT_EQ(update.update(frame), ChiselUpdate::Outcome::Sculpted);
     EXPECT_FALSE(brush.visible) << "the brush is hidden while sculpting";
     const float first = brush.position.y;
-    // Each rise lifts the surface under the pointer, so the hit moves and sculpting goes on.
+    EXPECT_TRUE(update.wantsFrame());
+    // Each rise lifts the surface under the pointer, so the hit moves; sculpting goes on once
+    // the pointer has rested.
+    EXPECT_NE(update.update(frame), ChiselUpdate::Outcome::Sculpted);  // 0.1 s at rest
+    EXPECT_NE(update.update(frame), ChiselUpdate::Outcome::Sculpted);  // 0.2 s
+    EXPECT_EQ(update.update(frame), ChiselUpdate::Outcome::Sculpted);  // 0.3 s
     EXPECT_EQ(update.update(frame), ChiselUpdate::Outcome::Sculpted);
     EXPECT_EQ(update.update(frame), ChiselUpdate::Outcome::Sculpted);
     EXPECT_GT(brush.position.y, first);
+    EXPECT_TRUE(update.wantsFrame());
 
     // With every axis off a step moves nothing, so the next frame finds the same hit.
     frame.sculpt.zAxis = false;
     update.update(frame);
     EXPECT_EQ(update.update(frame), ChiselUpdate::Outcome::Idle);
+    EXPECT_FALSE(update.wantsFrame()) << "nothing left to do asks for no frames";
+}
+
+// Horizontal distance from p to the path through the points, piece by piece.
+double distanceToPath(const glm::dvec3& p, const std::vector<glm::dvec3>& path) {
+    const glm::dvec2 q(p.x, p.z);
+    double nearest = glm::distance(q, glm::dvec2(path.front().x, path.front().z));
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        const glm::dvec2 a(path[k - 1].x, path[k - 1].z), b(path[k].x, path[k].z);
+        const double t =
+            glm::dot(b - a, b - a) > 0 ? glm::dot(q - a, b - a) / glm::dot(b - a, b - a) : 0.0;
+        nearest = std::min(nearest, glm::distance(q, a + (b - a) * std::clamp(t, 0.0, 1.0)));
+    }
+    return nearest;
 }
 
 TEST_F(ChiselFrames, ScriptedStrokeChangesTheTerrainUnderThePointerOnly) {
@@ -256,35 +281,31 @@ TEST_F(ChiselFrames, ScriptedStrokeChangesTheTerrainUnderThePointerOnly) {
     EXPECT_LT(centres.front().x, -50.0);
     EXPECT_GT(centres.back().x, 50.0);
 
+    // Steps fall all along the path: everything within the chisel's radius of it rises, and
+    // nothing farther away changes. The last step falls up to a spacing before the pointer's
+    // last place.
     const double radius = frame.sculpt.chiselSize / 2;
+    std::vector<glm::dvec3> stepped = centres;
+    const glm::dvec3 lastPiece = centres.back() - centres[centres.size() - 2];
+    stepped.back() -=
+        lastPiece * (StrokeSpacing::spacingFor(frame.sculpt.chiselSize) / glm::length(lastPiece));
     std::size_t changed = 0;
-    std::vector<bool> centreReached(centres.size(), false);
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         for (std::size_t v = 0; v < before[c].size(); ++v) {
-            glm::dvec3 w = worldVertex(*chunks[c], v);
+            const glm::dvec3 w = worldVertex(*chunks[c], v);
             const float height = static_cast<float>(localVertex(*chunks[c], v).z);
-            w.y = 0.0;  // compare on the ground plane
-            double nearest = 1e9;
-            for (std::size_t k = 0; k < centres.size(); ++k) {
-                const double d = glm::distance(w, glm::dvec3(centres[k].x, 0, centres[k].z));
-                nearest = std::min(nearest, d);
-                if (d < radius - 2 && height > 0.0f) {
-                    centreReached[k] = true;
-                }
-            }
             if (height != before[c][v]) {
                 ++changed;
-                ASSERT_LE(nearest, radius + 1.0) << "chunk " << c << " vertex " << v;
+                ASSERT_LE(distanceToPath(w, centres), radius + 1.0)
+                    << "chunk " << c << " vertex " << v;
                 ASSERT_GT(height, 0.0f);
             } else {
-                ASSERT_GT(nearest, radius - 2.0) << "untouched under the stroke: chunk " << c;
+                ASSERT_GT(distanceToPath(w, stepped), radius - 2.0)
+                    << "untouched under the stroke: chunk " << c;
             }
         }
     }
     EXPECT_GT(changed, 100u);
-    for (std::size_t k = 0; k < centres.size(); ++k) {
-        EXPECT_TRUE(centreReached[k]) << "nothing raised around step " << k;
-    }
     EXPECT_FALSE(controlsEnabled);
 }
 

@@ -19,8 +19,8 @@ TEST(Texts, BothTablesHaveTheSameKeysInTheSameOrder) {
     EXPECT_EQ(english, textKeys(*tables[1]));
     // 67 keys, the name of the browse button, the file chooser's two texts, the progress
     // and failure notices of the terrain build, export and import, 27 for projects, 25 for
-    // heightmaps and the wireframe's help.
-    EXPECT_EQ(english.size(), 133u);
+    // heightmaps, the wireframe's help, the chunk total and the import dialog's two filters.
+    EXPECT_EQ(english.size(), 136u);
     EXPECT_EQ(std::set<std::string_view>(english.begin(), english.end()).size(), english.size());
     EXPECT_EQ(std::vector<std::string_view>(english.begin(), english.begin() + 5),
               (std::vector<std::string_view>{"_id", "_name", "true", "false", "hotkey"}));

@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "editor/ui/FileChooserInput.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/Panels.h"
 #include "editor/ui/PropertyPanels.h"

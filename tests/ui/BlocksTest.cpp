@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QTemporaryFile>
 
+#include "editor/ui/FileChooserInput.h"
 #include "editor/ui/Look.h"
 #include "editor/ui/PanelBlocks.h"
 #include "tests/ui/UiTestSupport.h"

@@ -94,5 +94,53 @@ TEST_F(HeightmapSectionTest, HeightIsWholeMetresWithinItsRangeAndTheExportRangeS
     EXPECT_TRUE(again->rangeLine()->isVisibleTo(again));
 }
 
+// The range as the file's text holds it: single-precision heights, without the noise of their
+// double value.
+TEST_F(HeightmapSectionTest, ExportRangeShowsTheHeightsAsTheFileWritesThem) {
+    HeightmapSection* s = section();
+    ASSERT_NE(s, nullptr);
+    struct Case {
+        double low;
+        double high;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {double(-0.1f), double(2.563f), "-0.1 … 2.563"},
+        {-0.0, double(1234.567f), "0 … 1234.567"},
+        {double(-3e-5f), double(1e6f), "-0.00003 … 1000000"},
+    };
+    for (const Case& c : cases) {
+        stores->heightmap.setExportedRange(c.low, c.high);
+        EXPECT_EQ(s->rangeLine()->text(),
+                  QStringLiteral("Height range of the last export: %1 m").arg(c.shown));
+    }
+    stores->heightmap.clearExportedRange();
+    EXPECT_FALSE(s->rangeLine()->isVisibleTo(s));
+}
+
+// Export and import share the folder of the heightmap last chosen, for the next dialog and the
+// next panel alike.
+TEST_F(HeightmapSectionTest, DialogsOpenInTheFolderOfTheLastHeightmap) {
+    HeightmapSection* s = section();
+    ASSERT_NE(s, nullptr);
+    QTemporaryDir first;
+    QTemporaryDir second;
+    choose(*s, 1, 0, first.filePath("terrain.png"));
+    QTest::mouseClick(s->fields()[2]->titleBlock(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    ASSERT_NE(s->dialog(), nullptr);
+    EXPECT_EQ(s->dialog()->directory().absolutePath(), QDir(first.path()).absolutePath());
+    emit s->dialog()->fileSelected(second.filePath("hills.exr"));
+    s->dialog()->reject();
+
+    select("geometry");
+    HeightmapSection* again = section();
+    QTest::mouseClick(again->fields()[1]->titleBlock(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(4, 4));
+    ASSERT_NE(again->dialog(), nullptr);
+    EXPECT_EQ(again->dialog()->directory().absolutePath(), QDir(second.path()).absolutePath());
+    again->dialog()->reject();
+    EXPECT_EQ(stores->folders.state().heightmap, QDir(second.path()).absolutePath().toStdString());
+}
+
 }  // namespace
 }  // namespace ridgemere::testing

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -6,6 +7,8 @@
 #include <tuple>
 
 #include "editor/input/HotkeyBinding.h"
+#include "editor/ui/FileChooserInput.h"
+#include "editor/ui/HeightmapSection.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/Panels.h"
 #include "editor/ui/PropertyPanels.h"
@@ -73,17 +76,11 @@ QWidget* chiselSizeSlider(QWidget* p) {
 QWidget* xAxisCheckbox(QWidget* p) {
     return qobject_cast<GeometryPanel*>(p)->axisBox(0)->checkBox();
 }
-QWidget* effectList(QWidget* p) {
-    return qobject_cast<GeometryPanel*>(p)->effectSelect()->comboBox();
-}
 QWidget* importChooser(QWidget* p) {
     return qobject_cast<ImportExportPanel*>(p)->importChooser()->button();
 }
 QWidget* exportButton(QWidget* p) {
     return qobject_cast<ImportExportPanel*>(p)->exportButton()->button();
-}
-QWidget* languageList(QWidget* p) {
-    return qobject_cast<SettingsPanel*>(p)->languageSelect()->comboBox();
 }
 QWidget* flatShadingCheckbox(QWidget* p) {
     return qobject_cast<ScenePanel*>(p)->flatShadingBox()->checkBox();
@@ -110,7 +107,8 @@ class FocusedControls : public EditorFixture,
                         public ::testing::WithParamInterface<std::tuple<FocusCase, ElsewhereCase>> {
 };
 
-// While a form control has the focus, keys are the control's; a press on a toolbar button, in
+// While a form control has the focus, keys are the control's (a closed list keeps none, see
+// ListInputTest); a press on a toolbar button, in
 // the viewport or on the panel's background takes the focus and every hotkey works again.
 TEST_P(FocusedControls, BlockHotkeysUntilAPressElsewhere) {
     const auto& [c, elsewhere] = GetParam();
@@ -148,10 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
     Controls, FocusedControls,
     ::testing::Combine(::testing::Values(FocusCase{"slider", "geometry", chiselSizeSlider},
                                          FocusCase{"checkbox", "geometry", xAxisCheckbox},
-                                         FocusCase{"dropDown", "geometry", effectList},
                                          FocusCase{"fileChooser", "importExport", importChooser},
                                          FocusCase{"exportButton", "importExport", exportButton},
-                                         FocusCase{"languageList", "settings", languageList},
                                          FocusCase{"sceneCheckbox", "scene", flatShadingCheckbox}),
                        ::testing::Values(ElsewhereCase{"toolbarButton", toolbarButtonOfThePanel},
                                          ElsewhereCase{"viewport", viewportArea},
@@ -159,6 +155,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+struct DialogCase {
+    const char* name;
+    QPushButton* (*button)(ImportExportPanel& panel);
+    QDialog* (*dialog)(ImportExportPanel& panel);
+};
+
+QPushButton* importButton(ImportExportPanel& p) {
+    return p.importChooser()->button();
+}
+QDialog* importDialog(ImportExportPanel& p) {
+    return qobject_cast<QDialog*>(p.importChooser()->dialog());
+}
+QPushButton* heightmapExportButton(ImportExportPanel& p) {
+    return p.heightmapSection()->exportButton()->button();
+}
+QPushButton* heightmapImportButton(ImportExportPanel& p) {
+    return p.heightmapSection()->importButton()->button();
+}
+QDialog* heightmapDialog(ImportExportPanel& p) {
+    return p.heightmapSection()->dialog();
+}
+
+class DialogsFromPanels : public EditorFixture, public ::testing::WithParamInterface<DialogCase> {};
+
+// When a file dialog opened from a panel's button closes, the keyboard is the layout's again.
+TEST_P(DialogsFromPanels, GiveTheKeyboardBackWhenTheyClose) {
+    const DialogCase& c = GetParam();
+    select("importExport");
+    auto* importExport = panel<ImportExportPanel>();
+    QTest::mouseClick(c.button(*importExport), Qt::LeftButton);
+    QDialog* dialog = c.dialog(*importExport);
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->focusWidget(), layout);
+    pressKey(window.get(), Qt::Key_1, "1");
+    EXPECT_EQ(property(), "information");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, DialogsFromPanels,
+    ::testing::Values(DialogCase{"gltfImport", importButton, importDialog},
+                      DialogCase{"heightmapExport", heightmapExportButton, heightmapDialog},
+                      DialogCase{"heightmapImport", heightmapImportButton, heightmapDialog}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same for a dialog that the editor opens on a panel's request, as the export's save dialog.
+TEST_F(EditorFixture, ADialogOpenedOnAPanelsRequestGivesTheKeyboardBack) {
+    select("importExport");
+    QPointer<QFileDialog> dialog;
+    const auto connection = QObject::connect(sidePanel(), &SidePanel::exportRequested, [&] {
+        dialog = new QFileDialog(window.get());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    QTest::mouseClick(panel<ImportExportPanel>()->exportButton()->button(), Qt::LeftButton);
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->focusWidget(), layout);
+    pressKey(window.get(), Qt::Key_1, "1");
+    EXPECT_EQ(property(), "information");
+    QObject::disconnect(connection);
+}
 
 // At start the layout holds the focus, so no toolbar button is pressed by Space.
 TEST(StartFocus, NoControlHasTheFocusAtStart) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "editor/ui/FileChooserInput.h"
 #include "editor/ui/Icons.h"
 #include "editor/ui/Look.h"
 #include "editor/ui/PanelBlocks.h"

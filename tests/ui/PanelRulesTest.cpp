@@ -35,29 +35,26 @@ INSTANTIATE_TEST_SUITE_P(Grids, OfferedSizes,
 struct GridsForSize {
     double size;
     std::vector<double> grids;
-    double chiselSize;
 };
 
 class OfferedGrids : public ::testing::TestWithParam<GridsForSize> {};
 
-TEST_P(OfferedGrids, OfferOnlyAllowedGridsAndSuitTheChisel) {
+TEST_P(OfferedGrids, OfferOnlyAllowedGrids) {
     EXPECT_EQ(offeredGridSizes(GetParam().size), GetParam().grids);
-    EXPECT_EQ(chiselSizeForTerrain(GetParam().size), GetParam().chiselSize);
 }
 
 const std::vector<double> allGrids{1, 2, 4, 8, 16, 32};
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, OfferedGrids,
-    ::testing::Values(GridsForSize{64, allGrids, 16}, GridsForSize{512, allGrids, 16},
-                      GridsForSize{1536, allGrids, 16}, GridsForSize{2048, allGrids, 20},
-                      GridsForSize{2560, allGrids, 26}, GridsForSize{3072, allGrids, 31},
-                      GridsForSize{5120, allGrids, 51}, GridsForSize{8192, {2, 4, 8, 16, 32}, 82},
-                      GridsForSize{10240, {2, 4, 8, 16, 32}, 102},
-                      GridsForSize{20480, {4, 8, 16, 32}, 128},
-                      GridsForSize{30720, {8, 16, 32}, 128}, GridsForSize{51200, {16, 32}, 128},
-                      GridsForSize{102400, {32}, 128}, GridsForSize{153600, {32}, 128},
-                      GridsForSize{204800, {}, 128}),
+    ::testing::Values(GridsForSize{64, allGrids}, GridsForSize{512, allGrids},
+                      GridsForSize{1536, allGrids}, GridsForSize{2048, allGrids},
+                      GridsForSize{2560, allGrids}, GridsForSize{3072, allGrids},
+                      GridsForSize{5120, allGrids}, GridsForSize{8192, {2, 4, 8, 16, 32}},
+                      GridsForSize{10240, {2, 4, 8, 16, 32}}, GridsForSize{20480, {4, 8, 16, 32}},
+                      GridsForSize{30720, {8, 16, 32}}, GridsForSize{51200, {16, 32}},
+                      GridsForSize{102400, {32}}, GridsForSize{153600, {32}},
+                      GridsForSize{204800, {}}),
     [](const auto& info) { return "size" + std::to_string(int(info.param.size)); });
 
 TEST(PanelRules, ChunkCountsFollowTheChunkEdgeOf128Cells) {

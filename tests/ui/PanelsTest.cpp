@@ -3,10 +3,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include "editor/terrain/TerrainChunk.h"
 #include "editor/terrain/TerrainGrid.h"
+#include "editor/ui/FileChooserInput.h"
 #include "editor/ui/PanelBlocks.h"
 #include "editor/ui/Panels.h"
 #include "editor/ui/PropertyPanels.h"
@@ -82,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Geometrian tarkkuus", "[4 x 4]",
                     "Määrittää ruudukon solun koon. Pyri valitsemaan suurin hyväksyttävä arvo "
                     "suorituskyvyn takaamiseksi.",
-                    "Chunks: 1", "Pisteet (vertices): 0", "Kolmiot (triangles): 0"}},
+                    "Lohkot (chunks): 1", "Pisteet (vertices): 0", "Kolmiot (triangles): 0"}},
         TitlesCase{"geometry",
                    "en",
                    {"Geometry", "Sculpting", "Chisel effect", "[Rise]", "Chisel size: 32m",
@@ -149,43 +151,48 @@ TEST_F(StoresFixture, InformationListsOfferOnlyAllowedPairs) {
     }
 }
 
-class ChosenSizes : public StoresFixture,
-                    public ::testing::WithParamInterface<std::pair<double, double>> {};
+struct ChosenSizeCase {
+    const char* name;
+    double chiselSize;  // set by the user before the choice
+    double from;
+    double to;
+    double chiselAfter;
+    std::vector<std::string> writes;
+};
 
-TEST_P(ChosenSizes, SetTheChiselSizeFirstThenTheTerrainSize) {
-    const auto [size, chiselSize] = GetParam();
+class ChosenSizes : public StoresFixture, public ::testing::WithParamInterface<ChosenSizeCase> {};
+
+// The chisel keeps the size the user set; only a size the new terrain cannot take is clamped,
+// and then written before the terrain size, so that it suits the terrain from its first frame.
+TEST_P(ChosenSizes, KeepTheChiselSizeUnlessTheNewTerrainCannotTakeIt) {
+    const ChosenSizeCase& c = GetParam();
     stores.settings.setGeometryGridSize(32);
-    stores.sculpting.setChiselSize(200);
+    stores.settings.setGeometrySize(c.from);
+    stores.sculpting.setChiselSize(c.chiselSize);
     InformationPanel panel(stores);
     storage.writes.clear();
-    ASSERT_TRUE(panel.sizeSelect()->chooseValue(QString::number(size, 'f', 0)));
-    EXPECT_EQ(stores.sculpting.state().chiselSize, chiselSize);
-    EXPECT_EQ(stores.settings.state().geometrySize, size);
-    EXPECT_EQ(stores.settings.state().geometryGridSize, 32);
-    ASSERT_EQ(storage.writes.size(), 2u);
-    EXPECT_EQ(storage.writes[0].first, "sculpting");
-    EXPECT_EQ(storage.writes[1].first, "settings");
+    ASSERT_TRUE(panel.sizeSelect()->chooseValue(QString::number(c.to, 'f', 0)));
+    EXPECT_EQ(stores.sculpting.state().chiselSize, c.chiselAfter);
+    EXPECT_EQ(stores.settings.state().geometrySize, c.to);
+    std::vector<std::string> written;
+    for (const auto& [key, value] : storage.writes) {
+        written.push_back(key);
+    }
+    EXPECT_EQ(written, c.writes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ChosenSizes,
-    ::testing::Values(std::pair{64.0, 16.0}, std::pair{1024.0, 16.0}, std::pair{1536.0, 16.0},
-                      std::pair{2048.0, 20.0}, std::pair{2560.0, 26.0}, std::pair{3072.0, 31.0},
-                      std::pair{5120.0, 51.0}, std::pair{8192.0, 82.0}, std::pair{10240.0, 102.0},
-                      std::pair{20480.0, 128.0}, std::pair{30720.0, 128.0},
-                      std::pair{51200.0, 128.0}, std::pair{153600.0, 128.0}),
-    [](const auto& info) { return "size" + std::to_string(int(info.param.first)); });
-
-TEST_F(StoresFixture, ChoosingSize5120From512WritesTheChiselFirst) {
-    InformationPanel panel(stores);
-    storage.writes.clear();
-    ASSERT_TRUE(panel.sizeSelect()->chooseValue("5120"));
-    ASSERT_EQ(storage.writes.size(), 2u);
-    EXPECT_EQ(storage.writes[0].first, "sculpting");
-    EXPECT_NE(storage.writes[0].second.find("\"chiselSize\":51,"), std::string::npos);
-    EXPECT_EQ(storage.writes[1].first, "settings");
-    EXPECT_NE(storage.writes[1].second.find("\"geometrySize\":5120,"), std::string::npos);
-}
+    ::testing::Values(
+        ChosenSizeCase{"keptOnALargerTerrain", 32, 512, 2560, 32, {"settings"}},
+        ChosenSizeCase{"keptBackOnTheDefault", 32, 2560, 512, 32, {"settings"}},
+        ChosenSizeCase{"keptWhereTheOldRuleSetSixteen", 200, 512, 1024, 200, {"settings"}},
+        ChosenSizeCase{"keptAtTheNewMaximum", 32, 512, 64, 32, {"settings"}},
+        ChosenSizeCase{"clampedToTheSmallTerrain", 256, 512, 64, 32, {"sculpting", "settings"}},
+        ChosenSizeCase{
+            "clampedToHalfTheTerrain", 2560, 5120, 3072, 1536, {"sculpting", "settings"}},
+        ChosenSizeCase{"largestKeptOnTheLargest", 2560, 5120, 153600, 2560, {"settings"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoresFixture, ChoosingTheSelectedSizeOrAGridLeavesTheChiselAlone) {
     stores.sculpting.setChiselSize(200);
@@ -251,7 +258,7 @@ TEST_F(StoresFixture, TotalsFollowEveryChunkAsTheTerrainIsBuilt) {
         EXPECT_EQ(panel.totals()[1], QString("Vertices: %1").arg(9409 * i));
     }
     stores.settings.setLanguage("fi");
-    EXPECT_EQ(panel.totals(), QStringList({"Chunks: 4", "Pisteet (vertices): 37636",
+    EXPECT_EQ(panel.totals(), QStringList({"Lohkot (chunks): 4", "Pisteet (vertices): 37636",
                                            "Kolmiot (triangles): 73728"}));
 }
 
@@ -531,6 +538,38 @@ TEST_F(EditorFixture, ImportExportPanelReportsThroughTheSidePanel) {
               QStringList({"Tuo/Vie", "Tuo", "Tuo tiedosto", QFileInfo(file.fileName()).fileName(),
                            "Vie", "Vie tiedosto", "Korkeuskartta", "Korkeuskartan korkeus",
                            "Vie korkeuskartta", "Tuo korkeuskartta"}));
+}
+
+// glTF files come first in the import dialog, which opens where the last imported scene was,
+// in this panel and in the next one.
+TEST_F(EditorFixture, GltfImportDialogOffersGltfFirstAndOpensInTheLastFolder) {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const auto importFrom = [this](const QTemporaryDir& folder) {
+        FileChooserInput* chooser = panel<ImportExportPanel>()->importChooser();
+        chooser->openDialog();
+        auto* dialog = qobject_cast<QFileDialog*>(chooser->dialog());
+        EXPECT_NE(dialog, nullptr);
+        const QString opened = dialog ? dialog->directory().absolutePath() : QString();
+        if (dialog) {
+            EXPECT_EQ(dialog->nameFilters(),
+                      QStringList({"glTF 2.0 scenes (*.gltf *.glb)", "All files (*)"}));
+            EXPECT_EQ(dialog->selectedNameFilter(), "glTF 2.0 scenes (*.gltf *.glb)");
+            QFile file(folder.filePath("scene.glb"));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.close();
+            dialog->selectFile(file.fileName());
+            static_cast<QDialog*>(dialog)->accept();
+        }
+        return opened;
+    };
+    select("importExport");
+    importFrom(first);
+    EXPECT_EQ(importFrom(second), QDir(first.path()).absolutePath());
+    select("geometry");
+    select("importExport");
+    EXPECT_EQ(importFrom(first), QDir(second.path()).absolutePath());
+    EXPECT_EQ(stores->folders.state().gltfImport, QDir(first.path()).absolutePath().toStdString());
 }
 
 TEST_F(EditorFixture, KeySixShowsTheSaveLoadPanelWhoseButtonsReportThroughTheSidePanel) {

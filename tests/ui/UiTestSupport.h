@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -52,6 +54,20 @@ inline void pressKey(QWidget* window, Qt::Key key, const QString& text,
     ASSERT_NE(handle, nullptr) << "the window must be shown";
     QTest::simulateEvent(handle, true, key, modifiers, text, autoRepeat);
     QTest::simulateEvent(handle, false, key, modifiers, text, autoRepeat);
+}
+
+// Turns the wheel `notches` down (negative: up) over the middle of `over` as the window system
+// does: the window finds the widget under the pointer, and Qt hands the turn on to its parents
+// while it is not taken.
+inline void turnWheel(QWidget* over, int notches) {
+    QWidget* window = over->window();
+    const QPointF at = over->mapTo(window, QPointF(over->rect().center()));
+    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    // Not sendEvent, which would mark the event as sent by the program: such a turn is never
+    // handed on to the parents.
+    QCoreApplication::instance()->notify(window->windowHandle(), &event);
 }
 
 // A left click where a checkbox draws its indicator (a stretched box ignores clicks elsewhere).

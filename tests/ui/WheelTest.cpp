@@ -1,4 +1,3 @@
-#include <QtTest/qtestspontaneevent.h>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -14,20 +13,6 @@
 
 namespace ridgemere::testing {
 namespace {
-
-// Turns the wheel `notches` down (negative: up) over the middle of `over` as the window system
-// does: the window finds the widget under the pointer, and Qt hands the turn on to its parents
-// while it is not taken.
-void turnWheel(QWidget* over, int notches) {
-    QWidget* window = over->window();
-    const QPointF at = over->mapTo(window, QPointF(over->rect().center()));
-    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    // Not sendEvent, which would mark the event as sent by the program: such a turn is never
-    // handed on to the parents.
-    QCoreApplication::instance()->notify(window->windowHandle(), &event);
-}
 
 // Everything the panels' controls write, as the storage holds it.
 std::string records(const RecordingStorage& storage) {
@@ -94,8 +79,9 @@ TEST_P(WheelOverControls, ScrollsThePanelAndChangesNothing) {
     EXPECT_EQ(scroll->value() < scrolled, !down);
 }
 
-// With the keyboard focus the control is the user's choice, and the wheel may change it.
-TEST_P(WheelOverControls, ChangesTheControlWhileItHasTheFocus) {
+// With the keyboard focus a slider is the user's choice, and the wheel may change it; a list
+// changes only through its open list, focused or not.
+TEST_P(WheelOverControls, ChangesOnlyASliderThatHasTheFocus) {
     const WheelCase& c = GetParam();
     select(c.property);
     QWidget* control = c.control(sidePanel()->currentPanel());
@@ -105,7 +91,7 @@ TEST_P(WheelOverControls, ChangesTheControlWhileItHasTheFocus) {
     turnWheel(control, -1);
     turnWheel(control, 1);
     turnWheel(control, -1);
-    EXPECT_NE(records(storage), before);
+    EXPECT_EQ(records(storage) != before, qobject_cast<QSlider*>(control) != nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, WheelOverControls,

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
+
+#include "editor/state/FolderStore.h"
 
 namespace ridgemere {
 
@@ -30,6 +33,22 @@ class SaveDialog {
     using Done = std::function<void(std::optional<QString> path)>;
     virtual ~SaveDialog() = default;
     virtual void showSaveDialog(const SaveDialogOptions& options, Done done) = 0;
+};
+
+// A save dialog that opens in the folder where the user last saved a file of its kind (unless
+// the caller names a path) and remembers the folder of each file chosen. The folder store must
+// outlive this dialog; an answer that comes after this dialog is gone is passed on unremembered.
+class FolderKeepingSaveDialog : public SaveDialog {
+  public:
+    FolderKeepingSaveDialog(std::unique_ptr<SaveDialog> dialog, FolderStore& folders,
+                            FileKind kind);
+    void showSaveDialog(const SaveDialogOptions& options, Done done) override;
+
+  private:
+    std::unique_ptr<SaveDialog> dialog_;
+    FolderStore& folders_;
+    FileKind kind_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ridgemere

@@ -247,6 +247,8 @@ void HeightmapTransfer::install(const std::shared_ptr<Job>& job,
         fail(*job, key, detail);
         return;
     }
+    // The panel's range told what the last export's file spans; the terrain now is another.
+    stores_.heightmap.clearExportedRange();
     finishJob(*job, true);
 }
 

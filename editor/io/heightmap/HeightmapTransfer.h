@@ -36,7 +36,8 @@ class HeightmapTransfer : public QObject {
     // store.
     void exportTerrain(const QString& path, HeightmapFormat format);
     // Replaces the terrain's heights with the file's, resampled to the terrain's vertices;
-    // 16-bit samples without a range span the heightmap store's height.
+    // 16-bit samples without a range span the heightmap store's height. On success the range of
+    // the last export no longer describes the terrain and is cleared from the store.
     void importTerrain(const QString& path, HeightmapFormat format);
 
     int running() const { return running_; }

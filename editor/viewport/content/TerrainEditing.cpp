@@ -46,8 +46,8 @@ void TerrainEditing::beforeChiselUpdate(bool mainButtonHeld) {
     }
 }
 
-void TerrainEditing::afterChiselUpdate(bool mainButtonHeld) {
-    if (mainButtonHeld || !stroke_.active()) {
+void TerrainEditing::afterChiselUpdate(bool stroking) {
+    if (stroking || !stroke_.active()) {
         return;
     }
     if (auto step = stroke_.finish(*chunksRef_, shape())) {

@@ -41,9 +41,11 @@ class TerrainEditing {
         surfacesChanged_ = std::move(listener);
     }
 
-    // The stroke boundaries, called around every chisel update with the main button's state.
+    // The stroke boundaries, called around every chisel update: before it with the main
+    // button's state, after it with whether a stroke goes on (the button held, or steps the
+    // stroke owes still to run).
     void beforeChiselUpdate(bool mainButtonHeld);
-    void afterChiselUpdate(bool mainButtonHeld);
+    void afterChiselUpdate(bool stroking);
     // TerrainChunks' `replacing` and `released` callbacks.
     void terrainReplacing(const ChunkList& old, double size, double grid);
     void terrainReleased() { stroke_.cancel(); }

@@ -93,12 +93,14 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
     // Pointer moves ask for frames over the surface; one the throttle holds back lands after
     // this frame, so the brush asks for another to reach it.
     removeUpdate_ = content.onFrame(
-        [this](RenderContext& render, double) {
-            updateChisel();
+        [this](RenderContext& render, double seconds) {
+            updateChisel(seconds);
             // During a stroke as well: the chunks a step wrote are drawn from fitting levels
             // near the eye, and in full elsewhere until the rest are built.
             levelRefresh_.refreshForFrame(*chunksRef_, render.camera()->worldPosition());
-            if (tracker_.pointerHeld()) {
+            // So does a stroke whose path is not yet sculpted all along, or whose pointer is
+            // held still.
+            if (tracker_.pointerHeld() || update_.wantsFrame()) {
                 render.requestFrame();
             }
         },
@@ -158,8 +160,9 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
     });
 }
 
-void TerrainGroup::updateChisel() {
+void TerrainGroup::updateChisel(double seconds) {
     ChiselFrame frame;
+    frame.seconds = seconds;
     frame.ctrlToApply = stores_.settings.state().ctrlToApply;
     frame.ctrlHeld = ctrlKey_.value;
     frame.mainButtonHeld = mainButton_.value;
@@ -173,10 +176,15 @@ void TerrainGroup::updateChisel() {
         controlsEnabled = rig_->controls().enabled();
         frame.controlsEnabled = &controlsEnabled;
     }
-    // Stroke boundaries for the undo history: a stroke runs from press to release.
+    // Stroke boundaries for the undo history: a stroke runs from press to release, and on
+    // while the steps its path owes still run; a new press has them run at once.
+    if (frame.mainButtonHeld && update_.finishing()) {
+        update_.finishStroke(frame);
+        editing_.afterChiselUpdate(false);
+    }
     editing_.beforeChiselUpdate(frame.mainButtonHeld);
     lastOutcome_ = update_.update(frame);
-    editing_.afterChiselUpdate(frame.mainButtonHeld);
+    editing_.afterChiselUpdate(frame.mainButtonHeld || update_.inStroke());
     if (rig_ != nullptr) {
         rig_->controls().setEnabled(controlsEnabled);
     }

@@ -72,7 +72,7 @@ class TerrainGroup {
     const KeyRecord& ctrlKey() const { return ctrlKey_; }
 
   private:
-    void updateChisel();
+    void updateChisel(double seconds);
     // Steps only refit the chunks' hierarchies; once a stroke ends they are rebuilt away from
     // the UI thread and taken over between frames.
     void rebuildHierarchies(const std::vector<std::size_t>& chunks);

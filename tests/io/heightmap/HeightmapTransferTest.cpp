@@ -152,6 +152,8 @@ TEST_F(HeightmapTransferTest, PngRoundTripIsWithinOneCodeAndTheThousandth) {
     stores.heightmap.setHeightmapHeight(1);
     ASSERT_TRUE(run(
         [&](auto& t) { t.importTerrain(dir.filePath("terrain.png"), HeightmapFormat::Png16); }));
+    // The terrain is the import's now: the last export's range no longer tells of it.
+    EXPECT_FALSE(stores.heightmap.state().hasExportedRange);
     const HeightGrid back = heights();
     const double tolerance = (*high - *low) / 65535.0 + 0.0005 + 1e-5;
     for (std::size_t k = 0; k < back.heights.size(); ++k) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -189,10 +190,12 @@ TEST_F(GeometrySceneTest, AScriptedStrokeRaisesTheTerrainUnderThePointerAndNowhe
     EXPECT_TRUE(std::equal(before.begin(), before.end(), chunk.positions().begin()));
 
     // Held still, the button sculpts nothing: the hit point does not move.
+    const glm::dvec3 press = terrain.chiselUpdate().brushPosition();
     terrain.input().buttonDown(0);
     host->frame();
     EXPECT_EQ(terrain.lastOutcome(), ChiselUpdate::Outcome::Idle);
-    // A short drag to the right: every frame's hit point is new, so every frame sculpts.
+    // A short drag to the right, steps along the path from the press: every frame's hit point
+    // is farther along than the spacing, so every frame sculpts.
     std::vector<glm::dvec3> centres;
     for (int i = 1; i <= 8; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past the 1 ms throttle
@@ -211,23 +214,34 @@ TEST_F(GeometrySceneTest, AScriptedStrokeRaisesTheTerrainUnderThePointerAndNowhe
     // The middle of the view is the target, the origin; 3 pixels there are about 6.5 m.
     EXPECT_LT(glm::length(glm::dvec2(centres[0].x, centres[0].z)), 10.0);
 
-    const double radius = stores.sculpting.state().chiselSize / 2.0;
     const glm::dmat4 world(chunk.worldMatrix());
     const auto positions = chunk.positions();
+    // The pointer meets the ridge the stroke raises nearer the camera than the ground below,
+    // about as far as it rose at this view's 45°.
+    float highest = 0;
+    for (std::size_t v = 0; v * 3 < positions.size(); ++v) {
+        highest = std::max(highest, positions[3 * v + 2]);
+    }
+    const double radius = stores.sculpting.state().chiselSize / 2.0 + 2.0 * highest;
     std::size_t raised = 0;
     for (std::size_t v = 0; v * 3 < positions.size(); ++v) {
         const glm::dvec3 local(before[3 * v], before[3 * v + 1], before[3 * v + 2]);
         const glm::dvec3 w = glm::dvec3(world * glm::dvec4(local, 1.0));
+        // Heights change under the stroke, so the horizontal distance to the path from the
+        // press bounds the reach.
         bool reached = false;
+        glm::dvec3 from = press;
         for (const auto& c : centres) {
-            // Heights change under the stroke, so the horizontal distance bounds the reach.
-            reached = reached || glm::length(glm::dvec2(w.x - c.x, w.z - c.z)) <= radius;
+            const glm::dvec2 a(from.x, from.z), b(c.x, c.z), q(w.x, w.z);
+            const double t = std::clamp(glm::dot(q - a, b - a) / glm::dot(b - a, b - a), 0.0, 1.0);
+            reached = reached || glm::distance(q, a + (b - a) * t) <= radius;
+            from = c;
         }
         EXPECT_EQ(positions[3 * v], before[3 * v]);  // x and y are never written
         EXPECT_EQ(positions[3 * v + 1], before[3 * v + 1]);
         if (!reached) {
             EXPECT_EQ(positions[3 * v + 2], 0.0f) << "vertex " << v << " far from the stroke";
-        } else if (glm::length(w - centres[0]) <= radius) {
+        } else if (glm::length(w - centres[0]) <= stores.sculpting.state().chiselSize / 2.0) {
             EXPECT_GT(positions[3 * v + 2], 0.0f) << "vertex " << v << " under the first step";
             ++raised;
         }

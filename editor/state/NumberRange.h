@@ -1,0 +1,10 @@
+#pragma once
+
+namespace ridgemere {
+
+struct NumberRange {
+    double min;
+    double max;
+};
+
+}  // namespace ridgemere

@@ -237,43 +237,65 @@ double cellShadingError(const std::vector<glm::dvec3>& normals, std::span<const 
                         int cells, int r0, int r1, int q0, int q1) {
     const std::size_t m = static_cast<std::size_t>(cells) + 1;
     auto at = [&](int r, int q) { return static_cast<std::size_t>(r) * m + q; };
+    auto coordinate = [&](int r, int q, int axis) {
+        return static_cast<double>(positions[3 * at(r, q) + axis]);
+    };
+    const double span = std::max(std::abs(coordinate(r0, q1, 0) - coordinate(r0, q0, 0)),
+                                 std::abs(coordinate(r1, q0, 1) - coordinate(r0, q0, 1)));
     const glm::dvec3 n00 = normals[at(r0, q0)];
     const glm::dvec3 n01 = normals[at(r0, q1)];
     const glm::dvec3 n10 = normals[at(r1, q0)];
     const glm::dvec3 n11 = normals[at(r1, q1)];
     const int rows = r1 - r0;
     const int columns = q1 - q0;
+    // Along a row each triangle's interpolated normal moves by one step a column.
+    const glm::dvec3 firstStep = (n01 - n00) / double(columns);
+    const glm::dvec3 secondStep = (n11 - n10) / double(columns);
     // The drawn normal is the interpolated one made unit length: the distance between two unit
-    // vectors follows from the cosine between them, which needs no root per vertex.
+    // vectors follows from the cosine between them, and a root is needed only for a cosine
+    // below the least so far (cos² = along² / |drawn|²).
     double leastCosine = 1.0;
+    auto visit = [&](const glm::dvec3& drawn, const glm::dvec3& own) {
+        const double along = glm::dot(drawn, own);
+        const double squared = glm::dot(drawn, drawn);
+        if (squared <= 0.0) {
+            return;
+        }
+        if (along <= 0.0) {
+            leastCosine = std::min(leastCosine, along / std::sqrt(squared));
+        } else if (leastCosine > 0.0 && along * along < leastCosine * leastCosine * squared) {
+            leastCosine = along / std::sqrt(squared);
+        }
+    };
     for (int r = r0; r <= r1; ++r) {
         const double v = double(r - r0) / rows;
         const int diagonal = q0 + columns * (r1 - r) / rows;
-        for (int q = q0; q <= q1; ++q) {
-            const double u = double(q - q0) / columns;
-            const glm::dvec3 drawn = q <= diagonal
-                                         ? n00 + v * (n10 - n00) + u * (n01 - n00)
-                                         : n01 + v * (n11 - n01) - (1.0 - u) * (n11 - n10);
-            const double along = glm::dot(drawn, normals[at(r, q)]);
-            const double squared = glm::dot(drawn, drawn);
-            if (squared <= 0.0) {
-                continue;
-            }
-            // The root only for a cosine below the least so far (cos² = along² / |drawn|²).
-            if (along <= 0.0) {
-                leastCosine = std::min(leastCosine, along / std::sqrt(squared));
-            } else if (leastCosine > 0.0 && along * along < leastCosine * leastCosine * squared) {
-                leastCosine = along / std::sqrt(squared);
-            }
+        const glm::dvec3* own = &normals[at(r, 0)];
+        glm::dvec3 drawn = n00 + v * (n10 - n00);
+        for (int q = q0; q <= diagonal; ++q, drawn += firstStep) {
+            visit(drawn, own[q]);
+        }
+        drawn = n01 + v * (n11 - n01) - double(q1 - diagonal - 1) * secondStep;
+        for (int q = diagonal + 1; q <= q1; ++q, drawn += secondStep) {
+            visit(drawn, own[q]);
         }
     }
     const double worst = std::sqrt(std::max(0.0, 2.0 - 2.0 * leastCosine));
-    auto coordinate = [&](int r, int q, int axis) {
-        return static_cast<double>(positions[3 * at(r, q) + axis]);
-    };
-    const double span = std::max(std::abs(coordinate(r0, q1, 0) - coordinate(r0, q0, 0)),
-                                 std::abs(coordinate(r1, q0, 1) - coordinate(r0, q0, 1)));
     return span * std::min(1.0, worst / kNormalTolerance);
+}
+
+// The most a cell of these lines may count for its light: its largest side.
+double largestCellSpan(std::span<const float> positions, int cells, const std::vector<int>& lines) {
+    const std::size_t m = static_cast<std::size_t>(cells) + 1;
+    double span = 0.0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const auto a = static_cast<std::size_t>(lines[i]);
+        const auto b = static_cast<std::size_t>(lines[i + 1]);
+        span = std::max(
+            {span, std::abs(double(positions[3 * b]) - double(positions[3 * a])),
+             std::abs(double(positions[3 * b * m + 1]) - double(positions[3 * a * m + 1]))});
+    }
+    return span;
 }
 
 }  // namespace
@@ -311,12 +333,15 @@ std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions,
         // neighbour at this level split some cells along the other diagonal, which moves the
         // surface by less than the cell's own twist; toward a coarser neighbour they meet its
         // border, whose error is under a pixel there by that neighbour's own choice.
+        const double largestSpan = largestCellSpan(positions, cells, lines);
         double worst = 0.0;
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
                 worst = std::max(worst, cellError(heights, cells, lines[i], lines[i + 1], lines[j],
                                                   lines[j + 1]));
-                if (!unitNormals.empty()) {
+                // No cell counts for its light beyond its size: once one does that much, the
+                // others need not be looked at.
+                if (!unitNormals.empty() && worst < largestSpan) {
                     worst =
                         std::max(worst, cellShadingError(unitNormals, positions, cells, lines[i],
                                                          lines[i + 1], lines[j], lines[j + 1]));

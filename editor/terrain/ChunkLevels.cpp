@@ -231,8 +231,9 @@ constexpr double kNormalTolerance = 1.0 / 32.0;
 // interpolates the normals of the cell's corners over every vertex it spans, which shows as a
 // patch of wrong light however small the heights' error (a terrace's cliff normals spread over
 // a flat top, a flat chunk lit by its border's slope). A patch no larger than a pixel is not
-// seen, so a cell whose normals stray by the tolerance or more counts as wrong by its size,
-// and by a share of it below that. Split as cellError splits the cell; `normals` row after row.
+// seen, so a cell whose normals stray beyond the tolerance counts as wrong by its size; below
+// it the light is right to a few steps of 255, which a gently sculpted terrain keeps at its
+// coarser levels. Split as cellError splits the cell; `normals` row after row.
 double cellShadingError(const std::vector<glm::dvec3>& normals, std::span<const float> positions,
                         int cells, int r0, int r1, int q0, int q1) {
     const std::size_t m = static_cast<std::size_t>(cells) + 1;
@@ -281,7 +282,7 @@ double cellShadingError(const std::vector<glm::dvec3>& normals, std::span<const 
         }
     }
     const double worst = std::sqrt(std::max(0.0, 2.0 - 2.0 * leastCosine));
-    return span * std::min(1.0, worst / kNormalTolerance);
+    return worst > kNormalTolerance ? span : 0.0;
 }
 
 // The most a cell of these lines may count for its light: its largest side.

@@ -250,6 +250,15 @@ TEST(ChunkLevels, ErrorCountsTheLightALevelSpreads) {
              }
          },
          [](std::size_t level) { return float(2 << level); }},
+        // Light within a few steps of 255: a gently sculpted chunk keeps its coarser levels.
+        {"flat heights, the last column's normals leaning by half a degree",
+         [&](Geometry& g) {
+             for (int r = 0; r <= 128; ++r) {
+                 float* n = normalAt(g, r, 128);
+                 n[0] = 0.0087f, n[1] = 0.0f, n[2] = 1.0f;
+             }
+         },
+         [](std::size_t) { return 0.0f; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -96,7 +96,7 @@ TerrainGroup::TerrainGroup(Stores& stores, ContentContext& content,
         [this](RenderContext& render, double seconds) {
             updateChisel(render, seconds);
             // During a stroke as well: the chunks a step wrote are drawn from fitting levels
-            // near the eye, and from their outdated ones elsewhere until the rest are built.
+            // near the eye, and in full elsewhere until the rest are built.
             levelRefresh_.refreshForFrame(*chunksRef_, render.camera()->worldPosition());
             // So does a stroke whose path is not yet sculpted all along, or whose pointer is
             // held still.

@@ -20,8 +20,6 @@ const TextTable& english() {
             {"true", "Enabled"},
             {"false", "Disabled"},
             {"hotkey", "Hotkey"},
-            {"viewport.needsOpenGl",
-             "The 3D view needs OpenGL 3.3 (core profile), which is not available here."},
             {"information.headers.basics", "Basics"},
             {"information.headers.geometry", "Geometry"},
             {"information.fields.name", "Project name"},
@@ -202,6 +200,8 @@ const TextTable& english() {
              "a part of the terrain refers to points that do not exist"},
             {"project.problems.nonFinite", "the terrain holds invalid numbers"},
             {"project.problems.writeFailed", "the file could not be written"},
+            {"viewport.needsOpenGl",
+             "The 3D view needs OpenGL 3.3 (core profile), which is not available here."},
         },
     };
     return table;
@@ -217,8 +217,6 @@ const TextTable& finnish() {
             {"true", "Päällä"},
             {"false", "Pois"},
             {"hotkey", "Pikanäppäin"},
-            {"viewport.needsOpenGl",
-             "3D-näkymä tarvitsee OpenGL 3.3:n (core-profiili), jota tässä ei ole saatavilla."},
             {"information.headers.basics", "Pohjatiedot"},
             {"information.headers.geometry", "Geometria"},
             {"information.fields.name", "Projektinimi"},
@@ -405,6 +403,8 @@ const TextTable& finnish() {
             {"project.problems.indexOutOfRange", "osa maastosta viittaa pisteisiin, joita ei ole"},
             {"project.problems.nonFinite", "maasto sisältää virheellisiä lukuja"},
             {"project.problems.writeFailed", "tiedostoa ei voitu kirjoittaa"},
+            {"viewport.needsOpenGl",
+             "3D-näkymä tarvitsee OpenGL 3.3:n (core-profiili), jota tässä ei ole saatavilla."},
         },
     };
     return table;

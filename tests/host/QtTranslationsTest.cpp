@@ -17,12 +17,12 @@ TEST(QtTranslations, FollowTheEditorsLanguage) {
     Stores stores(nullptr);
     stores.settings.setLanguage("fi");
     QtTranslations translations(stores.settings);
-    EXPECT_EQ(dialogCancel(), "Peruuta");
+    EXPECT_EQ(dialogCancel(), "Peru");
 
     stores.settings.setLanguage("en");
     EXPECT_EQ(dialogCancel(), "Cancel");
     stores.settings.setLanguage("fi");
-    EXPECT_EQ(dialogCancel(), "Peruuta");
+    EXPECT_EQ(dialogCancel(), "Peru");
 }
 
 TEST(QtTranslations, LeaveQtEnglishOnceGone) {

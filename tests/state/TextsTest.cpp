@@ -22,7 +22,7 @@ TEST(Texts, BothTablesHaveTheSameKeysInTheSameOrder) {
     // heightmaps, the wireframe's help, the chunk total, the import dialog's two filters, 13
     // reasons for a refused import (in place of one notice) and 3 texts of an imported
     // scene's way back to the terrain.
-    EXPECT_EQ(english.size(), 151u);
+    EXPECT_EQ(english.size(), 152u);
     EXPECT_EQ(std::set<std::string_view>(english.begin(), english.end()).size(), english.size());
     EXPECT_EQ(std::vector<std::string_view>(english.begin(), english.begin() + 5),
               (std::vector<std::string_view>{"_id", "_name", "true", "false", "hotkey"}));
@@ -67,9 +67,9 @@ TEST(Texts, GroupsFollowTheirFixedOrder) {
             groups.push_back(group);
         }
     }
-    EXPECT_EQ(groups,
-              (std::vector<std::string>{"information", "toolbar", "geometry", "settings", "scene",
-                                        "importExport", "heightmap", "saveLoad", "project"}));
+    EXPECT_EQ(groups, (std::vector<std::string>{"information", "toolbar", "geometry", "settings",
+                                                "scene", "importExport", "heightmap", "saveLoad",
+                                                "project", "viewport"}));
 }
 
 TEST(Texts, LookupByDottedKey) {

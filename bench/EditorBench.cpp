@@ -2,7 +2,8 @@
 // display runs it (scripts/bench runs it under Xvfb, so the software rasteriser draws):
 //  - idle CPU over 5 s at rest, read from /proc, with the frames drawn meanwhile;
 //  - key to panel: a panel key pressed until the new panel paints, at rest and while the
-//    viewport draws frame after frame (the key then arrives in the middle of a frame).
+//    viewport draws frame after frame (the key then arrives in the middle of a frame);
+//  - key to look: "w" toggles wireframe, until the frame that shows it is drawn.
 #include <unistd.h>
 
 #include <chrono>
@@ -223,10 +224,47 @@ void BM_EditorKeyToPanelWhileDrawing(benchmark::State& state) {
     stop();
 }
 
+// A change of look: "w" toggles wireframe, timed until the viewport has drawn the frame that
+// shows it (the user's wait), at render scale 1 and 2.
+void BM_EditorWireframeKeyToFrame(benchmark::State& state) {
+    EditorWindow editor;
+    editor.stores.settings.setRenderScale(static_cast<double>(state.range(0)) / 100.0);
+    if (!editor.settle()) {
+        state.SkipWithError("the editor did not come up (no X display with OpenGL 3.3?)");
+        return;
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        const bool wanted = !editor.stores.settings.state().wireframe;
+        const std::uint64_t framesBefore = editor.viewport->framesDrawn();
+        QElapsedTimer timer;
+        timer.start();
+        editor.pressKey(Qt::Key_W, "w");
+        if (!runEventsUntil([&] {
+                return editor.stores.settings.state().wireframe == wanted &&
+                       editor.viewport->framesDrawn() > framesBefore;
+            })) {
+            state.SkipWithError("no frame showed the change");
+            return;
+        }
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+        longest = std::max(longest, seconds);
+        state.SetIterationTime(seconds);
+        runEventsFor(300);  // at rest again before the next key
+    }
+    state.counters["longest_ms"] = longest * 1000.0;
+}
+
 BENCHMARK(BM_EditorIdleCpu)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_EditorKeyToPanelAtRest)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
+    ->UseManualTime();
+BENCHMARK(BM_EditorWireframeKeyToFrame)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6)
     ->UseManualTime();
 BENCHMARK(BM_EditorKeyToPanelWhileDrawing)
     ->Unit(benchmark::kMillisecond)

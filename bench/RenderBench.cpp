@@ -278,7 +278,7 @@ BENCHMARK(BM_EditorViewFrame)
 // The frame right after every chunk of the largest terrain was written (a project opened over
 // it, or a stroke of the largest chisel): how long it holds the UI thread making the chunks'
 // levels fit, and drawing. Waiting: the frame has every stale chunk built before it draws.
-// Not waiting: it builds the few nearest the eye and draws the rest at their outdated levels
+// Not waiting: it builds the few nearest the eye and draws the rest in full
 // while the worker builds them (taken over after the frame, as between frames).
 void BM_FrameAfterEveryChunkWritten(benchmark::State& state) {
     const bool waits = state.range(0) != 0;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QTimer>
 
@@ -10,12 +11,14 @@
 
 #include "assets/AssetTable.h"
 #include "editor/base/Log.h"
+#include "editor/document/ProjectFile.h"
 #include "editor/document/RecoveryFile.h"
 #include "editor/document/TerrainDocument.h"
 #include "editor/input/HotkeyBinding.h"
 #include "editor/io/export/Exporter.h"
 #include "editor/io/heightmap/HeightmapTransfer.h"
 #include "editor/io/import/ImportLanding.h"
+#include "editor/io/import/ImportNotice.h"
 #include "editor/io/import/Importer.h"
 #include "editor/state/Texts.h"
 #include "editor/ui/EditorLayout.h"
@@ -27,6 +30,7 @@
 #include "host/MainWindow.h"
 #include "host/NoticeOverlay.h"
 #include "host/ProjectSession.h"
+#include "host/QtTranslations.h"
 #include "host/files/ChosenFiles.h"
 #include "host/files/QtSaveDialog.h"
 
@@ -42,20 +46,24 @@ QString droppedFile(const QMimeData* mime) {
     return mime->urls().front().toLocalFile();
 }
 
-// The notice text key for a finished import, or nullptr when there is nothing to tell.
-const char* importNoticeKey(ImportStatus status) {
-    switch (status) {
-        case ImportStatus::NoScene:
-            return "importExport.notices.importNoScene";
-        case ImportStatus::Refused:
-            return "importExport.notices.importRefused";
-        case ImportStatus::Unreadable:
-            return "importExport.notices.importUnreadable";
-        case ImportStatus::Imported:
-        case ImportStatus::Cancelled:
-            break;
+// A project file, whatever its name: SQLite's header with the project's application id.
+bool isProjectFile(const QString& path) {
+    if (path.endsWith(QLatin1String(".ridgemere"), Qt::CaseInsensitive)) {
+        return true;
     }
-    return nullptr;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray head = file.read(72);
+    if (head.size() < 72 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        return false;
+    }
+    const auto byte = [&](int i) {
+        return static_cast<std::uint32_t>(static_cast<quint8>(head[i]));
+    };
+    const std::uint32_t id = byte(68) << 24 | byte(69) << 16 | byte(70) << 8 | byte(71);
+    return id == static_cast<std::uint32_t>(kProjectApplicationId);
 }
 
 }  // namespace
@@ -63,6 +71,7 @@ const char* importNoticeKey(ImportStatus status) {
 Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     : storage_(std::move(storage)),
       stores_(std::make_unique<Stores>(storage_.get())),
+      qtTranslations_(std::make_unique<QtTranslations>(stores_->settings)),
       document_(std::make_unique<TerrainDocument>(stores_->settings)),
       files_(std::make_unique<ChosenFiles>(std::make_unique<FolderKeepingSaveDialog>(
           std::make_unique<QtSaveDialog>(&window), stores_->folders, FileKind::GltfExport))),
@@ -85,6 +94,7 @@ Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
             camera->reset();
         }
     });
+    connectImportedView();
     connectProject(window);
 }
 
@@ -116,8 +126,18 @@ void Editor::connectProject(MainWindow& window) {
         {EditorCommand::OpenProject, &ProjectSession::open},
     };
     for (const auto& [command, action] : commands) {
-        new HotkeyBinding(viewport_, command,
-                          [this, action = action] { (project_.get()->*action)(); });
+        const bool edits = command == EditorCommand::Undo || command == EditorCommand::Redo;
+        new HotkeyBinding(viewport_, command, [this, action = action, edits] {
+            if (edits && content_->showingImported()) {
+                // The terrain the step would change is not in view: it comes back first, and
+                // the next press edits it where the user sees it.
+                content_->showTerrain();
+                notices_->showNotice(
+                    uiText(stores_->settings, "importExport.notices.terrainFirst"));
+                return;
+            }
+            (project_.get()->*action)();
+        });
     }
     // Offered once the terrain it would replace is there, outside the mount.
     connect(
@@ -153,20 +173,25 @@ void Editor::connectExport() {
 void Editor::connectImport() {
     Importer::Callbacks callbacks;
     callbacks.sceneReady = [this](std::shared_ptr<Group> scene) {
-        replaceChildren(*stores_->sceneGraph.state().scene, std::move(scene));
+        content_->showImported(std::move(scene));
     };
     callbacks.progress = [this](double fraction) {
         showProgress("importExport.progress.importing", fraction);
     };
     callbacks.finished = [this](const std::string& fileName, const ImportResult& result) {
+        if (content_->showingImported() &&
+            (result.status == ImportStatus::Imported || result.status == ImportStatus::NoScene)) {
+            shownImport_ = QString::fromStdString(fileName);
+            offerWayBack();
+        }
         SceneCamera* camera = content_ ? content_->camera() : nullptr;
         landImportedScene(result, camera != nullptr ? &camera->rig() : nullptr,
                           viewport_->renderContext());
-        // The notice is worded here, in the user's language; the reader logs the cause.
-        if (const char* key = importNoticeKey(result.status)) {
-            notices_->showNotice(
-                uiText(stores_->settings, key)
-                    .replace(QStringLiteral("{file}"), QString::fromStdString(fileName)));
+        // In the user's language; the reader logs the cause in full.
+        const std::string notice =
+            importNoticeText(stores_->settings.state().language, fileName, result);
+        if (!notice.empty()) {
+            notices_->showNotice(QString::fromStdString(notice));
         }
     };
     importer_ = std::make_unique<Importer>(std::move(callbacks));
@@ -177,6 +202,29 @@ void Editor::connectImport() {
             [this](const QString& path) { startImport(path); });
     viewport_->setAcceptDrops(true);
     viewport_->installEventFilter(this);
+}
+
+void Editor::connectImportedView() {
+    connect(content_.get(), &GeometryScene::showingImportedChanged, notices_, [this](bool showing) {
+        if (!showing) {
+            notices_->withdrawAction();
+        }
+    });
+    languageSubscription_ =
+        stores_->settings.observe(&SettingsState::language, [this](const std::string&) {
+            if (content_->showingImported()) {
+                offerWayBack();
+            }
+        });
+    new HotkeyBinding(viewport_, QStringLiteral("Escape"), [this] { content_->showTerrain(); });
+    viewport_->addOverlay(notices_->actionButton());
+}
+
+void Editor::offerWayBack() {
+    notices_->offerAction(uiText(stores_->settings, "importExport.notices.importShown")
+                              .replace(QStringLiteral("{file}"), shownImport_),
+                          uiText(stores_->settings, "importExport.actions.backToTerrain"),
+                          [this] { content_->showTerrain(); });
 }
 
 void Editor::startImport(const QString& path) {
@@ -190,6 +238,9 @@ void Editor::startImport(const QString& path) {
 
 void Editor::connectHeightmaps() {
     heightmaps_ = std::make_unique<HeightmapTransfer>(*stores_, *document_);
+    // An imported heightmap changes the terrain: never out of the user's sight.
+    connect(layout_->sidePanel(), &SidePanel::heightmapImportChosen, content_.get(),
+            [this] { content_->showTerrain(); });
     connect(layout_->sidePanel(), &SidePanel::heightmapExportChosen, heightmaps_.get(),
             &HeightmapTransfer::exportTerrain);
     connect(layout_->sidePanel(), &SidePanel::heightmapImportChosen, heightmaps_.get(),
@@ -236,7 +287,11 @@ bool Editor::eventFilter(QObject* watched, QEvent* event) {
         const QString path = droppedFile(drop->mimeData());
         if (!path.isEmpty()) {
             drop->acceptProposedAction();
-            startImport(path);
+            if (isProjectFile(path)) {
+                project_->openFile(path);  // asks first about unsaved work
+            } else {
+                startImport(path);
+            }
         }
         return true;
     }

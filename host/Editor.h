@@ -21,6 +21,7 @@ class HeightmapTransfer;
 class MainWindow;
 class ProjectSession;
 class TerrainDocument;
+class QtTranslations;
 class Viewport;
 
 // Everything the user works with, put together in the main window: the stores (restored from
@@ -48,6 +49,9 @@ class Editor : public QObject {
   private:
     void connectExport();
     void connectImport();
+    // The way back from an imported scene: a button beside its standing notice, and Escape.
+    void connectImportedView();
+    void offerWayBack();
     // Starts importing the file and offers to cancel it from its progress notice.
     void startImport(const QString& path);
     void connectHeightmaps();
@@ -59,6 +63,7 @@ class Editor : public QObject {
     std::unique_ptr<KeyValueStorage> storage_;
     std::unique_ptr<Stores> stores_;
     std::unique_ptr<TerrainDocument> document_;
+    std::unique_ptr<QtTranslations> qtTranslations_;
     std::unique_ptr<ChosenFiles> files_;
     std::unique_ptr<Exporter> exporter_;
     std::unique_ptr<Importer> importer_;
@@ -70,6 +75,8 @@ class Editor : public QObject {
     std::map<std::string, QString> progressTexts_;  // task key → the text its line shows
     Subscription buildProgress_;
     std::unique_ptr<ProjectSession> project_;
+    QString shownImport_;  // the imported file in view, for its standing notice
+    Subscription languageSubscription_;
 };
 
 }  // namespace ridgemere

@@ -6,7 +6,9 @@
 namespace ridgemere {
 
 NoticeOverlay::NoticeOverlay(QWidget* parent)
-    : QLabel(parent), cancelButton_(new QPushButton(parent)) {
+    : QLabel(parent),
+      cancelButton_(new QPushButton(parent)),
+      actionButton_(new QPushButton(parent)) {
     setObjectName("notice");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -27,12 +29,38 @@ NoticeOverlay::NoticeOverlay(QWidget* parent)
             cancel_();
         }
     });
+    actionButton_->setObjectName("noticeAction");
+    actionButton_->setFocusPolicy(Qt::NoFocus);
+    actionButton_->hide();
+    connect(actionButton_, &QPushButton::clicked, this, [this] {
+        if (action_) {
+            // A copy: the action may withdraw the offer that holds it.
+            const auto action = action_;
+            action();
+        }
+    });
     parent->installEventFilter(this);
     hide();
 }
 
 NoticeOverlay::~NoticeOverlay() {
-    delete cancelButton_;  // unless the parent has already deleted it
+    // Unless the parent has already deleted them.
+    delete cancelButton_;
+    delete actionButton_;
+}
+
+void NoticeOverlay::offerAction(const QString& line, const QString& label,
+                                std::function<void()> action) {
+    actionLine_ = line;
+    action_ = std::move(action);
+    actionButton_->setText(label);
+    refresh();
+}
+
+void NoticeOverlay::withdrawAction() {
+    actionLine_.clear();
+    action_ = nullptr;
+    refresh();
 }
 
 void NoticeOverlay::offerCancel(const QString& what, const QString& label,
@@ -77,10 +105,15 @@ void NoticeOverlay::refresh() {
     if (!notice_.isEmpty()) {
         lines << notice_;
     }
+    if (!actionLine_.isEmpty()) {
+        lines << actionLine_;
+    }
     if (lines.isEmpty()) {
         hide();
-        if (cancelButton_) {
-            cancelButton_->hide();
+        for (QPushButton* button : {cancelButton_.data(), actionButton_.data()}) {
+            if (button != nullptr) {
+                button->hide();
+            }
         }
         return;
     }
@@ -90,18 +123,24 @@ void NoticeOverlay::refresh() {
     move(16, area->height() - height() - 16);
     raise();
     show();
-    if (!cancelButton_) {
-        return;
-    }
-    if (cancel_ && progress_.contains(cancellable_)) {
-        cancelButton_->adjustSize();
-        cancelButton_->move(geometry().right() + 9,
-                            geometry().bottom() + 1 - cancelButton_->height());
-        cancelButton_->raise();
-        cancelButton_->show();
-    } else {
-        cancelButton_->hide();
-    }
+    // Beside the line's bottom edge, side by side.
+    int left = geometry().right() + 9;
+    auto place = [&](QPushButton* button, bool shown) {
+        if (button == nullptr) {
+            return;
+        }
+        if (!shown) {
+            button->hide();
+            return;
+        }
+        button->adjustSize();
+        button->move(left, geometry().bottom() + 1 - button->height());
+        button->raise();
+        button->show();
+        left += button->width() + 6;
+    };
+    place(cancelButton_, cancel_ && progress_.contains(cancellable_));
+    place(actionButton_, action_ && !actionLine_.isEmpty());
 }
 
 }  // namespace ridgemere

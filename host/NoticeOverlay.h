@@ -12,8 +12,9 @@
 namespace ridgemere {
 
 // A short, non-blocking line over the bottom-left corner of its parent: progress of long work
-// while it runs, and notices (a failed export or import) that fade out on their own. It never
-// takes the focus or a click; only a task's cancel button beside it takes clicks.
+// while it runs, notices (a failed export or import) that fade out on their own, and one line
+// that stays while it applies (an imported scene shown). It never takes the focus or a click;
+// only a task's cancel button and the standing line's button take clicks.
 class NoticeOverlay : public QLabel {
     Q_OBJECT
 
@@ -31,7 +32,13 @@ class NoticeOverlay : public QLabel {
     // offer ends with the task.
     void offerCancel(const QString& what, const QString& label, std::function<void()> cancel);
 
+    // A line that stays, with a button `label` beside it that calls `action`, until withdrawn;
+    // a newer offer replaces it.
+    void offerAction(const QString& line, const QString& label, std::function<void()> action);
+    void withdrawAction();
+
     QPushButton* cancelButton() { return cancelButton_; }
+    QPushButton* actionButton() { return actionButton_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +52,9 @@ class NoticeOverlay : public QLabel {
     std::function<void()> cancel_;
     // A sibling, not a child: the line itself lets every click through.
     QPointer<QPushButton> cancelButton_;
+    QString actionLine_;
+    std::function<void()> action_;
+    QPointer<QPushButton> actionButton_;
     QTimer noticeTimer_;
 };
 

@@ -1,5 +1,7 @@
 #include "editor/base/JsonText.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -118,6 +120,34 @@ std::string toJsonText(const nlohmann::ordered_json& value, JsonLayout layout) {
     std::ostringstream out;
     writeJson(out, value, layout);
     return out.str();
+}
+
+JsonShape scanJsonShape(std::string_view text) {
+    JsonShape shape{0, 1};  // separators and openings each start one more value
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++shape.values;
+            shape.depth = std::max(shape.depth, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',' || c == ':') {
+            ++shape.values;
+        }
+    }
+    return shape;
 }
 
 }  // namespace ridgemere

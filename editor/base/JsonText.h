@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -19,5 +21,14 @@ enum class JsonLayout {
 
 void writeJson(std::ostream& out, const nlohmann::ordered_json& value, JsonLayout layout);
 std::string toJsonText(const nlohmann::ordered_json& value, JsonLayout layout);
+
+// What parsing a JSON text would cost, counted without parsing it: how deep it nests (parsers
+// walk nesting recursively) and about how many values it holds (each costs a parser far more
+// memory than its text). Text that is no JSON gives a shape all the same.
+struct JsonShape {
+    int depth = 0;
+    std::uint64_t values = 0;
+};
+JsonShape scanJsonShape(std::string_view text);
 
 }  // namespace ridgemere

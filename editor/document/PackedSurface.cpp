@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include <zstd.h>
+#include "editor/base/Zstd.h"
 
 namespace ridgemere {
 
@@ -90,16 +90,11 @@ PackedSurface packSurface(const Geometry& geometry) {
     append(normals->data);
     append(indices);
 
-    PackedSurface packed(ZSTD_compressBound(rawSize));
-    const std::size_t size =
-        ZSTD_compress(packed.data(), packed.size(), raw.data(), rawSize, kCompressionLevel);
-    if (ZSTD_isError(size)) {
-        throw std::runtime_error(std::string("could not pack a chunk surface: ") +
-                                 ZSTD_getErrorName(size));
+    try {
+        return zstdPack(raw, kCompressionLevel);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(std::string("a chunk surface ") + error.what());
     }
-    packed.resize(size);
-    packed.shrink_to_fit();
-    return packed;
 }
 
 void restoreSurface(TerrainChunk& chunk, std::span<const std::byte> packed) {
@@ -108,19 +103,14 @@ void restoreSurface(TerrainChunk& chunk, std::span<const std::byte> packed) {
     const std::size_t normalBytes = current.normalAttribute().data.size() * sizeof(float);
     const std::size_t indexBytes = current.indices().size() * sizeof(std::uint16_t);
     const std::size_t expected = positionBytes + normalBytes + indexBytes;
-    const unsigned long long stated = ZSTD_getFrameContentSize(packed.data(), packed.size());
-    if (stated != expected) {
-        throw std::invalid_argument("packed surface holds " + std::to_string(stated) +
-                                    " bytes, the chunk " + std::to_string(expected));
-    }
     // Reused by every restore on this thread: a large undo unpacks hundreds of chunks, and
     // fresh pages for each would cost more than the unpacking.
     thread_local std::vector<std::byte> raw;
     raw.resize(std::max(raw.size(), expected));
-    const std::size_t size = ZSTD_decompress(raw.data(), expected, packed.data(), packed.size());
-    if (ZSTD_isError(size) || size != expected) {
-        throw std::invalid_argument(std::string("packed surface does not unpack: ") +
-                                    (ZSTD_isError(size) ? ZSTD_getErrorName(size) : "short"));
+    try {
+        zstdUnpack(packed, std::span(raw.data(), expected));
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument(std::string("packed surface ") + error.what());
     }
     const std::byte* in = raw.data();
     const std::span positions(reinterpret_cast<const float*>(in), positionBytes / sizeof(float));

@@ -11,15 +11,6 @@ bool DetailLevels::fits(const Geometry& geometry) const {
            source.lock().get() == &geometry;
 }
 
-const std::shared_ptr<const LevelIndices>& DetailLevels::indicesFor(
-    const Geometry& geometry) const {
-    static const std::shared_ptr<const LevelIndices> none;
-    if (fits(geometry)) {
-        return indices;
-    }
-    return outdated && vertexCount == geometry.vertexCount() ? outdated : none;
-}
-
 ScreenScale screenScale(const glm::mat4& projection, int viewportHeight) {
     // Row 4 of a perspective projection turns view depth into w; an orthographic one has none.
     const bool perspective = projection[3][3] == 0.0f;

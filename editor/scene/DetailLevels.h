@@ -22,13 +22,18 @@ struct LevelIndices {
     // The sides of a grid: its first row, last row, first column, last column of vertices.
     static constexpr std::size_t kSides = 4;
     struct Level {
-        Range surface;
-        // Per side, right after the surface and in side order: triangles that close the gap
-        // to a neighbour drawn at another level; empty where the level's border meets every
-        // level's border.
-        std::array<Range, kSides> fills{};
+        Range surface;  // all of a one-cell level; else the cells off the border
+        // Per side, the strip between the border and the first inner line: [0] toward a
+        // neighbour drawn at this level or finer, [k] toward one drawn k levels coarser, which
+        // meets the border at that neighbour's vertices. Empty for a one-cell level, to which
+        // every neighbour is finer.
+        std::array<std::vector<Range>, kSides> borders;
     };
     std::vector<std::uint16_t> indices;
+    std::size_t vertexCount = 0;  // the lists index a geometry of this many vertices
+    // The full grid in this form (its borders [k] toward level k - 1): drawn in place of the
+    // mesh's own list beside a coarser neighbour.
+    Level full;
     std::vector<Level> levels;  // finest first
 };
 
@@ -46,8 +51,8 @@ struct DetailTiling {
 };
 
 // A mesh's place in such a grid: the neighbour across its first row of vertices is the tile
-// one row before, across its first column the tile one column before. A level's fills toward a
-// neighbour are drawn only while that neighbour is drawn at another level.
+// one row before, across its first column the tile one column before. A side toward a coarser
+// neighbour is drawn with the border strip that meets that neighbour's level.
 struct DetailTile {
     std::shared_ptr<const DetailTiling> tiling;  // none: the mesh meets no other
     int column = 0;
@@ -56,17 +61,11 @@ struct DetailTile {
 
 // What a renderer may draw in place of a mesh's own index list: the shared levels with how far
 // each strays from this mesh's surface. Built from one state of the geometry; once its positions
-// change the levels no longer fit. Until they are built again the mesh is drawn in full, or,
-// with `outdated` lists for the same vertices, at those with the errors of its former surface.
+// change the levels no longer fit, and the mesh is drawn in full until they are built again: a
+// level of another surface would draw what is not there.
 struct DetailLevels {
     std::shared_ptr<const LevelIndices> indices;
-    // The same levels with fills along every border edge, whatever the heights: they close the
-    // gaps of borders that bent since the build. Drawn over a geometry of `vertexCount`
-    // vertices, which a mesh keeps while only its positions change.
-    std::shared_ptr<const LevelIndices> outdated;
-    std::size_t vertexCount = 0;
-    // Per level: the largest height difference, in the mesh's own units, between a vertex and
-    // the level's surface at that vertex.
+    // Per level: how far it strays from the surface, in the mesh's own units (ChunkLevels.h).
     std::vector<float> errors;
     std::weak_ptr<const Geometry> source;
     std::uint32_t positionVersion = 0;
@@ -75,9 +74,6 @@ struct DetailLevels {
 
     // Whether the levels were built from this geometry as it is now.
     bool fits(const Geometry& geometry) const;
-    // The lists to draw the geometry with: `indices` while the levels fit it, `outdated` while
-    // it has the vertices they index, else none.
-    const std::shared_ptr<const LevelIndices>& indicesFor(const Geometry& geometry) const;
 };
 
 // The scale at which lengths near a point reach the screen: pixels per unit of length at view

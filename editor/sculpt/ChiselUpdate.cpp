@@ -170,13 +170,16 @@ ChiselUpdate::Outcome ChiselUpdate::update(const ChiselFrame& frame) {
         beginStroke();
     }
     if (!apply) {
+        // Every move-mode frame gives the controls back, not only the one that hides the brush:
+        // a sculpt step leaves the brush hidden, and a pointer then off the terrain would keep it
+        // so, leaving the controls off for good.
+        if (frame.controlsEnabled != nullptr && !*frame.controlsEnabled) {
+            *frame.controlsEnabled = true;
+        }
         if (frame.brush == nullptr || !frame.brush->visible) {
             return Outcome::Idle;
         }
         frame.brush->visible = false;
-        if (frame.controlsEnabled != nullptr && !*frame.controlsEnabled) {
-            *frame.controlsEnabled = true;
-        }
         return Outcome::Hidden;
     }
 

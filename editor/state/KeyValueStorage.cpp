@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "editor/base/Log.h"
+#include "editor/base/Sqlite.h"
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -19,12 +20,6 @@ std::string utf8(const std::filesystem::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());
 }
-
-// Finalises a statement however the function leaves.
-struct Statement {
-    sqlite3_stmt* handle = nullptr;
-    ~Statement() { sqlite3_finalize(handle); }
-};
 
 std::filesystem::path userDataFolder() {
 #ifdef _WIN32
@@ -53,6 +48,16 @@ std::filesystem::path userDataFolder() {
 #endif
 }
 
+// Runs a database call, naming the file, what was done and SQLite's cause when it fails.
+template <typename Call>
+auto guarded(const std::filesystem::path& file, const std::string& what, Call&& call) {
+    try {
+        return call();
+    } catch (const SqliteError& failure) {
+        throw StorageError("Storage " + utf8(file) + ": " + what + ": " + failure.what());
+    }
+}
+
 }  // namespace
 
 std::filesystem::path defaultStoragePath() {
@@ -69,74 +74,50 @@ std::unique_ptr<SqliteStorage> SqliteStorage::open(const std::filesystem::path& 
                                error.message());
         }
     }
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(utf8(file).c_str(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    // From here on the object owns the handle, also when opening failed.
-    std::unique_ptr<SqliteStorage> storage(new SqliteStorage(db, file));
-    if (opened != SQLITE_OK) {
-        storage->fail("cannot open the file");
+    std::unique_ptr<SqliteDatabase> db;
+    try {
+        db = std::make_unique<SqliteDatabase>(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    } catch (const SqliteError& failure) {
+        throw StorageError("Storage " + utf8(file) + ": cannot open the file: " + failure.what());
     }
-    sqlite3_extended_result_codes(db, 1);
+    std::unique_ptr<SqliteStorage> storage(new SqliteStorage(std::move(db)));
     // Two editors on one file wait for each other's short writes instead of failing.
-    sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
+    storage->db_->setBusyTimeout(busyTimeout);
     // WAL with FULL sync: a write that has returned survives a crash or power loss, at one
     // sync per write. This is also the first access, so a file that is no database fails here.
-    const char* setup =
-        "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=FULL;"
-        "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);";
-    if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        storage->fail("cannot prepare the table kv");
-    }
+    guarded(file, "cannot prepare the table kv", [&] {
+        storage->db_->exec(
+            "PRAGMA journal_mode=WAL;"
+            "PRAGMA synchronous=FULL;"
+            "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);");
+    });
     return storage;
 }
 
-SqliteStorage::SqliteStorage(sqlite3* db, std::filesystem::path file)
-    : db_(db), file_(std::move(file)) {}
+SqliteStorage::SqliteStorage(std::unique_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
 
-SqliteStorage::~SqliteStorage() {
-    sqlite3_close_v2(db_);
-}
+SqliteStorage::~SqliteStorage() = default;
 
-void SqliteStorage::fail(const std::string& what) const {
-    const char* cause = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    throw StorageError("Storage " + utf8(file_) + ": " + what + ": " + cause);
+const std::filesystem::path& SqliteStorage::file() const {
+    return db_->file();
 }
 
 std::optional<std::string> SqliteStorage::read(std::string_view key) {
-    Statement statement;
-    if (sqlite3_prepare_v2(db_, "SELECT value FROM kv WHERE key = ?1", -1, &statement.handle,
-                           nullptr) != SQLITE_OK ||
-        sqlite3_bind_text(statement.handle, 1, key.data(), static_cast<int>(key.size()),
-                          SQLITE_TRANSIENT) != SQLITE_OK) {
-        fail("cannot read \"" + std::string(key) + "\"");
-    }
-    switch (sqlite3_step(statement.handle)) {
-        case SQLITE_ROW: {
-            const auto* text =
-                reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 0));
-            const int size = sqlite3_column_bytes(statement.handle, 0);
-            return std::string(text ? text : "", static_cast<std::size_t>(size));
-        }
-        case SQLITE_DONE:
-            return std::nullopt;
-        default:
-            fail("cannot read \"" + std::string(key) + "\"");
-    }
+    return guarded(file(), "cannot read \"" + std::string(key) + "\"",
+                   [&]() -> std::optional<std::string> {
+                       SqliteStatement statement(*db_, "SELECT value FROM kv WHERE key = ?1");
+                       if (!statement.bind(1, key).step()) {
+                           return std::nullopt;
+                       }
+                       return statement.columnText(0);
+                   });
 }
 
 void SqliteStorage::write(std::string_view key, std::string_view value) {
-    Statement statement;
-    if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)", -1,
-                           &statement.handle, nullptr) != SQLITE_OK ||
-        sqlite3_bind_text(statement.handle, 1, key.data(), static_cast<int>(key.size()),
-                          SQLITE_TRANSIENT) != SQLITE_OK ||
-        sqlite3_bind_text(statement.handle, 2, value.data(), static_cast<int>(value.size()),
-                          SQLITE_TRANSIENT) != SQLITE_OK ||
-        sqlite3_step(statement.handle) != SQLITE_DONE) {
-        fail("cannot write \"" + std::string(key) + "\"");
-    }
+    guarded(file(), "cannot write \"" + std::string(key) + "\"", [&] {
+        SqliteStatement statement(*db_, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)");
+        statement.bind(1, key).bind(2, value).step();
+    });
 }
 
 std::unique_ptr<KeyValueStorage> openUserStorage() {

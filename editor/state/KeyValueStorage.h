@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-
 namespace ridgemere {
+
+class SqliteDatabase;
 
 // A storage operation that failed; the message names the file and the cause.
 class StorageError : public std::runtime_error {
@@ -52,14 +52,12 @@ class SqliteStorage : public KeyValueStorage {
     std::optional<std::string> read(std::string_view key) override;
     void write(std::string_view key, std::string_view value) override;
 
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const;
 
   private:
-    SqliteStorage(sqlite3* db, std::filesystem::path file);
-    [[noreturn]] void fail(const std::string& what) const;
+    explicit SqliteStorage(std::unique_ptr<SqliteDatabase> db);
 
-    sqlite3* db_;
-    std::filesystem::path file_;
+    std::unique_ptr<SqliteDatabase> db_;
 };
 
 // Opens the user's storage at defaultStoragePath(); on failure logs an error with the cause and

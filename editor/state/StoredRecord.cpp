@@ -1,5 +1,6 @@
 #include "editor/state/StoredRecord.h"
 
+#include "editor/base/JsonText.h"
 #include "editor/base/Log.h"
 
 namespace ridgemere::stored {
@@ -13,32 +14,6 @@ constexpr int maxRecordDepth = 32;
 
 constexpr const char* migrationError =
     "State loaded from storage couldn't be migrated since no migrate function was provided";
-
-// Nesting depth of a JSON text, counted without parsing it.
-int nestingDepth(std::string_view text) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 }  // namespace
 
@@ -84,7 +59,7 @@ Loaded loadRecord(KeyValueStorage* storage, std::string_view persistName) {
     if (text->size() > maxRecordBytes) {
         return invalid("larger than " + std::to_string(maxRecordBytes) + " bytes");
     }
-    if (nestingDepth(*text) > maxRecordDepth) {
+    if (scanJsonShape(*text).depth > maxRecordDepth) {
         return invalid("nested deeper than " + std::to_string(maxRecordDepth) + " levels");
     }
     Json record;

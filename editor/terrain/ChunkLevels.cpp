@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "editor/terrain/TerrainLayout.h"
 
 namespace ridgemere {
@@ -17,9 +19,6 @@ struct GridPoint {
     int r;
     int q;
 };
-
-// Border heights closer than this to a straight edge count as on it (metres).
-constexpr double kStraightTolerance = 1e-5;
 
 // Grid lines kept at one step: 0, step, 2 × step, ..., and the last line.
 std::vector<int> levelLines(int cells, int step) {
@@ -50,116 +49,121 @@ void writeCell(std::vector<std::uint16_t>& out, int cells, int r0, int r1, int q
     }
 }
 
+// The grid lines a level keeps: every line for the full grid (level -1).
+std::vector<int> linesOfLevel(int cells, int level) {
+    if (level < 0) {
+        std::vector<int> lines(static_cast<std::size_t>(cells) + 1);
+        for (int line = 0; line <= cells; ++line) {
+            lines[static_cast<std::size_t>(line)] = line;
+        }
+        return lines;
+    }
+    return levelLines(cells, levelStep(static_cast<std::size_t>(level)));
+}
+
+// Appends a triangle wound counter-clockwise seen from +z, as the grid's own: x follows the
+// column, y runs against the row.
+void writeTriangle(std::vector<std::uint16_t>& out, int cells, GridPoint a, GridPoint b,
+                   GridPoint c) {
+    const long twice = long(b.q - a.q) * long(a.r - c.r) - long(c.q - a.q) * long(a.r - b.r);
+    if (twice < 0) {
+        std::swap(b, c);
+    }
+    out.insert(out.end(), {vertexId(cells, a), vertexId(cells, b), vertexId(cells, c)});
+}
+
+// The strip of one side of a level of `lines` (at least two cells a side) between its border
+// and its first inner line, meeting along the border exactly the vertices `border` keeps (the
+// lines of the level the neighbour across the side is drawn at): a trapezoid from corner to
+// corner outside and between the inner corners inside, cut into triangles that each join two
+// neighbouring vertices of one edge to one of the other.
+void writeBorderStrip(std::vector<std::uint16_t>& out, int cells, std::size_t side,
+                      const std::vector<int>& lines, const std::vector<int>& border) {
+    const std::size_t n = lines.size() - 1;
+    const int depth = side % 2 == 0 ? lines[1] : lines[n - 1];
+    const int edge = side % 2 == 0 ? 0 : cells;
+    // Sides 0 and 1 run along a row (place along = column), sides 2 and 3 along a column.
+    auto point = [side](int across, int along) {
+        return side < 2 ? GridPoint{across, along} : GridPoint{along, across};
+    };
+    const std::vector<int> inner(lines.begin() + 1, lines.end() - 1);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i + 1 < border.size() || j + 1 < inner.size()) {
+        const bool outerNext =
+            j + 1 == inner.size() || (i + 1 < border.size() && border[i + 1] <= inner[j + 1]);
+        if (outerNext) {
+            writeTriangle(out, cells, point(edge, border[i]), point(edge, border[i + 1]),
+                          point(depth, inner[j]));
+            ++i;
+        } else {
+            writeTriangle(out, cells, point(depth, inner[j]), point(depth, inner[j + 1]),
+                          point(edge, border[i]));
+            ++j;
+        }
+    }
+}
+
+// One level (or the full grid, level -1) of `levelCount` levels: the cells off the border, split
+// as the full grid's, then per side its border strip toward a neighbour drawn at this level or
+// finer, then toward each coarser one.
+LevelIndices::Level writeLevel(std::vector<std::uint16_t>& out, int cells, int level,
+                               std::size_t levelCount) {
+    const std::vector<int> lines = linesOfLevel(cells, level);
+    const std::size_t n = lines.size() - 1;
+    LevelIndices::Level written;
+    const std::size_t first = out.size();
+    if (n == 1) {
+        writeCell(out, cells, 0, cells, 0, cells);
+        written.surface = {first, out.size() - first};
+        return written;
+    }
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        for (std::size_t j = 1; j + 1 < n; ++j) {
+            writeCell(out, cells, lines[i], lines[i + 1], lines[j], lines[j + 1]);
+        }
+    }
+    written.surface = {first, out.size() - first};
+    for (std::size_t side = 0; side < LevelIndices::kSides; ++side) {
+        for (int neighbour = level; neighbour < static_cast<int>(levelCount); ++neighbour) {
+            const std::size_t start = out.size();
+            writeBorderStrip(out, cells, side, lines, linesOfLevel(cells, neighbour));
+            written.borders[side].push_back({start, out.size() - start});
+        }
+    }
+    return written;
+}
+
 std::shared_ptr<const LevelIndices> makeLevelIndices(int cells) {
+    // How many levels save triangles: each keeps every 2^(k+1)-th line, down to one cell.
+    std::size_t levelCount = 0;
+    std::size_t previousCells = static_cast<std::size_t>(cells);
+    for (std::size_t level = 0; previousCells > 1; ++level) {
+        const std::size_t levelCells = levelLines(cells, levelStep(level)).size() - 1;
+        if (levelCells >= previousCells) {
+            break;
+        }
+        ++levelCount;
+        previousCells = levelCells;
+    }
     auto levels = std::make_shared<LevelIndices>();
-    std::size_t previousCount = 6 * static_cast<std::size_t>(cells) * cells;
-    for (std::size_t level = 0;; ++level) {
-        const std::vector<int> lines = levelLines(cells, levelStep(level));
-        const std::size_t first = levels->indices.size();
-        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
-                writeCell(levels->indices, cells, lines[i], lines[i + 1], lines[j], lines[j + 1]);
-            }
-        }
-        const std::size_t count = levels->indices.size() - first;
-        if (count >= previousCount) {
-            levels->indices.resize(first);
-            break;
-        }
-        levels->levels.push_back({{first, count}});
-        previousCount = count;
-        if (lines.size() == 2) {
-            break;
-        }
+    if (levelCount == 0) {
+        return levels;
+    }
+    levels->vertexCount = static_cast<std::size_t>(cells + 1) * static_cast<std::size_t>(cells + 1);
+    levels->full = writeLevel(levels->indices, cells, -1, levelCount);
+    for (std::size_t level = 0; level < levelCount; ++level) {
+        levels->levels.push_back(
+            writeLevel(levels->indices, cells, static_cast<int>(level), levelCount));
+    }
+    if (levels->indices.size() > 0 && levels->levels.back().surface.count != 6) {
+        throw std::logic_error("the coarsest level of a chunk grid is not one cell");
     }
     return levels;
 }
 
-// The grid vertices along one side of the chunk, in order, by their place along it.
-using BorderSide = GridPoint (*)(int cells, int along);
-// In the order of LevelIndices' sides.
-constexpr std::array<BorderSide, LevelIndices::kSides> kBorderSides = {
-    [](int, int along) {
-        return GridPoint{0, along};
-    },
-    [](int cells, int along) {
-        return GridPoint{cells, along};
-    },
-    [](int, int along) {
-        return GridPoint{along, 0};
-    },
-    [](int cells, int along) {
-        return GridPoint{along, cells};
-    },
-};
-
-// Whether the border vertices between two kept ones lie on the straight edge between them, as
-// far as height goes: then a neighbour drawn finer meets the edge without a gap.
-bool straight(std::span<const float> positions, int cells, BorderSide side, int from, int to) {
-    auto height = [&](int along) {
-        return static_cast<double>(
-            positions[3 * std::size_t(vertexId(cells, side(cells, along))) + 2]);
-    };
-    const double a = height(from);
-    const double b = height(to);
-    for (int along = from + 1; along < to; ++along) {
-        const double t = double(along - from) / double(to - from);
-        if (std::abs(height(along) - (a + t * (b - a))) > kStraightTolerance) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Closes the gap a bent border edge of a level leaves on one side to a neighbour drawn at
-// another level: triangles from the edge's first vertex over every border vertex it skips, in
-// the upright plane of the border, with both windings since the gap may be seen from either
-// side. The neighbour's edge runs through the same border vertices, so its own fill (or, drawn
-// in full, its edge) and this one cover the gap between. `bent(from, to)` picks the edges.
-template <typename Bent>
-void writeFills(std::vector<std::uint16_t>& out, int cells, BorderSide side,
-                const std::vector<int>& lines, Bent&& bent) {
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        const int from = lines[i];
-        const int to = lines[i + 1];
-        if (!bent(from, to)) {
-            continue;
-        }
-        const std::uint16_t apex = vertexId(cells, side(cells, from));
-        for (int along = from + 1; along < to; ++along) {
-            const std::uint16_t v0 = vertexId(cells, side(cells, along));
-            const std::uint16_t v1 = vertexId(cells, side(cells, along + 1));
-            out.insert(out.end(), {apex, v0, v1, apex, v1, v0});
-        }
-    }
-}
-
-// The shared levels with fills along the border edges `bent(side, from, to)` picks.
-template <typename Bent>
-std::shared_ptr<const LevelIndices> filledLevels(int cells, Bent&& bent) {
-    const auto shared = chunkLevelIndices(cells);
-    auto own = std::make_shared<LevelIndices>();
-    for (std::size_t level = 0; level < shared->levels.size(); ++level) {
-        const auto& surface = shared->levels[level].surface;
-        LevelIndices::Level& kept = own->levels.emplace_back();
-        kept.surface = {own->indices.size(), surface.count};
-        own->indices.insert(own->indices.end(), shared->indices.begin() + surface.first,
-                            shared->indices.begin() + surface.first + surface.count);
-        const std::vector<int> lines = levelLines(cells, levelStep(level));
-        for (std::size_t side = 0; side < kBorderSides.size(); ++side) {
-            const std::size_t first = own->indices.size();
-            writeFills(own->indices, cells, kBorderSides[side], lines,
-                       [&](int from, int to) { return bent(kBorderSides[side], from, to); });
-            kept.fills[side] = {first, own->indices.size() - first};
-        }
-    }
-    // Straight borders everywhere (a flat chunk): the shared lists serve.
-    return own->indices.size() == shared->indices.size() ? shared : own;
-}
-
-// One object per cell count and maker, made on first use; safe from any thread.
-template <typename Make>
-std::shared_ptr<const LevelIndices> madeOnce(int cells, Make&& make) {
+// One object per cell count, made on first use; safe from any thread.
+std::shared_ptr<const LevelIndices> madeOnce(int cells) {
     if (cells < 1 || cells > kMaxCellsPerChunkSide) {
         throw std::invalid_argument("a chunk grid has 1 to " +
                                     std::to_string(kMaxCellsPerChunkSide) + " cells a side, not " +
@@ -170,7 +174,7 @@ std::shared_ptr<const LevelIndices> madeOnce(int cells, Make&& make) {
     std::lock_guard lock(mutex);
     auto& levels = made[static_cast<std::size_t>(cells)];
     if (!levels) {
-        levels = make();
+        levels = makeLevelIndices(cells);
     }
     return levels;
 }
@@ -218,43 +222,131 @@ double cellError(const std::vector<double>& heights, int cells, int r0, int r1, 
     return worst;
 }
 
+// How far a drawn normal may stray from the surface's (as the length of their difference, about
+// the angle in radians) before the level counts as missing it: about 2 % of a sunlit pixel's
+// brightness.
+constexpr double kNormalTolerance = 1.0 / 32.0;
+
+// What a level misses of the shading in one cell, as a length in the mesh's units: the shader
+// interpolates the normals of the cell's corners over every vertex it spans, which shows as a
+// patch of wrong light however small the heights' error (a terrace's cliff normals spread over
+// a flat top, a flat chunk lit by its border's slope). A patch no larger than a pixel is not
+// seen, so a cell whose normals stray beyond the tolerance counts as wrong by its size; below
+// it the light is right to a few steps of 255, which a gently sculpted terrain keeps at its
+// coarser levels. Split as cellError splits the cell; `normals` row after row.
+double cellShadingError(const std::vector<glm::dvec3>& normals, std::span<const float> positions,
+                        int cells, int r0, int r1, int q0, int q1) {
+    const std::size_t m = static_cast<std::size_t>(cells) + 1;
+    auto at = [&](int r, int q) { return static_cast<std::size_t>(r) * m + q; };
+    auto coordinate = [&](int r, int q, int axis) {
+        return static_cast<double>(positions[3 * at(r, q) + axis]);
+    };
+    const double span = std::max(std::abs(coordinate(r0, q1, 0) - coordinate(r0, q0, 0)),
+                                 std::abs(coordinate(r1, q0, 1) - coordinate(r0, q0, 1)));
+    const glm::dvec3 n00 = normals[at(r0, q0)];
+    const glm::dvec3 n01 = normals[at(r0, q1)];
+    const glm::dvec3 n10 = normals[at(r1, q0)];
+    const glm::dvec3 n11 = normals[at(r1, q1)];
+    const int rows = r1 - r0;
+    const int columns = q1 - q0;
+    // Along a row each triangle's interpolated normal moves by one step a column.
+    const glm::dvec3 firstStep = (n01 - n00) / double(columns);
+    const glm::dvec3 secondStep = (n11 - n10) / double(columns);
+    // The drawn normal is the interpolated one made unit length: the distance between two unit
+    // vectors follows from the cosine between them, and a root is needed only for a cosine
+    // below the least so far (cos² = along² / |drawn|²).
+    double leastCosine = 1.0;
+    auto visit = [&](const glm::dvec3& drawn, const glm::dvec3& own) {
+        const double along = glm::dot(drawn, own);
+        const double squared = glm::dot(drawn, drawn);
+        if (squared <= 0.0) {
+            return;
+        }
+        if (along <= 0.0) {
+            leastCosine = std::min(leastCosine, along / std::sqrt(squared));
+        } else if (leastCosine > 0.0 && along * along < leastCosine * leastCosine * squared) {
+            leastCosine = along / std::sqrt(squared);
+        }
+    };
+    for (int r = r0; r <= r1; ++r) {
+        const double v = double(r - r0) / rows;
+        const int diagonal = q0 + columns * (r1 - r) / rows;
+        const glm::dvec3* own = &normals[at(r, 0)];
+        glm::dvec3 drawn = n00 + v * (n10 - n00);
+        for (int q = q0; q <= diagonal; ++q, drawn += firstStep) {
+            visit(drawn, own[q]);
+        }
+        drawn = n01 + v * (n11 - n01) - double(q1 - diagonal - 1) * secondStep;
+        for (int q = diagonal + 1; q <= q1; ++q, drawn += secondStep) {
+            visit(drawn, own[q]);
+        }
+    }
+    const double worst = std::sqrt(std::max(0.0, 2.0 - 2.0 * leastCosine));
+    return worst > kNormalTolerance ? span : 0.0;
+}
+
+// The most a cell of these lines may count for its light: its largest side.
+double largestCellSpan(std::span<const float> positions, int cells, const std::vector<int>& lines) {
+    const std::size_t m = static_cast<std::size_t>(cells) + 1;
+    double span = 0.0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const auto a = static_cast<std::size_t>(lines[i]);
+        const auto b = static_cast<std::size_t>(lines[i + 1]);
+        span = std::max(
+            {span, std::abs(double(positions[3 * b]) - double(positions[3 * a])),
+             std::abs(double(positions[3 * b * m + 1]) - double(positions[3 * a * m + 1]))});
+    }
+    return span;
+}
+
 }  // namespace
 
 std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells) {
-    return madeOnce(cells, [cells] { return makeLevelIndices(cells); });
+    return madeOnce(cells);
 }
 
-std::shared_ptr<const LevelIndices> chunkLevelIndicesFilledEverywhere(int cells) {
-    return madeOnce(cells, [cells] {
-        return filledLevels(cells, [](BorderSide, int from, int to) { return to - from > 1; });
-    });
-}
-
-std::shared_ptr<const LevelIndices> chunkLevelIndices(int cells, std::span<const float> positions) {
-    chunkLevelIndices(cells);
+std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions,
+                                    std::span<const float> normals) {
+    const auto shared = chunkLevelIndices(cells);
+    const std::size_t levelCount = shared->levels.size();
     requireGrid(cells, positions);
-    return filledLevels(cells, [&](BorderSide side, int from, int to) {
-        return !straight(positions, cells, side, from, to);
-    });
-}
-
-std::vector<float> chunkLevelErrors(int cells, std::span<const float> positions) {
-    const std::size_t levelCount = chunkLevelIndices(cells)->levels.size();
-    requireGrid(cells, positions);
+    if (!normals.empty() && normals.size() != positions.size()) {
+        throw std::invalid_argument("a grid of " + std::to_string(positions.size() / 3) +
+                                    " vertices has as many normals, not " +
+                                    std::to_string(normals.size() / 3));
+    }
     // Read once for every level, and close together.
     std::vector<double> heights(positions.size() / 3);
     for (std::size_t v = 0; v < heights.size(); ++v) {
         heights[v] = static_cast<double>(positions[3 * v + 2]);
     }
+    std::vector<glm::dvec3> unitNormals(normals.size() / 3);
+    for (std::size_t v = 0; v < unitNormals.size(); ++v) {
+        const glm::dvec3 n(normals[3 * v], normals[3 * v + 1], normals[3 * v + 2]);
+        const double length = glm::length(n);
+        unitNormals[v] = length > 0.0 ? n / length : n;
+    }
     std::vector<float> errors;
     errors.reserve(levelCount);
     for (std::size_t level = 0; level < levelCount; ++level) {
         const std::vector<int> lines = levelLines(cells, levelStep(level));
+        // Measured over the cells as the full grid splits them. The border strips toward a
+        // neighbour at this level split some cells along the other diagonal, which moves the
+        // surface by less than the cell's own twist; toward a coarser neighbour they meet its
+        // border, whose error is under a pixel there by that neighbour's own choice.
+        const double largestSpan = largestCellSpan(positions, cells, lines);
         double worst = 0.0;
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
                 worst = std::max(worst, cellError(heights, cells, lines[i], lines[i + 1], lines[j],
                                                   lines[j + 1]));
+                // No cell counts for its light beyond its size: once one does that much, the
+                // others need not be looked at.
+                if (!unitNormals.empty() && worst < largestSpan) {
+                    worst =
+                        std::max(worst, cellShadingError(unitNormals, positions, cells, lines[i],
+                                                         lines[i + 1], lines[j], lines[j + 1]));
+                }
             }
         }
         // Rounded up, so that the float never understates the error.
@@ -280,10 +372,12 @@ std::shared_ptr<const DetailLevels> buildChunkLevels(
                                     std::to_string(positions->count()) + " vertices are not");
     }
     auto levels = std::make_shared<DetailLevels>();
-    levels->indices = chunkLevelIndices(cells, positions->data);
-    levels->outdated = chunkLevelIndicesFilledEverywhere(cells);
-    levels->vertexCount = positions->count();
-    levels->errors = chunkLevelErrors(cells, positions->data);
+    levels->indices = chunkLevelIndices(cells);
+    const Attribute* normals = snapshot->attribute("normal");
+    levels->errors = chunkLevelErrors(cells, positions->data,
+                                      normals != nullptr && normals->itemSize == 3
+                                          ? std::span<const float>(normals->data)
+                                          : std::span<const float>());
     levels->source = snapshot;
     levels->positionVersion = positions->version;
     levels->flat = true;

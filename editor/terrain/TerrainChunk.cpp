@@ -344,8 +344,8 @@ std::optional<ChunkList> buildTerrainChunks(double size, double grid,
     // Built over the surface, this chunk makes the terrain's ground record once; every chunk
     // built over it shares that record instead of making its own.
     const TerrainChunk ground(surface, material, glm::dvec3(0.0));
-    // Neighbours drawn at the same level need no fills between them; flat ones may be drawn
-    // as one.
+    // Neighbours name each other, so that a side meets a coarser neighbour with the strip of
+    // its level; flat ones may be drawn as one.
     const auto tiling = std::make_shared<const DetailTiling>(DetailTiling{
         layout.chunksPerSide, layout.chunksPerSide, static_cast<float>(layout.chunkSide)});
     ChunkList chunks(total);

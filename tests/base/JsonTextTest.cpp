@@ -81,3 +81,29 @@ TEST(JsonText, IndentedPutsEveryMemberAndElementOnItsOwnLine) {
 
 }  // namespace
 }  // namespace ridgemere
+
+namespace ridgemere {
+namespace {
+
+TEST(JsonShape, CountsNestingAndValuesOutsideStringsOnly) {
+    const struct {
+        const char* text;
+        int depth;
+        std::uint64_t values;
+    } cases[] = {
+        {"1", 0, 1},
+        {"[]", 1, 2},
+        {R"({"a":[1,2,{"b":3}]})", 3, 8},
+        {R"(["[[[{", "\"]]]"])", 1, 3},  // brackets and an escaped quote inside strings
+        {R"(["\\", [[]]])", 3, 5},       // an escaped backslash ends its escape
+        {"[[[[", 4, 5},                  // cut short: the shape of what is there
+    };
+    for (const auto& c : cases) {
+        const JsonShape shape = scanJsonShape(c.text);
+        EXPECT_EQ(shape.depth, c.depth) << c.text;
+        EXPECT_EQ(shape.values, c.values) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace ridgemere

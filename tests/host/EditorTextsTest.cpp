@@ -23,7 +23,7 @@ TEST_F(EditorTexts, ImportFailuresAreNoticedInTheUsersLanguage) {
     const Case cases[] = {
         {"puuttuva.gltf", nullptr, "Tiedostoa \u201dpuuttuva.gltf\u201d ei voitu lukea."},
         {"outo.gltf", "{\"asset\":{\"version\":\"1.0\"}}",
-         "\u201douto.gltf\u201d ei ole glTF 2.0 -näkymä, jonka voisi näyttää."},
+         "\u201douto.gltf\u201d on glTF 1.0 -tiedosto; vain glTF 2.0 -tiedostoja voi tuoda."},
         {"tyhja.gltf", "{\"asset\":{\"version\":\"2.0\"}}",
          "Tiedostossa \u201dtyhja.gltf\u201d ei ole näkymää, joten näytettävää ei ole."},
     };

@@ -207,11 +207,28 @@ TEST_P(MoveModeFrames, HideTheBrushOnceAndGiveTheControlsBack) {
     EXPECT_EQ(update.update(frame), ChiselUpdate::Outcome::Hidden);
     EXPECT_FALSE(brush.visible);
     EXPECT_TRUE(controlsEnabled);
-    // Already hidden: the controls are left as someone else set them.
+    // Already hidden: nothing to hide, but the controls are the user's in every move frame.
     controlsEnabled = false;
     EXPECT_EQ(update.update(frame), ChiselUpdate::Outcome::Idle);
-    EXPECT_FALSE(controlsEnabled);
+    EXPECT_TRUE(controlsEnabled);
     EXPECT_EQ(brush.position, glm::vec3(0));
+}
+
+// A sculpt step hides the brush; with the pointer then over the sky it stays hidden, and Ctrl
+// must still hand the view to the controls.
+TEST_F(ChiselFrames, CtrlAfterAStrokeThatEndedOffTheTerrainGivesTheControlsBack) {
+    frame.pointer = {0.0f, -0.2f};
+    frame.mainButtonHeld = true;
+    EXPECT_EQ(update.update(frame), ChiselUpdate::Outcome::Sculpted);
+    EXPECT_FALSE(brush.visible);
+    frame.mainButtonHeld = false;
+    frame.pointer = {0.0f, 0.95f};
+    EXPECT_EQ(update.update(frame), ChiselUpdate::Outcome::Idle);
+    EXPECT_FALSE(controlsEnabled);
+
+    frame.ctrlHeld = true;
+    update.update(frame);
+    EXPECT_TRUE(controlsEnabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chisel, MoveModeFrames,

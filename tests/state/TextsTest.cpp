@@ -19,8 +19,10 @@ TEST(Texts, BothTablesHaveTheSameKeysInTheSameOrder) {
     EXPECT_EQ(english, textKeys(*tables[1]));
     // 67 keys, the name of the browse button, the file chooser's two texts, the progress
     // and failure notices of the terrain build, export and import, 27 for projects, 25 for
-    // heightmaps, the wireframe's help, the chunk total and the import dialog's two filters.
-    EXPECT_EQ(english.size(), 136u);
+    // heightmaps, the wireframe's help, the chunk total, the import dialog's two filters, 13
+    // reasons for a refused import (in place of one notice) and 3 texts of an imported
+    // scene's way back to the terrain.
+    EXPECT_EQ(english.size(), 152u);
     EXPECT_EQ(std::set<std::string_view>(english.begin(), english.end()).size(), english.size());
     EXPECT_EQ(std::vector<std::string_view>(english.begin(), english.begin() + 5),
               (std::vector<std::string_view>{"_id", "_name", "true", "false", "hotkey"}));
@@ -65,9 +67,9 @@ TEST(Texts, GroupsFollowTheirFixedOrder) {
             groups.push_back(group);
         }
     }
-    EXPECT_EQ(groups,
-              (std::vector<std::string>{"information", "toolbar", "geometry", "settings", "scene",
-                                        "importExport", "heightmap", "saveLoad", "project"}));
+    EXPECT_EQ(groups, (std::vector<std::string>{"information", "toolbar", "geometry", "settings",
+                                                "scene", "importExport", "heightmap", "saveLoad",
+                                                "project", "viewport"}));
 }
 
 TEST(Texts, LookupByDottedKey) {

@@ -33,9 +33,41 @@ bool onOneSide(int cells, std::uint16_t a, std::uint16_t b) {
     return (ra == rb && (ra == 0 || ra == cells)) || (qa == qb && (qa == 0 || qa == cells));
 }
 
+// The triangles of a level drawn with one border strip per side: the surface, then per side
+// the strip toward a neighbour `coarser[side]` levels coarser (clamped to what there is).
+std::vector<LevelIndices::Range> drawnRanges(const LevelIndices::Level& level,
+                                             const std::array<int, 4>& coarser) {
+    std::vector<LevelIndices::Range> ranges{level.surface};
+    for (std::size_t side = 0; side < LevelIndices::kSides; ++side) {
+        const auto& versions = level.borders[side];
+        if (!versions.empty()) {
+            ranges.push_back(versions[std::min<std::size_t>(coarser[side], versions.size() - 1)]);
+        }
+    }
+    return ranges;
+}
+
+// The grid lines level k keeps (-1: every line), as the layout defines them.
+std::vector<int> keptLines(int cells, int level) {
+    std::vector<int> lines;
+    const int step = level < 0 ? 1 : 2 << level;
+    for (int line = 0; line < cells; line += step) {
+        lines.push_back(line);
+    }
+    if (lines.size() > 1 && cells - lines.back() < step) {
+        lines.pop_back();
+    }
+    lines.push_back(cells);
+    return lines;
+}
+
 // Shapes the sizes of the layout table give: powers of two, fractional chunk sides whose last
-// strip is narrower than a step, and the smallest grids.
-TEST(ChunkLevels, EveryLevelTilesTheChunk) {
+// strip is narrower than a step, and the smallest grids. Every level (and the full grid in the
+// same form), with each side's strip toward a neighbour at its own level or at any coarser
+// one, covers the chunk once with triangles facing up, and its outline runs along the sides
+// through exactly the border vertices that neighbour keeps: two neighbours at any two levels
+// meet edge to edge, so no crack can open between them, whatever the heights.
+TEST(ChunkLevels, EveryLevelTilesTheChunkAndMeetsItsNeighboursEdgeToEdge) {
     for (const int cells : {2, 3, 4, 96, 106, 123, 128}) {
         SCOPED_TRACE(cells);
         const double side = 100.0;
@@ -43,39 +75,84 @@ TEST(ChunkLevels, EveryLevelTilesTheChunk) {
         const auto& positions = grid->attribute("position")->data;
         const auto levels = chunkLevelIndices(cells);
         ASSERT_FALSE(levels->levels.empty());
+        EXPECT_EQ(levels->vertexCount, grid->vertexCount());
+        const int count = static_cast<int>(levels->levels.size());
         std::size_t previous = grid->index.u16.size();
-        for (std::size_t level = 0; level < levels->levels.size(); ++level) {
+        for (int level = -1; level < count; ++level) {
             SCOPED_TRACE(level);
-            const auto& range = levels->levels[level].surface;
-            for (const auto& fill : levels->levels[level].fills) {
-                EXPECT_EQ(fill.count, 0u) << "a flat grid needs no fills";
-            }
-            ASSERT_EQ(range.count % 3, 0u);
-            ASSERT_LE(range.first + range.count, levels->indices.size());
-            EXPECT_LT(range.count, previous) << "a level must save triangles";
-            previous = range.count;
-            double area = 0.0;
-            for (std::size_t i = range.first; i < range.first + range.count; i += 3) {
-                glm::dvec2 p[3];
-                for (int k = 0; k < 3; ++k) {
-                    const std::uint16_t v = levels->indices[i + k];
-                    ASSERT_LT(v, grid->vertexCount());
-                    p[k] = {positions[3 * v], positions[3 * v + 1]};
+            const auto& chosen =
+                level < 0 ? levels->full : levels->levels[static_cast<std::size_t>(level)];
+            const std::size_t own = [&] {
+                std::size_t total = 0;
+                for (const auto& range : drawnRanges(chosen, {0, 0, 0, 0})) {
+                    total += range.count;
                 }
-                const double twice =
-                    (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
-                ASSERT_GT(twice, 0.0)
-                    << "triangle " << (i - range.first) / 3 << " is degenerate or faces down";
-                area += twice / 2;
+                return total;
+            }();
+            if (level < 0) {
+                EXPECT_EQ(own, previous) << "the full grid's triangles";
+            } else {
+                EXPECT_LT(own, previous) << "a level must save triangles";
             }
-            // Counter-clockwise triangles that add up to the square leave no gap or overlap.
-            EXPECT_NEAR(area, side * side, 1e-6 * side * side);
-            // Edges used once are the outline: full-grid border vertices, which the neighbour
-            // holds too, joined along the chunk's sides.
-            const auto edges = edgesOf(*levels, range);
-            for (const Edge& e : edges) {
-                if (edges.count({e.second, e.first}) == 0) {
-                    EXPECT_TRUE(onOneSide(cells, e.first, e.second)) << e.first << "-" << e.second;
+            previous = own;
+            // Toward neighbours at this level, one level coarser, and the coarsest, side by
+            // side in every mix.
+            const int coarsest = count - 1 - level;
+            for (const std::array<int, 4> coarser :
+                 {std::array<int, 4>{0, 0, 0, 0}, std::array<int, 4>{1, 1, 1, 1},
+                  std::array<int, 4>{coarsest, 0, 1, coarsest},
+                  std::array<int, 4>{0, coarsest, coarsest, 0}}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "coarser by " << coarser[0] << ", " << coarser[1] << ", "
+                             << coarser[2] << ", " << coarser[3]);
+                double area = 0.0;
+                std::multiset<Edge> edges;
+                for (const auto& range : drawnRanges(chosen, coarser)) {
+                    ASSERT_EQ(range.count % 3, 0u);
+                    ASSERT_LE(range.first + range.count, levels->indices.size());
+                    for (std::size_t i = range.first; i < range.first + range.count; i += 3) {
+                        glm::dvec2 p[3];
+                        for (int k = 0; k < 3; ++k) {
+                            const std::uint16_t v = levels->indices[i + k];
+                            ASSERT_LT(v, grid->vertexCount());
+                            p[k] = {positions[3 * v], positions[3 * v + 1]};
+                        }
+                        const double twice = (p[1].x - p[0].x) * (p[2].y - p[0].y) -
+                                             (p[2].x - p[0].x) * (p[1].y - p[0].y);
+                        ASSERT_GT(twice, 0.0) << "a triangle is degenerate or faces down";
+                        area += twice / 2;
+                    }
+                    const auto more = edgesOf(*levels, range);
+                    edges.insert(more.begin(), more.end());
+                }
+                // Counter-clockwise triangles that add up to the square leave no gap or
+                // overlap.
+                EXPECT_NEAR(area, side * side, 1e-6 * side * side);
+                // Edges used once are the outline: per side, the border vertices of the level
+                // the neighbour there is drawn at, joined one to the next.
+                std::array<std::set<int>, 4> outline;
+                const int m = cells + 1;
+                for (const Edge& e : edges) {
+                    if (edges.count({e.second, e.first}) != 0) {
+                        continue;
+                    }
+                    ASSERT_TRUE(onOneSide(cells, e.first, e.second)) << e.first << "-" << e.second;
+                    for (const std::uint16_t v : {e.first, e.second}) {
+                        const int r = v / m, q = v % m;
+                        const int a = e.first / m, b = e.second / m;
+                        if (a == b) {  // along a row
+                            outline[r == 0 ? 0 : 1].insert(q);
+                        } else {
+                            outline[q == 0 ? 2 : 3].insert(r);
+                        }
+                    }
+                }
+                for (std::size_t side = 0; side < 4; ++side) {
+                    const int neighbour = std::min(level + coarser[side], count - 1);
+                    const auto lines =
+                        keptLines(cells, chosen.borders[side].empty() ? level : neighbour);
+                    EXPECT_EQ(outline[side], std::set<int>(lines.begin(), lines.end()))
+                        << "side " << side;
                 }
             }
         }
@@ -136,63 +213,75 @@ TEST(ChunkLevels, ErrorIsWhatALevelMissesOfTheSurface) {
     EXPECT_THROW(chunkLevelErrors(127, g->attribute("position")->data), std::invalid_argument);
 }
 
-// A neighbour drawn at another level meets a level's border edge without a crack: where the
-// border vertices the edge skips are not on it, the level fills the gap on that side with
-// upright triangles over every one of them, seen from both sides.
-TEST(ChunkLevels, BentBorderEdgesAreFilled) {
+// Light follows the normals, which a level interpolates from the corners of its cells: where
+// they stray from the vertices' own the level shows a patch of wrong light, whatever its
+// heights. Such a level counts as wrong by its cells' size, so that it is drawn only where they
+// are no larger than a pixel.
+TEST(ChunkLevels, ErrorCountsTheLightALevelSpreads) {
+    struct Case {
+        const char* what;
+        std::function<void(Geometry&)> shape;
+        std::function<float(std::size_t level)> expected;
+    };
+    auto normalAt = [](Geometry& g, int r, int q) {
+        return &g.attribute("normal")->data[3 * (static_cast<std::size_t>(r) * 129 + q)];
+    };
+    const Case cases[] = {
+        {"flat ground", [](Geometry&) {}, [](std::size_t) { return 0.0f; }},
+        {"a slope with its own normals: every level lies in its plane",
+         [](Geometry& g) {
+             auto& p = g.attribute("position")->data;
+             auto& n = g.attribute("normal")->data;
+             const glm::vec3 up = glm::normalize(glm::vec3(-0.25f, 0.0f, 1.0f));
+             for (std::size_t i = 0; i < p.size(); i += 3) {
+                 p[i + 2] = 0.25f * p[i];
+                 n[i] = up.x, n[i + 1] = up.y, n[i + 2] = up.z;
+             }
+         },
+         [](std::size_t) { return 0.0f; }},
+        // What a plateau's chunk holds where the cliff lies in its neighbour: flat heights,
+        // the border's normals leaning toward the cliff. Every level but the coarsest keeps the
+        // last column and spreads its light over one cell of its own beside it.
+        {"flat heights, the last column's normals leaning",
+         [&](Geometry& g) {
+             for (int r = 0; r <= 128; ++r) {
+                 float* n = normalAt(g, r, 128);
+                 n[0] = 0.6f, n[1] = 0.0f, n[2] = 0.8f;
+             }
+         },
+         [](std::size_t level) { return float(2 << level); }},
+        // Light within a few steps of 255: a gently sculpted chunk keeps its coarser levels.
+        {"flat heights, the last column's normals leaning by half a degree",
+         [&](Geometry& g) {
+             for (int r = 0; r <= 128; ++r) {
+                 float* n = normalAt(g, r, 128);
+                 n[0] = 0.0087f, n[1] = 0.0f, n[2] = 1.0f;
+             }
+         },
+         [](std::size_t) { return 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = grid128();
+        c.shape(*g);
+        const auto errors =
+            chunkLevelErrors(128, g->attribute("position")->data, g->attribute("normal")->data);
+        const auto heightsOnly = chunkLevelErrors(128, g->attribute("position")->data);
+        ASSERT_EQ(errors.size(), chunkLevelIndices(128)->levels.size());
+        for (std::size_t level = 0; level < errors.size(); ++level) {
+            SCOPED_TRACE(level);
+            EXPECT_NEAR(errors[level], c.expected(level), 1e-4);
+            EXPECT_NEAR(heightsOnly[level], 0.0f, 1e-4);
+        }
+        // The levels a chunk is drawn at count the light.
+        EXPECT_EQ(buildChunkLevels(g)->errors, errors);
+    }
     auto g = grid128();
-    const auto shared = chunkLevelIndices(128);
-    EXPECT_EQ(chunkLevelIndices(128, g->attribute("position")->data), shared) << "flat";
-    auto& p = g->attribute("position")->data;
-    for (std::size_t i = 0; i < p.size(); i += 3) {
-        p[i + 2] = 0.5f * p[i] - 0.25f * p[i + 1];
-    }
-    EXPECT_EQ(chunkLevelIndices(128, p), shared) << "a slope: every border edge is straight";
-    setHeight(*g, 0, 65, 40.0f);  // on the −Z side, between every level's kept vertices
-    const auto own = chunkLevelIndices(128, p);
-    ASSERT_EQ(own->levels.size(), shared->levels.size());
-    for (std::size_t level = 0; level < own->levels.size(); ++level) {
-        SCOPED_TRACE(level);
-        const auto& kept = own->levels[level];
-        EXPECT_EQ(kept.surface.count, shared->levels[level].surface.count);
-        const int step = std::min(2 << level, 128);
-        const std::size_t fills[] = {6u * (step - 1), 0, 0, 0};
-        for (std::size_t side = 0; side < LevelIndices::kSides; ++side) {
-            EXPECT_EQ(kept.fills[side].count, fills[side]) << "side " << side;
-        }
-        EXPECT_EQ(kept.fills[0].first, kept.surface.first + kept.surface.count)
-            << "fills follow the surface, so that drawing both is one range";
-        const auto edges = edgesOf(*own, kept.fills[0]);
-        for (const Edge& fine : {Edge{64, 65}, Edge{65, 66}}) {
-            EXPECT_EQ(edges.count(fine), 1u) << fine.first << "-" << fine.second;
-            EXPECT_EQ(edges.count({fine.second, fine.first}), 1u)
-                << fine.first << "-" << fine.second;
-        }
-    }
-    EXPECT_THROW(chunkLevelIndices(128, std::span<const float>(p).first(30)),
+    EXPECT_THROW(chunkLevelErrors(128, g->attribute("position")->data, std::vector<float>(9)),
                  std::invalid_argument);
 }
 
-// Once a chunk is written its levels are drawn from lists that fill every border edge, for
-// whatever its borders became: the lists of a chunk whose every border vertex is off the edges.
-TEST(ChunkLevels, OutdatedListsFillEveryBorderEdge) {
-    for (const int cells : {2, 3, 106, 128}) {
-        SCOPED_TRACE(cells);
-        auto g = makeTerrainGrid(100.0, cells);
-        auto& p = g->attribute("position")->data;
-        for (std::size_t v = 0; v < p.size() / 3; ++v) {
-            const int r = static_cast<int>(v) / (cells + 1);
-            const int q = static_cast<int>(v) % (cells + 1);
-            p[3 * v + 2] = static_cast<float>((r + q) % 2);  // a zigzag along every side
-        }
-        const auto outdated = chunkLevelIndicesFilledEverywhere(cells);
-        EXPECT_EQ(outdated->indices, chunkLevelIndices(cells, p)->indices);
-        EXPECT_EQ(outdated, chunkLevelIndicesFilledEverywhere(cells)) << "shared per cell count";
-    }
-    EXPECT_THROW(chunkLevelIndicesFilledEverywhere(129), std::invalid_argument);
-}
-
-// The renderer leaves out the fills toward a neighbour drawn at the same level: the tile it
+// The renderer meets a coarser neighbour with the strip of that neighbour's level: the tile it
 // names across a side must hold that side's vertices where the chunk has them.
 TEST(ChunkLevels, ChunksNameTheirNeighboursAcrossEachSide) {
     const auto chunks = buildTerrainChunks(256, 1);  // 2 × 2 chunks of 128 cells
@@ -225,14 +314,10 @@ TEST(ChunkLevels, BuiltLevelsFitOnlyTheGeometryAsItWas) {
     const auto levels = buildChunkLevels(g);
     EXPECT_EQ(levels->indices, chunkLevelIndices(128));
     EXPECT_TRUE(levels->fits(*g));
-    EXPECT_EQ(levels->indicesFor(*g), levels->indices);
     EXPECT_FALSE(levels->fits(*grid128())) << "another geometry";
     setHeight(*g, 10, 10, 1.0f);
     g->attribute("position")->markChanged();
     EXPECT_FALSE(levels->fits(*g)) << "moved positions";
-    EXPECT_EQ(levels->indicesFor(*g), chunkLevelIndicesFilledEverywhere(128))
-        << "drawn from the outdated lists until built again";
-    EXPECT_FALSE(levels->indicesFor(*makeTerrainGrid(64.0, 64))) << "other vertices";
 
     auto notSquare = std::make_shared<Geometry>();
     notSquare->setAttribute("position", std::vector<float>(3 * 10, 0.0f), 3);

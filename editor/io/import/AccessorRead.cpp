@@ -110,16 +110,21 @@ float toFloat(double v, int type, bool normalized) {
 const tinygltf::BufferView& viewOf(const tinygltf::Model& model, int index,
                                    const std::string& what) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.bufferViews.size()) {
-        throw ImportError(what + " refers to buffer view " + std::to_string(index) +
-                          ", which does not exist");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "buffer view " + std::to_string(index)}}},
+            what + " refers to buffer view " + std::to_string(index) + ", which does not exist");
     }
     const auto& view = model.bufferViews[static_cast<std::size_t>(index)];
     if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model.buffers.size()) {
-        throw ImportError("buffer view " + std::to_string(index) + " refers to a missing buffer");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "buffer " + std::to_string(view.buffer)}}},
+            "buffer view " + std::to_string(index) + " refers to a missing buffer");
     }
     const auto& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
     if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset) {
-        throw ImportError("buffer view " + std::to_string(index) + " lies outside its buffer");
+        throw ImportError(
+            {ImportReason::ShortData, {{"object", "buffer " + std::to_string(view.buffer)}}},
+            "buffer view " + std::to_string(index) + " lies outside its buffer");
     }
     return view;
 }
@@ -140,10 +145,11 @@ Source locate(const tinygltf::Model& model, int viewIndex, std::uint64_t byteOff
     std::uint64_t span = 0;
     if (!multiplyChecked(s.stride, count - 1, span) || span > view.byteLength ||
         byteOffset > view.byteLength - span || elementSize > view.byteLength - span - byteOffset) {
-        throw ImportError(what + " reads " + std::to_string(count) + " elements from byte " +
-                          std::to_string(byteOffset) + " of buffer view " +
-                          std::to_string(viewIndex) + ", past its end at " +
-                          std::to_string(view.byteLength));
+        throw ImportError(
+            {ImportReason::ShortData, {{"object", "buffer view " + std::to_string(viewIndex)}}},
+            what + " reads " + std::to_string(count) + " elements from byte " +
+                std::to_string(byteOffset) + " of buffer view " + std::to_string(viewIndex) +
+                ", past its end at " + std::to_string(view.byteLength));
     }
     const auto& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
     s.first = data.data() + view.byteOffset + byteOffset;
@@ -163,15 +169,17 @@ bool multiplyChecked(std::uint64_t a, std::uint64_t b, std::uint64_t& out) {
 void DecodeBudget::claim(std::uint64_t count, std::uint64_t size, const std::string& what) {
     std::uint64_t bytes = 0;
     if (!multiplyChecked(count, size, bytes) || bytes > remaining_) {
-        throw ImportError(what + " needs more memory than one import may use");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          what + " needs more memory than one import may use");
     }
     remaining_ -= bytes;
 }
 
 const tinygltf::Accessor& AccessorReader::accessor(int index, const std::string& what) const {
     if (index < 0 || static_cast<std::size_t>(index) >= model_.accessors.size()) {
-        throw ImportError(what + " refers to accessor " + std::to_string(index) +
-                          ", which does not exist");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "accessor " + std::to_string(index)}}},
+            what + " refers to accessor " + std::to_string(index) + ", which does not exist");
     }
     const auto& a = model_.accessors[static_cast<std::size_t>(index)];
     if (componentSize(a.componentType) == 0) {

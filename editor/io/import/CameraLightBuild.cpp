@@ -15,8 +15,9 @@ using gltf::vec3Of;
 
 std::shared_ptr<Camera> buildCamera(const tinygltf::Model& model, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.cameras.size()) {
-        throw ImportError("a node refers to camera " + std::to_string(index) +
-                          ", which does not exist");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "camera " + std::to_string(index)}}},
+            "a node refers to camera " + std::to_string(index) + ", which does not exist");
     }
     const auto& c = model.cameras[static_cast<std::size_t>(index)];
     std::shared_ptr<Camera> result;
@@ -50,8 +51,9 @@ std::shared_ptr<Camera> buildCamera(const tinygltf::Model& model, int index) {
 
 std::shared_ptr<Light> buildLight(const tinygltf::Model& model, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= model.lights.size()) {
-        throw ImportError("a node refers to light " + std::to_string(index) +
-                          ", which does not exist");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "light " + std::to_string(index)}}},
+            "a node refers to light " + std::to_string(index) + ", which does not exist");
     }
     const auto& src = model.lights[static_cast<std::size_t>(index)];
     const std::string what = "light " + std::to_string(index);

@@ -126,6 +126,15 @@ std::shared_ptr<Geometry> buildGeometry(SceneBuildState& state, const tinygltf::
     vertexColors = attribute("COLOR_0", "color", {3, 4});
     attribute("TANGENT", "tangent", {4});
     applyMorphTargets(state, *geometry, p, weights, what);
+    // A vertex at no finite place can be neither framed nor drawn.
+    const std::vector<float>& placed = geometry->attribute("position")->data;
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        if (!std::isfinite(placed[k])) {
+            const std::string vertex = what + " vertex " + std::to_string(k / 3);
+            throw ImportError({ImportReason::NotFinite, {{"object", vertex}}},
+                              vertex + " has a coordinate that is not a finite number");
+        }
+    }
 
     if (p.indices >= 0) {
         state.checkCancel();
@@ -133,9 +142,14 @@ std::shared_ptr<Geometry> buildGeometry(SceneBuildState& state, const tinygltf::
         state.checkCancel();
         for (std::size_t i = 0; i < indices.size(); ++i) {
             if (indices[i] >= vertices) {
-                throw ImportError(what + " index " + std::to_string(i) + " is " +
-                                  std::to_string(indices[i]) + " but there are only " +
-                                  std::to_string(vertices) + " vertices");
+                throw ImportError({ImportReason::BadIndex,
+                                   {{"object", what},
+                                    {"index", std::to_string(i)},
+                                    {"value", std::to_string(indices[i])},
+                                    {"count", std::to_string(vertices)}}},
+                                  what + " index " + std::to_string(i) + " is " +
+                                      std::to_string(indices[i]) + " but there are only " +
+                                      std::to_string(vertices) + " vertices");
             }
         }
         if (state.reader.accessor(p.indices, what).componentType ==
@@ -145,8 +159,10 @@ std::shared_ptr<Geometry> buildGeometry(SceneBuildState& state, const tinygltf::
             geometry->setIndex16(std::vector<std::uint16_t>(indices.begin(), indices.end()));
         }
     } else if (p.indices < -1) {
-        throw ImportError(what + " refers to index accessor " + std::to_string(p.indices) +
-                          ", which does not exist");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "accessor " + std::to_string(p.indices)}}},
+            what + " refers to index accessor " + std::to_string(p.indices) +
+                ", which does not exist");
     }
 
     // glTF asks for flat normals where a triangle primitive has none: the material shades flat,

@@ -64,11 +64,16 @@ void checkCancel(const ImportOptions& options) {
     }
 }
 
-ImportResult failed(ImportStatus status, std::string error) {
+ImportResult failed(ImportStatus status, std::string error, ImportProblem problem = {}) {
     ImportResult r;
     r.status = status;
     r.error = std::move(error);
+    r.problem = std::move(problem);
     return r;
+}
+
+ImportResult refused(const ImportError& e) {
+    return failed(ImportStatus::Refused, e.what(), e.problem());
 }
 
 template <typename T>
@@ -85,9 +90,10 @@ ImportResult importChecked(std::span<const std::uint8_t> bytes, std::vector<std:
     const auto report = scaled(options.progress, 0.0, 1.0);
     if (bytes.size() > limits.maxInputBytes ||
         bytes.size() > std::numeric_limits<unsigned int>::max()) {
-        throw ImportError("the file has " + std::to_string(bytes.size()) +
-                          " bytes, more than the " + std::to_string(limits.maxInputBytes) +
-                          " bytes one import may read");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          "the file has " + std::to_string(bytes.size()) +
+                              " bytes, more than the " + std::to_string(limits.maxInputBytes) +
+                              " bytes one import may read");
     }
     const GltfContainer container = splitContainer(bytes);
     Precheck checked = precheckGltf(container, bytes.size(), folder, limits);
@@ -129,10 +135,12 @@ ImportResult importChecked(std::span<const std::uint8_t> bytes, std::vector<std:
             tinygltf::REQUIRE_VERSION);
     }
     if (!loaded) {
+        if (const ImportError* refusal = access.firstRefusal()) {
+            throw *refusal;
+        }
         const auto messages = lines(error);
-        throw ImportError(!access.firstError().empty() ? access.firstError()
-                          : messages.empty()           ? "the glTF data could not be parsed"
-                                                       : messages.front());
+        throw ImportError(messages.empty() ? "the glTF data could not be parsed"
+                                           : messages.front());
     }
     for (auto& line : lines(warning)) {
         if (result.warnings.size() >= 100) {
@@ -150,8 +158,9 @@ ImportResult importChecked(std::span<const std::uint8_t> bytes, std::vector<std:
     std::string().swap(checked.json);
     checkCancel(options);
 
-    SceneBuildContext context{limits, result.warnings, scaled(options.progress, 0.3, 1.0),
-                              options.cancel, access.firstError()};
+    SceneBuildContext context{
+        limits,         result.warnings,     scaled(options.progress, 0.3, 1.0),
+        options.cancel, access.firstError(), access.firstRefusal()};
     BuiltScene built = buildScene(model, context);
     checkCancel(options);
     result.scene = std::move(built.group);
@@ -159,6 +168,12 @@ ImportResult importChecked(std::span<const std::uint8_t> bytes, std::vector<std:
     result.status = result.scene ? ImportStatus::Imported : ImportStatus::NoScene;
     if (result.scene) {
         result.bounds = measureBounds(*result.scene);
+        if (!result.bounds.nonFinite.empty()) {
+            // Nothing could frame or draw it: an empty view would say nothing of why.
+            throw ImportError(
+                {ImportReason::NotFinite, {{"object", result.bounds.nonFinite}}},
+                result.bounds.nonFinite + " lies at coordinates that are not finite numbers");
+        }
     } else {
         result.error = "the file has no scene, so there was no object to add";
     }
@@ -173,11 +188,12 @@ ImportResult importGuarded(std::span<const std::uint8_t> bytes, std::vector<std:
     try {
         return importChecked(bytes, owned, folder, options);
     } catch (const ImportError& e) {
-        return failed(ImportStatus::Refused, e.what());
+        return refused(e);
     } catch (const ImportCancelled&) {
         return failed(ImportStatus::Cancelled, "the import was cancelled");
     } catch (const std::bad_alloc&) {
-        return failed(ImportStatus::Refused, "there is not enough memory to import the file");
+        return failed(ImportStatus::Refused, "there is not enough memory to import the file",
+                      {ImportReason::OutOfMemory, {}});
     } catch (const std::exception& e) {
         return failed(ImportStatus::Refused,
                       std::string("the glTF data could not be parsed: ") + e.what());
@@ -203,11 +219,12 @@ ImportResult importGltfFile(const fs::path& file, const ImportOptions& options) 
     } catch (const UnreadableFile& e) {
         return failed(ImportStatus::Unreadable, e.what());
     } catch (const ImportError& e) {
-        return failed(ImportStatus::Refused, e.what());
+        return refused(e);
     } catch (const ImportCancelled&) {
         return failed(ImportStatus::Cancelled, "the import was cancelled");
     } catch (const std::bad_alloc&) {
-        return failed(ImportStatus::Refused, "there is not enough memory to read the file");
+        return failed(ImportStatus::Refused, "there is not enough memory to read the file",
+                      {ImportReason::OutOfMemory, {}});
     }
     ImportOptions rest = options;
     rest.progress = scaled(options.progress, 0.25, 1.0);

@@ -11,6 +11,7 @@
 
 #include <glm/glm.hpp>
 
+#include "editor/io/import/ImportError.h"
 #include "editor/scene/Object3D.h"
 
 namespace ridgemere {
@@ -51,6 +52,9 @@ struct SceneBounds {
     glm::dvec3 min{0.0};
     glm::dvec3 max{0.0};
     bool empty = true;  // no finite vertex at all
+    // The first object with a vertex at an infinite or undefined place (node "its name", or
+    // node), which no view can frame; empty when there is none.
+    std::string nonFinite;
 };
 
 struct ImportResult {
@@ -59,6 +63,7 @@ struct ImportResult {
     SceneBounds bounds;
     std::size_t punctualLights = 0;  // lights of the file's own in the shown scene
     std::string error;
+    ImportProblem problem;  // for Refused: what the user is told
     std::vector<std::string> warnings;
 };
 

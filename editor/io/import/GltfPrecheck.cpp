@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/base/JsonText.h"
 #include "editor/io/import/ImportError.h"
 #include "editor/io/import/ResourceAccess.h"
 
@@ -15,39 +16,18 @@ namespace {
 
 using nlohmann::json;
 
-// Bounds the JSON before it is parsed: its nesting, which parsers walk recursively, and the
-// number of its values, which each cost a parser far more memory than their text.
+// Bounds the JSON before it is parsed: its nesting and the number of its values.
 void checkShape(std::span<const std::uint8_t> text, int maxDepth, std::uint64_t maxValues) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    std::uint64_t values = 1;  // separators and openings each start one more value
-    for (const std::uint8_t c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            ++values;
-            if (++depth > maxDepth) {
-                throw ImportError("the JSON is nested deeper than " + std::to_string(maxDepth) +
-                                  " levels");
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        } else if (c == ',' || c == ':') {
-            ++values;
-        }
+    const JsonShape shape =
+        scanJsonShape({reinterpret_cast<const char*>(text.data()), text.size()});
+    if (shape.depth > maxDepth) {
+        throw ImportError({ImportReason::TooLarge, {}},
+                          "the JSON is nested deeper than " + std::to_string(maxDepth) + " levels");
     }
-    if (values > maxValues) {
-        throw ImportError("the JSON has about " + std::to_string(values) + " values; at most " +
-                          std::to_string(maxValues) + " can be imported");
+    if (shape.values > maxValues) {
+        throw ImportError({ImportReason::TooLarge, {}},
+                          "the JSON has about " + std::to_string(shape.values) +
+                              " values; at most " + std::to_string(maxValues) + " can be imported");
     }
 }
 
@@ -126,12 +106,20 @@ std::uint64_t requiredUnsigned(const json& object, const char* key, const std::s
     return unsignedValue(*v, what + "." + key);
 }
 
+// "buffer views" → "buffer view".
+std::string singular(const char* plural) {
+    std::string s(plural);
+    return !s.empty() && s.back() == 's' ? s.substr(0, s.size() - 1) : s;
+}
+
 std::size_t indexInto(const json& object, const char* key, std::size_t size,
                       const std::string& what, const char* target) {
     const std::uint64_t index = requiredUnsigned(object, key, what);
     if (index >= size) {
-        throw ImportError(what + "." + key + " is " + std::to_string(index) +
-                          " but there are only " + std::to_string(size) + " " + target);
+        throw ImportError({ImportReason::MissingObject,
+                           {{"object", singular(target) + " " + std::to_string(index)}}},
+                          what + "." + key + " is " + std::to_string(index) +
+                              " but there are only " + std::to_string(size) + " " + target);
     }
     return static_cast<std::size_t>(index);
 }
@@ -222,12 +210,13 @@ const std::vector<std::string>& understoodExtensions() {
 Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
                       const std::filesystem::path& folder, const ImportLimits& limits) {
     if (container.json.empty()) {
-        throw ImportError("the file is empty");
+        throw ImportError({ImportReason::NotGltf, {}}, "the file is empty");
     }
     checkShape(container.json, limits.maxJsonDepth, limits.maxJsonValues);
     json doc = json::parse(container.json.begin(), container.json.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
-        throw ImportError(container.binary
+        throw ImportError({ImportReason::NotGltf, {}},
+                          container.binary
                               ? "the JSON chunk of the binary glTF container is not a JSON object"
                               : "the file is not glTF: it is neither a binary glTF container nor a "
                                 "JSON object in UTF-8");
@@ -235,16 +224,19 @@ Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
 
     const json* asset = member(doc, "asset");
     if (asset == nullptr || !asset->is_object()) {
-        throw ImportError("the file is not glTF: it has no \"asset\" object");
+        throw ImportError({ImportReason::NotGltf, {}},
+                          "the file is not glTF: it has no \"asset\" object");
     }
     const json* version = member(*asset, "version");
     if (version == nullptr || !version->is_string()) {
-        throw ImportError("the file is not glTF: its asset has no \"version\"");
+        throw ImportError({ImportReason::NotGltf, {}},
+                          "the file is not glTF: its asset has no \"version\"");
     }
     const std::string v = version->get<std::string>();
     if (!v.empty() && v[0] >= '0' && v[0] < '2') {
-        throw ImportError("the file is glTF " + printable(v, 20) +
-                          "; only glTF 2.0 can be imported");
+        throw ImportError(
+            {ImportReason::Version, {{"version", printable(v, 20)}}},
+            "the file is glTF " + printable(v, 20) + "; only glTF 2.0 can be imported");
     }
 
     Precheck result;
@@ -276,11 +268,13 @@ Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
     }
     if (contains(used, "KHR_draco_mesh_compression") ||
         contains(required, "KHR_draco_mesh_compression") || dracoPrimitive) {
-        throw ImportError("the file uses Draco mesh compression, which cannot be read");
+        throw ImportError({ImportReason::Unsupported, {{"feature", "KHR_draco_mesh_compression"}}},
+                          "the file uses Draco mesh compression, which cannot be read");
     }
     for (const char* ext : {"EXT_meshopt_compression", "KHR_texture_basisu"}) {
         if (contains(required, ext)) {
-            throw ImportError(std::string("the file requires ") + ext + ", which cannot be read");
+            throw ImportError({ImportReason::Unsupported, {{"feature", ext}}},
+                              std::string("the file requires ") + ext + ", which cannot be read");
         }
     }
     std::set<std::string> unknown;
@@ -294,8 +288,9 @@ Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
 
     const std::uint64_t objects = countObjects(doc);
     if (objects > limits.maxObjects) {
-        throw ImportError("the file declares " + std::to_string(objects) + " objects; at most " +
-                          std::to_string(limits.maxObjects) + " can be imported");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          "the file declares " + std::to_string(objects) + " objects; at most " +
+                              std::to_string(limits.maxObjects) + " can be imported");
     }
 
     std::uint64_t external = 0;
@@ -317,21 +312,24 @@ Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
                 throw ImportError(what + " has no uri");
             }
             if (length > container.bin.size()) {
-                throw ImportError(what + " declares " + std::to_string(length) +
-                                  " bytes but the container's binary chunk has " +
-                                  std::to_string(container.bin.size()));
+                throw ImportError({ImportReason::ShortData, {{"object", what}}},
+                                  what + " declares " + std::to_string(length) +
+                                      " bytes but the container's binary chunk has " +
+                                      std::to_string(container.bin.size()));
             }
         } else if (isDataUri(uri)) {
             const std::size_t held = embed(doc["buffers"][i], what);
             if (held != length) {
-                throw ImportError(what + " declares " + std::to_string(length) +
-                                  " bytes but its data URI holds " + std::to_string(held));
+                throw ImportError({ImportReason::ShortData, {{"object", what}}},
+                                  what + " declares " + std::to_string(length) +
+                                      " bytes but its data URI holds " + std::to_string(held));
             }
         } else {
             const std::uint64_t size = externalFileSize(folder, uri);
             if (size != length) {
-                throw ImportError(what + " declares " + std::to_string(length) +
-                                  " bytes but its file has " + std::to_string(size));
+                throw ImportError({ImportReason::ShortData, {{"object", what}}},
+                                  what + " declares " + std::to_string(length) +
+                                      " bytes but its file has " + std::to_string(size));
             }
             external += size;
         }
@@ -352,10 +350,11 @@ Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
             throw ImportError(what + " is empty");
         }
         if (offset > bufferLengths[buffer] || length > bufferLengths[buffer] - offset) {
-            throw ImportError(what + " covers bytes " + std::to_string(offset) + " to " +
-                              std::to_string(offset + length) + " of buffer " +
-                              std::to_string(buffer) + ", which has " +
-                              std::to_string(bufferLengths[buffer]));
+            throw ImportError(
+                {ImportReason::ShortData, {{"object", "buffer " + std::to_string(buffer)}}},
+                what + " covers bytes " + std::to_string(offset) + " to " +
+                    std::to_string(offset + length) + " of buffer " + std::to_string(buffer) +
+                    ", which has " + std::to_string(bufferLengths[buffer]));
         }
         const std::uint64_t stride = optionalUnsigned(view, "byteStride", what, 0);
         if (member(view, "byteStride") != nullptr &&
@@ -388,16 +387,19 @@ Precheck precheckGltf(const GltfContainer& container, std::uint64_t fileBytes,
         }
     }
     if (external > limits.maxInputBytes || fileBytes > limits.maxInputBytes - external) {
-        throw ImportError("the file and the files it refers to have " +
-                          std::to_string(fileBytes + external) + " bytes together, more than the " +
-                          std::to_string(limits.maxInputBytes) + " bytes one import may read");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          "the file and the files it refers to have " +
+                              std::to_string(fileBytes + external) +
+                              " bytes together, more than the " +
+                              std::to_string(limits.maxInputBytes) + " bytes one import may read");
     }
     std::uint64_t extensionValues = 0;
     result.rewritten = prune(doc, false, extensionValues) || result.rewritten;
     if (extensionValues > limits.maxExtensionValues) {
-        throw ImportError("the file's extensions hold " + std::to_string(extensionValues) +
-                          " values; at most " + std::to_string(limits.maxExtensionValues) +
-                          " can be imported");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          "the file's extensions hold " + std::to_string(extensionValues) +
+                              " values; at most " + std::to_string(limits.maxExtensionValues) +
+                              " can be imported");
     }
     if (result.rewritten) {
         result.json = doc.dump();

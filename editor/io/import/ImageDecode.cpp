@@ -25,7 +25,8 @@ DecodedImage decodeWebp(std::span<const std::uint8_t> bytes, const std::string& 
                         PixelBudget& budget) {
     int width = 0, height = 0;
     if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height)) {
-        throw ImportError(what + " is not a readable WebP image");
+        throw ImportError({ImportReason::BadImage, {{"object", what}}},
+                          what + " is not a readable WebP image");
     }
     claimPixels(what, width, height, budget);
     DecodedImage image;
@@ -35,7 +36,8 @@ DecodedImage decodeWebp(std::span<const std::uint8_t> bytes, const std::string& 
     image.rgba.resize(stride * static_cast<std::size_t>(height));
     if (WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.rgba.data(), image.rgba.size(),
                            static_cast<int>(stride)) == nullptr) {
-        throw ImportError(what + " is a damaged WebP image");
+        throw ImportError({ImportReason::BadImage, {{"object", what}}},
+                          what + " is a damaged WebP image");
     }
     return image;
 }
@@ -43,7 +45,7 @@ DecodedImage decodeWebp(std::span<const std::uint8_t> bytes, const std::string& 
 DecodedImage decodeWithQt(std::span<const std::uint8_t> bytes, const std::string& what,
                           PixelBudget& budget) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        throw ImportError(what + " is too large");
+        throw ImportError({ImportReason::TooLarge, {}}, what + " is too large");
     }
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<qsizetype>(bytes.size()));
@@ -54,25 +56,30 @@ DecodedImage decodeWithQt(std::span<const std::uint8_t> bytes, const std::string
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     if (format != "png" && format != "jpeg" && format != "jpg" && format != "avif") {
-        throw ImportError(what + " is not a PNG, JPEG, WebP or AVIF image");
+        throw ImportError({ImportReason::BadImage, {{"object", what}}},
+                          what + " is not a PNG, JPEG, WebP or AVIF image");
     }
     const QSize size = reader.size();
     if (!size.isValid()) {
-        throw ImportError(what + " does not state its size");
+        throw ImportError({ImportReason::BadImage, {{"object", what}}},
+                          what + " does not state its size");
     }
     claimPixels(what, size.width(), size.height(), budget);
     const int limitMb = QImageReader::allocationLimit();
     if (limitMb > 0 &&
         static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) * 4 >
             (static_cast<std::uint64_t>(limitMb) << 20)) {
-        throw ImportError(
-            what + " is " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
-            " pixels, more than the image reader's limit of " + std::to_string(limitMb) + " MB");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          what + " is " + std::to_string(size.width()) + " x " +
+                              std::to_string(size.height()) +
+                              " pixels, more than the image reader's limit of " +
+                              std::to_string(limitMb) + " MB");
     }
     QImage decoded;
     if (!reader.read(&decoded) || decoded.size() != size) {
-        throw ImportError(what + " is a damaged " + format.toUpper().toStdString() +
-                          " image: " + reader.errorString().toStdString());
+        throw ImportError({ImportReason::BadImage, {{"object", what}}},
+                          what + " is a damaged " + format.toUpper().toStdString() +
+                              " image: " + reader.errorString().toStdString());
     }
     decoded.convertTo(QImage::Format_RGBA8888);
     DecodedImage image;
@@ -92,17 +99,19 @@ DecodedImage decodeWithQt(std::span<const std::uint8_t> bytes, const std::string
 void claimPixels(const std::string& what, std::int64_t width, std::int64_t height,
                  PixelBudget& budget) {
     if (width < 1 || height < 1) {
-        throw ImportError(what + " has no pixels");
+        throw ImportError({ImportReason::BadImage, {{"object", what}}}, what + " has no pixels");
     }
     if (width > budget.maxSide || height > budget.maxSide) {
-        throw ImportError(what + " is " + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels; at most " + std::to_string(budget.maxSide) +
-                          " pixels per side can be imported");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          what + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels; at most " + std::to_string(budget.maxSide) +
+                              " pixels per side can be imported");
     }
     const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     if (pixels > budget.remainingPixels) {
-        throw ImportError(what + " needs " + std::to_string(pixels) +
-                          " pixels, more than the images of one import may have together");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          what + " needs " + std::to_string(pixels) +
+                              " pixels, more than the images of one import may have together");
     }
     budget.remainingPixels -= pixels;
 }
@@ -120,7 +129,7 @@ void allowImageAllocations(int maxSide) {
 DecodedImage decodeImage(std::span<const std::uint8_t> bytes, const std::string& what,
                          PixelBudget& budget) {
     if (bytes.empty()) {
-        throw ImportError(what + " has no data");
+        throw ImportError({ImportReason::BadImage, {{"object", what}}}, what + " has no data");
     }
     return isWebp(bytes) ? decodeWebp(bytes, what, budget) : decodeWithQt(bytes, what, budget);
 }

@@ -30,8 +30,9 @@ std::shared_ptr<Material> MaterialBuilder::build(int index) {
         return m;
     }
     if (index < 0 || static_cast<std::size_t>(index) >= state_.model.materials.size()) {
-        throw ImportError("a primitive refers to material " + std::to_string(index) +
-                          ", which does not exist");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "material " + std::to_string(index)}}},
+            "a primitive refers to material " + std::to_string(index) + ", which does not exist");
     }
     const auto& src = state_.model.materials[static_cast<std::size_t>(index)];
     const std::string what = "material " + std::to_string(index);

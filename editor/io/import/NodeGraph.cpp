@@ -15,8 +15,10 @@ void checkNodeGraph(const tinygltf::Model& model) {
     for (std::size_t i = 0; i < n; ++i) {
         for (const int child : model.nodes[i].children) {
             if (child < 0 || static_cast<std::size_t>(child) >= n) {
-                throw ImportError("node " + std::to_string(i) + " has the child " +
-                                  std::to_string(child) + ", which does not exist");
+                throw ImportError(
+                    {ImportReason::MissingObject, {{"object", "node " + std::to_string(child)}}},
+                    "node " + std::to_string(i) + " has the child " + std::to_string(child) +
+                        ", which does not exist");
             }
         }
     }
@@ -67,8 +69,9 @@ void checkSceneRoots(const tinygltf::Model& model, const tinygltf::Scene& scene,
     std::vector<bool> isRoot(model.nodes.size(), false);
     for (const int root : scene.nodes) {
         if (root < 0 || static_cast<std::size_t>(root) >= model.nodes.size()) {
-            throw ImportError(what + " refers to node " + std::to_string(root) +
-                              ", which does not exist");
+            throw ImportError(
+                {ImportReason::MissingObject, {{"object", "node " + std::to_string(root)}}},
+                what + " refers to node " + std::to_string(root) + ", which does not exist");
         }
         if (isRoot[static_cast<std::size_t>(root)]) {
             throw ImportError(what + " lists node " + std::to_string(root) + " twice");

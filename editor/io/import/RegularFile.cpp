@@ -25,9 +25,10 @@ std::string quoted(const fs::path& path) {
 
 void checkSize(const fs::path& path, std::uint64_t size, std::uint64_t maxBytes) {
     if (size > maxBytes) {
-        throw ImportError("the file " + quoted(path) + " has " + std::to_string(size) +
-                          " bytes, more than the " + std::to_string(maxBytes) +
-                          " bytes one import may read");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          "the file " + quoted(path) + " has " + std::to_string(size) +
+                              " bytes, more than the " + std::to_string(maxBytes) +
+                              " bytes one import may read");
     }
 }
 

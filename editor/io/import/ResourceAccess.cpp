@@ -145,6 +145,9 @@ std::string decodeUriLikeParser(const std::string& uri) {
 
 fs::path resolveInsideFolder(const fs::path& folder, const std::string& uri) {
     const std::string quoted = "\"" + printable(uri, 200) + "\"";
+    // What the user is told: the reference as the file spells it.
+    const ImportProblem outside{ImportReason::OutsideFolder, {{"name", printable(uri, 200)}}};
+    const ImportProblem missing{ImportReason::MissingFile, {{"name", printable(uri, 200)}}};
     if (uri.empty()) {
         throw ImportError("a resource has an empty URI");
     }
@@ -156,19 +159,22 @@ fs::path resolveInsideFolder(const fs::path& folder, const std::string& uri) {
     if (uri.find(':') != std::string::npos) {
         // Schemes (http:, file:), drive letters (C:) and stream names all carry a colon.
         throw ImportError(
+            outside,
             "the URI " + quoted +
-            " names a scheme or a drive; only files beside the imported file are read");
+                " names a scheme or a drive; only files beside the imported file are read");
     }
     if (uri[0] == '/' || uri[0] == '\\') {
-        throw ImportError("the URI " + quoted +
-                          " is an absolute path; only files beside the imported file are read");
+        throw ImportError(outside,
+                          "the URI " + quoted +
+                              " is an absolute path; only files beside the imported file are read");
     }
     std::vector<std::string> parts;
     std::string part;
     auto flush = [&] {
         if (part == "..") {
             if (parts.empty()) {
-                throw ImportError("the URI " + quoted + " leaves the folder of the imported file");
+                throw ImportError(outside,
+                                  "the URI " + quoted + " leaves the folder of the imported file");
             }
             parts.pop_back();
         } else if (!part.empty() && part != ".") {
@@ -198,14 +204,16 @@ fs::path resolveInsideFolder(const fs::path& folder, const std::string& uri) {
     std::error_code ec;
     const fs::path real = fs::canonical(path, ec);
     if (ec) {
-        throw ImportError("the file " + quoted + " was not found beside the imported file");
+        throw ImportError(missing,
+                          "the file " + quoted + " was not found beside the imported file");
     }
     const fs::path realFolder = fs::canonical(folder, ec);
     if (ec || !isInside(real, realFolder)) {
-        throw ImportError("the URI " + quoted + " leads out of the folder of the imported file");
+        throw ImportError(outside,
+                          "the URI " + quoted + " leads out of the folder of the imported file");
     }
     if (!fs::is_regular_file(real, ec)) {
-        throw ImportError("the URI " + quoted + " does not name a regular file");
+        throw ImportError(missing, "the URI " + quoted + " does not name a regular file");
     }
     return real;
 }
@@ -229,9 +237,10 @@ tinygltf::FsCallbacks ResourceAccess::callbacks() {
     return cb;
 }
 
-void ResourceAccess::refuse(const std::string& why) {
-    if (firstError_.empty()) {
-        firstError_ = why;
+void ResourceAccess::refuse(const ImportError& why) {
+    if (!firstRefusal_) {
+        firstError_ = why.what();
+        firstRefusal_ = why;
     }
 }
 
@@ -250,7 +259,7 @@ std::string ResourceAccess::expandFilePath(const std::string& path, void* self) 
         access->approved_.insert(real);
         return real;
     } catch (const ImportError& e) {
-        access->refuse(e.what());
+        access->refuse(e);
         return {};
     }
 }
@@ -264,10 +273,10 @@ bool ResourceAccess::fileExists(const std::string& path, void* self) {
 bool ResourceAccess::readWholeFile(std::vector<unsigned char>* out, std::string* err,
                                    const std::string& path, void* self) {
     auto* access = static_cast<ResourceAccess*>(self);
-    auto fail = [&](const std::string& why) {
+    auto fail = [&](const ImportError& why) {
         access->refuse(why);
         if (err != nullptr) {
-            *err += why;
+            *err += why.what();
         }
         return false;
     };
@@ -277,14 +286,16 @@ bool ResourceAccess::readWholeFile(std::vector<unsigned char>* out, std::string*
         const std::size_t n =
             number.size() < 10 ? std::strtoul(number.c_str(), nullptr, 10) : ~std::size_t{0};
         if (n >= access->embedded_.size() || access->embedded_[n].empty()) {
-            return fail("embedded data was asked for twice or does not exist");
+            return fail(ImportError("embedded data was asked for twice or does not exist"));
         }
         out->swap(access->embedded_[n]);
         access->embedded_[n].clear();
         return true;
     }
     if (access->approved_.count(path) == 0) {
-        return fail("the file \"" + printable(path, 200) + "\" is not beside the imported file");
+        return fail(ImportError(
+            {ImportReason::MissingFile, {{"name", printable(path, 200)}}},
+            "the file \"" + printable(path, 200) + "\" is not beside the imported file"));
     }
     RegularFileRead how;
     how.maxBytes = access->remaining_;
@@ -294,7 +305,7 @@ bool ResourceAccess::readWholeFile(std::vector<unsigned char>* out, std::string*
         *out = readRegularFile(fromUtf8(path), how);
     } catch (const ImportError& e) {
         out->clear();
-        return fail(e.what());
+        return fail(e);
     }
     access->remaining_ -= out->size();
     return true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/io/import/ImportError.h"
+
 namespace tinygltf {
 struct FsCallbacks;
 }
@@ -46,6 +48,8 @@ class ResourceAccess {
     std::uint64_t remainingBudget() const { return remaining_; }
     // The first refusal, with its cause, when the parser could not get a resource.
     const std::string& firstError() const { return firstError_; }
+    // The same as it is told to the user; null when nothing was refused.
+    const ImportError* firstRefusal() const { return firstRefusal_ ? &*firstRefusal_ : nullptr; }
 
   private:
     static bool fileExists(const std::string& path, void* self);
@@ -55,13 +59,14 @@ class ResourceAccess {
     static bool writeWholeFile(std::string* err, const std::string& path,
                                const std::vector<unsigned char>& contents, void* self);
 
-    void refuse(const std::string& why);
+    void refuse(const ImportError& why);
 
     std::filesystem::path folder_;
     std::uint64_t remaining_;
     std::vector<std::vector<std::uint8_t>> embedded_;
     std::set<std::string> approved_;
     std::string firstError_;
+    std::optional<ImportError> firstRefusal_;
 };
 
 }  // namespace ridgemere

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "editor/scene/Mesh.h"
 
@@ -13,9 +14,11 @@ struct Box {
     glm::dvec3 min{0.0};
     glm::dvec3 max{0.0};
     bool empty = true;
+    bool nonFinite = false;
 
     void add(const glm::dvec3& p) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            nonFinite = true;
             return;
         }
         min = empty ? p : glm::min(min, p);
@@ -51,6 +54,7 @@ void addTransformed(Box& into, const Box& box, const glm::dmat4& matrix) {
 
 SceneBounds measureBounds(Object3D& root) {
     Box scene;
+    std::string nonFinite;
     std::map<const Geometry*, Box> boxes;
     const glm::dmat4 rootInverse = glm::inverse(glm::dmat4(root.worldMatrix()));
     root.traverseVisible([&](Object3D& object) {
@@ -62,18 +66,23 @@ SceneBounds measureBounds(Object3D& root) {
         if (added) {
             it->second = localBox(*mesh->geometry);
         }
-        if (it->second.empty) {
-            return;
+        const bool hadNonFinite = scene.nonFinite;
+        scene.nonFinite = scene.nonFinite || it->second.nonFinite;
+        if (!it->second.empty) {
+            const glm::dmat4 world = rootInverse * glm::dmat4(object.worldMatrix());
+            if (mesh->instanceMatrices.empty()) {
+                addTransformed(scene, it->second, world);
+            }
+            for (const glm::mat4& instance : mesh->instanceMatrices) {
+                addTransformed(scene, it->second, world * glm::dmat4(instance));
+            }
         }
-        const glm::dmat4 world = rootInverse * glm::dmat4(object.worldMatrix());
-        if (mesh->instanceMatrices.empty()) {
-            addTransformed(scene, it->second, world);
-        }
-        for (const glm::mat4& instance : mesh->instanceMatrices) {
-            addTransformed(scene, it->second, world * glm::dmat4(instance));
+        if (!hadNonFinite && scene.nonFinite) {
+            nonFinite = object.name.empty() ? std::string("node")
+                                            : "node \"" + printable(object.name, 60) + "\"";
         }
     });
-    return {scene.min, scene.max, scene.empty};
+    return {scene.min, scene.max, scene.empty, nonFinite};
 }
 
 }  // namespace ridgemere

@@ -63,8 +63,10 @@ BuiltScene Builder::build() {
     }
     const int sceneCount = static_cast<int>(model.scenes.size());
     if (model.defaultScene < -1 || model.defaultScene >= sceneCount) {
-        throw ImportError("the file names scene " + std::to_string(model.defaultScene) +
-                          " but has only " + std::to_string(sceneCount));
+        throw ImportError({ImportReason::MissingObject,
+                           {{"object", "scene " + std::to_string(model.defaultScene)}}},
+                          "the file names scene " + std::to_string(model.defaultScene) +
+                              " but has only " + std::to_string(sceneCount));
     }
     const auto& scene = model.scenes[static_cast<std::size_t>(std::max(model.defaultScene, 0))];
     checkSceneRoots(model, scene, "scene " + std::to_string(std::max(model.defaultScene, 0)));
@@ -103,9 +105,11 @@ void Builder::countDrawn(const Geometry& geometry, std::size_t instances, const 
     std::uint64_t work = 0;
     if (!multiplyChecked(drawnPrimitives(geometry), std::max<std::uint64_t>(instances, 1), work) ||
         work > limit - std::min(drawn_, limit)) {
-        throw ImportError("the scene draws more than " + std::to_string(limit) +
-                          " points, lines and triangles in every frame (" + what + " alone draws " +
-                          std::to_string(work) + "); it is too heavy to show");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          "the scene draws more than " + std::to_string(limit) +
+                              " points, lines and triangles in every frame (" + what +
+                              " alone draws " + std::to_string(work) +
+                              "); it is too heavy to show");
     }
     drawn_ += work;
 }
@@ -127,17 +131,19 @@ std::shared_ptr<Object3D> Builder::buildNode(int index, int depth) {
     state_.checkCancel();
     const std::string what = "node " + std::to_string(index);
     if (depth > state_.context.limits.maxNodeDepth) {
-        throw ImportError(what + " lies deeper than " +
-                          std::to_string(state_.context.limits.maxNodeDepth) +
-                          " levels below its scene");
+        throw ImportError({ImportReason::TooLarge, {}},
+                          what + " lies deeper than " +
+                              std::to_string(state_.context.limits.maxNodeDepth) +
+                              " levels below its scene");
     }
     const auto& node = state_.model.nodes[static_cast<std::size_t>(index)];
     std::vector<std::shared_ptr<Object3D>> parts;
 
     if (node.mesh >= 0) {
         if (static_cast<std::size_t>(node.mesh) >= state_.model.meshes.size()) {
-            throw ImportError(what + " refers to mesh " + std::to_string(node.mesh) +
-                              ", which does not exist");
+            throw ImportError(
+                {ImportReason::MissingObject, {{"object", "mesh " + std::to_string(node.mesh)}}},
+                what + " refers to mesh " + std::to_string(node.mesh) + ", which does not exist");
         }
         const auto& mesh = state_.model.meshes[static_cast<std::size_t>(node.mesh)];
         const bool ownWeights = !node.weights.empty();
@@ -161,8 +167,9 @@ std::shared_ptr<Object3D> Builder::buildNode(int index, int depth) {
             parts.push_back(std::move(object));
         }
     } else if (node.mesh < -1) {
-        throw ImportError(what + " refers to mesh " + std::to_string(node.mesh) +
-                          ", which does not exist");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "mesh " + std::to_string(node.mesh)}}},
+            what + " refers to mesh " + std::to_string(node.mesh) + ", which does not exist");
     }
     if (node.camera != -1) {
         parts.push_back(buildCamera(state_.model, node.camera));
@@ -259,9 +266,10 @@ std::vector<glm::mat4> Builder::instanceMatrices(const tinygltf::Node& node,
         }
         const auto declared = state_.reader.accessor(accessor, name + " " + key).count;
         if (declared > maxInstances - std::min(instances_, maxInstances)) {
-            throw ImportError(name + " declares " + std::to_string(declared) +
-                              " instances; a scene may have at most " +
-                              std::to_string(maxInstances) + " in all");
+            throw ImportError({ImportReason::TooLarge, {}},
+                              name + " declares " + std::to_string(declared) +
+                                  " instances; a scene may have at most " +
+                                  std::to_string(maxInstances) + " in all");
         }
         out = state_.reader.floats(accessor, name + " " + key, {components});
         const std::size_t n = out.size() / static_cast<std::size_t>(components);

@@ -21,6 +21,7 @@ struct SceneBuildContext {
     std::function<void(double)> progress;  // fraction of the build done
     const std::atomic<bool>* cancel = nullptr;
     std::string resourceError;  // why the parser could not read a resource, if it could not
+    const ImportError* resourceRefusal = nullptr;  // the same for the user
 };
 
 struct BuiltScene {

@@ -45,8 +45,9 @@ DecodedImage decodeSource(SceneBuildState& state, int index) {
     state.checkCancel();
     const std::string what = "image " + std::to_string(index);
     if (index < 0 || static_cast<std::size_t>(index) >= state.model.images.size()) {
-        throw ImportError("a texture refers to image " + std::to_string(index) +
-                          ", which does not exist");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "image " + std::to_string(index)}}},
+            "a texture refers to image " + std::to_string(index) + ", which does not exist");
     }
     const auto& src = state.model.images[static_cast<std::size_t>(index)];
     if (src.bufferView >= 0) {
@@ -54,8 +55,15 @@ DecodedImage decodeSource(SceneBuildState& state, int index) {
     }
     if (src.image.empty()) {
         const std::string& cause = state.context.resourceError;
-        throw ImportError(what + (src.uri.empty() ? "" : " (\"" + printable(src.uri, 100) + "\")") +
-                          " could not be read" + (cause.empty() ? "" : ": " + cause));
+        const ImportError* refusal = state.context.resourceRefusal;
+        ImportProblem problem =
+            refusal != nullptr ? refusal->problem()
+            : src.uri.empty()
+                ? ImportProblem{ImportReason::BadImage, {{"object", what}}}
+                : ImportProblem{ImportReason::MissingFile, {{"name", printable(src.uri, 200)}}};
+        throw ImportError(std::move(problem),
+                          what + (src.uri.empty() ? "" : " (\"" + printable(src.uri, 100) + "\")") +
+                              " could not be read" + (cause.empty() ? "" : ": " + cause));
     }
     return decodeImage(src.image, what, state.pixels);
 }
@@ -99,13 +107,16 @@ std::shared_ptr<Texture> TextureBuilder::texture(int index, bool srgb, const std
     }
     const auto& model = state_.model;
     if (index < 0 || static_cast<std::size_t>(index) >= model.textures.size()) {
-        throw ImportError(what + " refers to texture " + std::to_string(index) +
-                          ", which does not exist");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "texture " + std::to_string(index)}}},
+            what + " refers to texture " + std::to_string(index) + ", which does not exist");
     }
     const auto& t = model.textures[static_cast<std::size_t>(index)];
     if (t.sampler >= 0 && static_cast<std::size_t>(t.sampler) >= model.samplers.size()) {
-        throw ImportError("texture " + std::to_string(index) + " refers to sampler " +
-                          std::to_string(t.sampler) + ", which does not exist");
+        throw ImportError(
+            {ImportReason::MissingObject, {{"object", "sampler " + std::to_string(t.sampler)}}},
+            "texture " + std::to_string(index) + " refers to sampler " + std::to_string(t.sampler) +
+                ", which does not exist");
     }
     // Sources in order of preference; the plain source is the fallback of the extensions.
     // KHR_texture_basisu's own source is never decoded.

@@ -32,11 +32,7 @@ void CameraRig::onGeometrySizeChanged(double geometrySize) {
         return;
     }
     geometrySize_ = geometrySize;
-    if (framed_) {
-        framed_ = false;
-        controls_.setTarget(glm::dvec3(0.0));
-        setDepthAndDolly(kNear, kFar, OrbitControls::kMinDistance, OrbitControls::kMaxDistance);
-    }
+    unframe();
     camera_->position = creationPosition(geometrySize);
     saveView();
 }
@@ -44,6 +40,10 @@ void CameraRig::onGeometrySizeChanged(double geometrySize) {
 void CameraRig::frame(const glm::dvec3& min, const glm::dvec3& max) {
     const glm::dvec3 looking = glm::dvec3(controls_.target()) - glm::dvec3(camera_->position);
     const Framing f = frameBox(min, max, looking, camera_->fov, camera_->aspect);
+    if (!framed_) {
+        terrainView_ = currentView();
+        terrainSaved_ = saved_;
+    }
     framed_ = true;
     controls_.setTarget(f.target);
     camera_->position = glm::vec3(f.position);
@@ -51,6 +51,16 @@ void CameraRig::frame(const glm::dvec3& min, const glm::dvec3& max) {
     setDepthAndDolly(static_cast<float>(f.near), static_cast<float>(f.far), f.minDistance,
                      f.maxDistance);
     saveView();
+}
+
+void CameraRig::unframe() {
+    if (!framed_) {
+        return;
+    }
+    framed_ = false;
+    saved_ = terrainView_;
+    reset();
+    saved_ = terrainSaved_;
 }
 
 void CameraRig::setDepthAndDolly(float near, float far, double minDistance, double maxDistance) {
@@ -65,17 +75,28 @@ void CameraRig::reset() {
     camera_->quaternion = saved_.orientation;
     camera_->zoom = saved_.zoom;
     setDepthAndDolly(saved_.near, saved_.far, saved_.minDistance, saved_.maxDistance);
+    // The view is whole at once, and stays: the saved pose looks along −Z from high above, at
+    // sky alone, for as long as the chisel keeps the controls off, and the remains of an earlier
+    // glide would carry the view away again.
+    controls_.stop();
+    controls_.aim();
+}
+
+CameraRig::SavedView CameraRig::currentView() const {
+    SavedView view;
+    view.position = camera_->position;
+    view.orientation = camera_->quaternion;
+    view.zoom = camera_->zoom;
+    view.target = controls_.target();
+    view.near = camera_->near;
+    view.far = camera_->far;
+    view.minDistance = controls_.minDistance();
+    view.maxDistance = controls_.maxDistance();
+    return view;
 }
 
 void CameraRig::saveView() {
-    saved_.position = camera_->position;
-    saved_.orientation = camera_->quaternion;
-    saved_.zoom = camera_->zoom;
-    saved_.target = controls_.target();
-    saved_.near = camera_->near;
-    saved_.far = camera_->far;
-    saved_.minDistance = controls_.minDistance();
-    saved_.maxDistance = controls_.maxDistance();
+    saved_ = currentView();
 }
 
 }  // namespace ridgemere

@@ -57,18 +57,26 @@ class CameraRig {
     // aims at the box's centre and backs off until the box fits; the depth range and the dolly
     // limits follow the box's size. That view is saved as the one reset returns to.
     void frame(const glm::dvec3& min, const glm::dvec3& max);
+    // Back from framed scenes to the terrain: the view, the depth range, the dolly limits and
+    // the saved view as they were before the first framing. Nothing when no scene is framed.
+    void unframe();
+    bool framed() const { return framed_; }
 
-    // Restores the saved target and camera pose. Pending rotation and pan stay, and the next
-    // controls update re-aims the camera.
+    // Restores the saved target, position, zoom, depth range and dolly limits, drops any
+    // pending glide, and aims the camera at the target from the fixed elevation at once,
+    // whether or not the controls are enabled.
     void reset();
 
   private:
     void saveView();
+    SavedView currentView() const;
     void setDepthAndDolly(float near, float far, double minDistance, double maxDistance);
 
     std::shared_ptr<PerspectiveCamera> camera_;
     OrbitControls controls_;
     SavedView saved_;
+    SavedView terrainView_;   // while framed: the terrain's pose, depth and limits
+    SavedView terrainSaved_;  // while framed: the terrain's saved view
     double geometrySize_;
     bool framed_ = false;  // showing a framed scene rather than the terrain
 };

@@ -70,9 +70,18 @@ double OrbitControls::distance() const {
 }
 
 bool OrbitControls::update() {
-    if (!enabled_) {
-        return false;
-    }
+    return enabled_ && place(true);
+}
+
+void OrbitControls::stop() {
+    deltaTheta_ = 0.0;
+    deltaPhi_ = 0.0;
+    pendingPan_ = glm::dvec3(0.0);
+    scale_ = 1.0;
+}
+
+bool OrbitControls::place(bool glide) {
+    const double share = glide ? kDampingFactor : 0.0;
     PerspectiveCamera& cam = *camera_;
     const glm::vec3 oldPosition = cam.position;
     const glm::quat oldOrientation = cam.quaternion;
@@ -86,14 +95,14 @@ bool OrbitControls::update() {
         phi = std::acos(std::clamp(offset.y / radius, -1.0, 1.0));
     }
 
-    theta += deltaTheta_ * kDampingFactor;
-    phi += deltaPhi_ * kDampingFactor;
+    theta += deltaTheta_ * share;
+    phi += deltaPhi_ * share;
     phi = std::clamp(phi, kPolarAngle, kPolarAngle);
     phi = std::clamp(phi, kPolarMargin, std::numbers::pi - kPolarMargin);
 
-    target_ += pendingPan_ * kDampingFactor;
+    target_ += pendingPan_ * share;
 
-    radius = std::clamp(radius * scale_, minDistance_, maxDistance_);
+    radius = std::clamp(radius * (glide ? scale_ : 1.0), minDistance_, maxDistance_);
     radius = std::max(radius, distanceFloor(target_, minDistance_));
 
     const double sinPhi = std::sin(phi);
@@ -102,17 +111,23 @@ bool OrbitControls::update() {
     cam.position = glm::vec3(position);
     cam.lookAt(glm::vec3(target_));
 
-    constexpr double keep = 1.0 - kDampingFactor;
-    deltaTheta_ *= keep;
-    deltaPhi_ *= keep;
-    pendingPan_ *= keep;
-    scale_ = 1.0;
+    if (glide) {
+        constexpr double keep = 1.0 - kDampingFactor;
+        deltaTheta_ *= keep;
+        deltaPhi_ *= keep;
+        pendingPan_ *= keep;
+        scale_ = 1.0;
+    }
 
-    // Measured before rounding to single precision: far from the origin a small scene's steps
-    // fall below its resolution, and rest reported there would strand the rest of the glide.
-    const glm::dvec3 moved = position - glm::dvec3(oldPosition);
+    // Far from the origin a small scene's steps fall below the single-precision position, so the
+    // glide asks for frames while what is still to come would move the camera. Once that has
+    // faded, a pose that rounds to where it was is at rest: the exact orbit, held to 45°, may lie
+    // between two positions that single precision can hold, and would otherwise never settle.
+    const glm::dvec3 moved = glm::dvec3(cam.position) - glm::dvec3(oldPosition);
     const double still = kStillFraction * radius;
-    return glm::dot(moved, moved) > still * still ||
+    const double toCome =
+        kDampingFactor * (std::abs(deltaTheta_) * radius + glm::length(pendingPan_));
+    return glm::dot(moved, moved) > still * still || toCome > still ||
            8.0 * (1.0 - std::abs(glm::dot(oldOrientation, cam.quaternion))) > kStillTurnSquared;
 }
 

@@ -64,6 +64,11 @@ class OrbitControls {
     // One damped step toward the pending motion; the camera ends looking at the target.
     // Does nothing while disabled. Returns whether the camera moved or turned.
     bool update();
+    // Places the camera at the fixed elevation around the target, within the distance limits,
+    // looking at it, whether or not the controls are enabled. Pending motion is left for update.
+    void aim() { place(false); }
+    // Drops the pending rotation, pan and dolly: any glide ends where the camera is.
+    void stop();
 
     // Pointer input. Presses and moves are ignored while disabled; a release always ends a drag.
     void pointerDown(int button, PointerModifiers modifiers, double x, double y);
@@ -85,6 +90,8 @@ class OrbitControls {
     double distance() const;
 
   private:
+    // One step of the orbit; with glide, the step also takes its share of the pending motion.
+    bool place(bool glide);
     void rotateBy(double dx, double dy);
     void panBy(double dx, double dy);
     void startTouch(std::span<const TouchPoint> points);

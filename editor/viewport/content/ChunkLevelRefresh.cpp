@@ -88,7 +88,9 @@ void buildAll(Builds& builds, const std::atomic<bool>& cancel) {
     });
 }
 
-void adopt(const Builds& builds) {
+// Returns the levels that chunks took over.
+std::vector<std::shared_ptr<const DetailLevels>> adopt(const Builds& builds) {
+    std::vector<std::shared_ptr<const DetailLevels>> adopted;
     for (const ChunkLevelBuild& build : builds) {
         for (const auto& weak : build.chunks) {
             const auto chunk = weak.lock();
@@ -96,9 +98,13 @@ void adopt(const Builds& builds) {
             // meanwhile keeps its levels.
             if (chunk && build.levels && stale(*chunk) && build.levels->fits(*chunk->geometry)) {
                 chunk->detailLevels = build.levels;
+                if (adopted.empty() || adopted.back() != build.levels) {
+                    adopted.push_back(build.levels);
+                }
             }
         }
     }
+    return adopted;
 }
 
 }  // namespace
@@ -106,23 +112,55 @@ void adopt(const Builds& builds) {
 ChunkLevelRefresh::ChunkLevelRefresh(std::function<void()> delivered)
     : delivered_(std::move(delivered)) {}
 
+void ChunkLevelRefresh::remember(const std::shared_ptr<const DetailLevels>& levels) {
+    if (const auto source = levels ? levels->source.lock() : nullptr) {
+        built_[source.get()] = levels;
+    }
+}
+
+void ChunkLevelRefresh::recall(const ChunkList& chunks) {
+    // Forget the surfaces that died (an address may be reused by another); keep the rest.
+    if (built_.size() > 2 * chunks.size() + 64) {
+        std::erase_if(built_, [](const auto& entry) { return entry.second->source.expired(); });
+    }
+    for (const auto& chunk : chunks) {
+        if (!chunk || !chunk->geometry) {
+            continue;
+        }
+        if (!stale(*chunk)) {
+            remember(chunk->detailLevels);
+            continue;
+        }
+        const auto found = built_.find(chunk->geometry.get());
+        if (found != built_.end() && found->second->fits(*chunk->geometry)) {
+            chunk->detailLevels = found->second;
+        }
+    }
+}
+
 bool ChunkLevelRefresh::refresh(const ChunkList& chunks) {
+    recall(chunks);
     return !*running_ && start(staleSurfaces(chunks));
 }
 
 void ChunkLevelRefresh::refreshForFrame(const ChunkList& chunks, const glm::vec3& eye) {
+    recall(chunks);
     Builds builds = staleSurfaces(chunks);
     if (builds.empty()) {
         return;
     }
-    nearestFirst(builds, kFrameBuilds, eye);
-    const auto split =
-        builds.begin() + static_cast<std::ptrdiff_t>(std::min(kFrameBuilds, builds.size()));
+    const std::size_t now =
+        std::min(builds.size(),
+                 std::max(kFrameBuilds, builds.size() - std::min(builds.size(), kFullChunks)));
+    nearestFirst(builds, now, eye);
+    const auto split = builds.begin() + static_cast<std::ptrdiff_t>(now);
     Builds later(std::make_move_iterator(split), std::make_move_iterator(builds.end()));
     builds.erase(split, builds.end());
     const std::atomic<bool> never{false};
     buildAll(builds, never);
-    adopt(builds);
+    for (const auto& levels : adopt(builds)) {
+        remember(levels);
+    }
     if (!*running_) {
         start(std::move(later));
     }
@@ -141,7 +179,9 @@ bool ChunkLevelRefresh::start(Builds builds) {
             buildAll(*shared, job.cancelFlag());
             job.deliver([this, shared] {
                 *running_ = false;
-                adopt(*shared);
+                for (const auto& levels : adopt(*shared)) {
+                    remember(levels);
+                }
                 if (delivered_) {
                     delivered_();
                 }

@@ -133,6 +133,7 @@ void GeometryScene::mountInto(ContentContext& context) {
 }
 
 void GeometryScene::unmount() {
+    replacedSubscription_.reset();
     lighting_.reset();
     if (terrain_) {
         terrain_->setCameraRig(nullptr);
@@ -176,14 +177,72 @@ void GeometryScene::mountMembers() {
         requestFrame();
     });
     terrain_->meshes().setMaterial(materials_->current());
+    terrain_->meshes().setVisible(!showingImported_);
     root_->add(terrain_->group());
+    // A new terrain is one the user wants to see.
+    replacedSubscription_ = document_.store().subscribe(
+        [this](const DocumentState& now, const DocumentState&) {
+            if (now.change.kind == DocumentChange::Kind::Replaced) {
+                showTerrain();
+            }
+        });
 
     camera_ = std::make_unique<SceneCamera>(stores_.settings, context);
     terrain_->setCameraRig(&camera_->rig());
+    terrain_->setActive(!showingImported_);
 
     root_->add(lights_);
     lighting_ = std::make_unique<SceneLighting>(stores_.settings, stores_.scene, lights_);
     emit mountedChanged();
+}
+
+void GeometryScene::clearRoot() {
+    if (const auto& scene = stores_.sceneGraph.state().scene) {
+        while (!scene->children().empty()) {
+            scene->remove(scene->children().front().get());
+        }
+    }
+}
+
+void GeometryScene::showImported(std::shared_ptr<Object3D> imported) {
+    clearRoot();
+    if (imported) {
+        if (const auto& scene = stores_.sceneGraph.state().scene) {
+            scene->add(std::move(imported));
+        }
+    }
+    requestFrame();
+    if (showingImported_) {
+        return;
+    }
+    showingImported_ = true;
+    if (terrain_) {
+        terrain_->meshes().setVisible(false);
+        terrain_->setActive(false);
+    }
+    emit showingImportedChanged(true);
+}
+
+void GeometryScene::showTerrain() {
+    if (!showingImported_) {
+        return;
+    }
+    showingImported_ = false;
+    clearRoot();
+    // As at mount: the content, then the chunks.
+    const auto& scene = stores_.sceneGraph.state().scene;
+    if (scene && context_ != nullptr) {
+        scene->add(root_);
+    }
+    if (terrain_) {
+        terrain_->meshes().setVisible(true);
+        terrain_->setActive(true);
+    }
+    if (camera_) {
+        camera_->rig().unframe();
+    }
+    requestFrame();
+    emit showingImportedChanged(false);
 }
 
 }  // namespace ridgemere

@@ -60,11 +60,23 @@ class GeometryScene : public QObject {
     SceneCamera* camera() const { return camera_.get(); }
     SceneLighting* lighting() const { return lighting_.get(); }
 
+    // An imported scene in place of everything the scene root holds (null: a file without a
+    // scene, which shows nothing). The terrain stays as it is, out of the picture and out of the
+    // chisel's reach, and the orbit controls move the view without Ctrl. Another import replaces
+    // this one.
+    void showImported(std::shared_ptr<Object3D> imported);
+    // Back to the terrain, seen as it was before the first import; nothing when it shows. A new
+    // terrain (another size, an opened project) comes back by itself.
+    void showTerrain();
+    bool showingImported() const { return showingImported_; }
+
     static std::string fontResourceName();
 
   signals:
     // The members have been made; the content shows once the slot waits for nothing more.
     void mountedChanged();
+    // An imported scene took the terrain's place (true), or the terrain came back (false).
+    void showingImportedChanged(bool showing);
 
   private:
     class Content;
@@ -77,6 +89,7 @@ class GeometryScene : public QObject {
     void mountMembersWhenReady();
     void mountMembers();
     void requestFrame();
+    void clearRoot();
 
     Stores& stores_;
     TerrainDocument& document_;
@@ -87,6 +100,7 @@ class GeometryScene : public QObject {
     std::shared_ptr<const SdfFont> font_;
     bool fontDone_ = false;
     bool fontRequested_ = false;
+    bool showingImported_ = false;
 
     QPointer<Viewport> viewport_;
     bool throughViewport_ = false;
@@ -100,6 +114,7 @@ class GeometryScene : public QObject {
     std::unique_ptr<TerrainGroup> terrain_;
     std::unique_ptr<SceneCamera> camera_;
     std::unique_ptr<SceneLighting> lighting_;
+    Subscription replacedSubscription_;
     JobRunner jobs_{parallelWorkerCount()};  // last: its deliveries use the members above
 };
 

@@ -77,9 +77,9 @@ TerrainGroup::TerrainGroup(Stores& stores, TerrainDocument& document, ContentCon
     // this frame, so the brush asks for another to reach it.
     removeUpdate_ = content.onFrame(
         [this](RenderContext& render, double seconds) {
-            updateChisel(seconds);
+            updateChisel(render, seconds);
             // During a stroke as well: the chunks a step wrote are drawn from fitting levels
-            // near the eye, and from their outdated ones elsewhere until the rest are built.
+            // near the eye, and in full elsewhere until the rest are built.
             levelRefresh_.refreshForFrame(document_.chunks(), render.camera()->worldPosition());
             // So does a stroke whose path is not yet sculpted all along, or whose pointer is
             // held still.
@@ -164,11 +164,13 @@ void TerrainGroup::rebuildHierarchies(const std::vector<std::size_t>& chunks) {
     });
 }
 
-void TerrainGroup::updateChisel(double seconds) {
+void TerrainGroup::updateChisel(RenderContext& render, double seconds) {
     ChiselFrame frame;
     frame.seconds = seconds;
     frame.ctrlToApply = stores_.settings.state().ctrlToApply;
-    frame.ctrlHeld = ctrlKey_.value;
+    // Out of view the chisel is in move mode whatever Ctrl says: it neither shows nor starts a
+    // stroke, and the controls are the user's. Steps that a stroke begun in view still owes run.
+    frame.ctrlHeld = active_ ? ctrlKey_.value : !frame.ctrlToApply;
     frame.mainButtonHeld = mainButton_.value;
     frame.pointer = pointer_;
     frame.chunks = &document_.chunks();
@@ -194,6 +196,11 @@ void TerrainGroup::updateChisel(double seconds) {
         document_.endStroke();
     }
     if (rig_ != nullptr) {
+        if (controlsEnabled && !rig_->controls().enabled()) {
+            // The controls ran before this update, so a glide held while they were off
+            // resumes only in the next frame.
+            render.requestFrame();
+        }
         rig_->controls().setEnabled(controlsEnabled);
     }
 }

@@ -44,6 +44,10 @@ class TerrainGroup {
     // The camera and controls that the chisel update aims with and switches; until then the
     // update runs in move mode.
     void setCameraRig(CameraRig* rig) { rig_ = rig; }
+    // An inactive terrain is out of view (an imported scene shows): the chisel neither shows
+    // nor sculpts, and the controls are the user's whatever Ctrl says.
+    void setActive(bool active) { active_ = active; }
+    bool active() const { return active_; }
 
     const std::shared_ptr<Group>& group() const { return group_; }
     SizeLabel* label() const { return label_.get(); }
@@ -73,7 +77,7 @@ class TerrainGroup {
     const KeyRecord& ctrlKey() const { return ctrlKey_; }
 
   private:
-    void updateChisel(double seconds);
+    void updateChisel(RenderContext& render, double seconds);
     void documentChanged(const DocumentChange& change);
     // Steps only refit the chunks' hierarchies; once a stroke ends they are rebuilt away from
     // the UI thread and taken over between frames.
@@ -88,6 +92,7 @@ class TerrainGroup {
     ChiselUpdate update_;
     ChiselUpdate::Outcome lastOutcome_ = ChiselUpdate::Outcome::Idle;
     CameraRig* rig_ = nullptr;
+    bool active_ = true;
 
     glm::vec2 pointer_{-1.0f, -1.0f};
     ButtonRecord mainButton_{0, false};

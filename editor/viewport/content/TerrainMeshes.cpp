@@ -54,7 +54,22 @@ void TerrainMeshes::show(const ChunkList& chunks, const std::vector<std::size_t>
         if (material_) {
             chunk->material = material_;
         }
-        if (root) {
+        if (root && visible_) {
+            root->add(chunk);
+        }
+    }
+}
+
+void TerrainMeshes::setVisible(bool visible) {
+    if (visible == visible_) {
+        return;
+    }
+    visible_ = visible;
+    const auto& root = sceneGraph_.state().scene;
+    for (const auto& chunk : *shown_) {
+        if (!visible) {
+            chunk->removeFromParent();
+        } else if (root) {
             root->add(chunk);
         }
     }

@@ -25,6 +25,9 @@ class TerrainMeshes {
     // Every chunk, and every chunk still to come, wears this one material.
     void setMaterial(std::shared_ptr<Material> material);
     const std::shared_ptr<Material>& material() const { return material_; }
+    // Takes the chunks out of the scene, or puts them back, while the list goes on being
+    // followed (an imported scene shows in the terrain's place).
+    void setVisible(bool visible);
 
   private:
     void follow(const DocumentState& now);
@@ -35,6 +38,7 @@ class TerrainMeshes {
     SceneGraphStore& sceneGraph_;
     Built built_;
     std::shared_ptr<Material> material_;
+    bool visible_ = true;
     std::shared_ptr<const ChunkList> shown_ = std::make_shared<const ChunkList>();
     Subscription subscription_;
 };

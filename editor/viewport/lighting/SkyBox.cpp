@@ -16,10 +16,12 @@ uniform float mieCoefficient;
 
 out vec3 vWorldPosition;
 out vec3 vSunDirection;
-out float vSunfade;
 out vec3 vBetaR;
 out vec3 vBetaM;
+out vec3 vInverseBeta;
 out float vSunE;
+out float vBlend;
+out float vGamma;
 
 const float e = 2.71828182845904523536028747135266249775724709369995957;
 const vec3 totalRayleigh = vec3(5.804542996261093E-6, 1.3562911419845635E-5, 3.0265902468824876E-5);
@@ -39,26 +41,35 @@ void main() {
     gl_Position = projectionMatrix * viewMatrix * worldPosition;
     gl_Position.z = gl_Position.w;  // at the far plane
 
+    // Everything that depends on the sun alone, once per vertex rather than per pixel.
     vSunDirection = normalize(sunPosition);
     vSunE = sunIntensity(dot(vSunDirection, up));
-    vSunfade = 1.0 - clamp(1.0 - exp(sunPosition.y / 450000.0), 0.0, 1.0);
-    float rayleighCoefficient = rayleigh - (1.0 * (1.0 - vSunfade));
+    float sunfade = 1.0 - clamp(1.0 - exp(sunPosition.y / 450000.0), 0.0, 1.0);
+    float rayleighCoefficient = rayleigh - (1.0 * (1.0 - sunfade));
     vBetaR = totalRayleigh * rayleighCoefficient;
     float c = (0.2 * turbidity) * 10E-18;
     vBetaM = 0.434 * c * MieConst * mieCoefficient;
+    vInverseBeta = 1.0 / (vBetaR + vBetaM);
+    vBlend = clamp(pow(1.0 - dot(up, vSunDirection), 5.0), 0.0, 1.0);
+    vGamma = 1.0 / (1.2 + (1.2 * sunfade));
 }
 )glsl";
 
+// The model's powers of 2, 1.5 and 0.5 as products and square roots, and cos(acos(x)) as x:
+// on a software rasteriser every pow() is a logarithm and an exponential per pixel, and the
+// sky covers much of the picture.
 constexpr const char* kFragmentShader = R"glsl(
 uniform vec3 up;
 uniform float mieDirectionalG;
 
 in vec3 vWorldPosition;
 in vec3 vSunDirection;
-in float vSunfade;
 in vec3 vBetaR;
 in vec3 vBetaM;
+in vec3 vInverseBeta;
 in float vSunE;
+in float vBlend;
+in float vGamma;
 
 const float pi = 3.141592653589793238462643383279502884197169;
 const float rayleighZenithLength = 8.4E3;
@@ -67,40 +78,31 @@ const float sunAngularDiameterCos = 0.999956676946448443553574619906976478926848
 const float THREE_OVER_SIXTEENPI = 0.05968310365946075;
 const float ONE_OVER_FOURPI = 0.07957747154594767;
 
-float rayleighPhase(float cosTheta) {
-    return THREE_OVER_SIXTEENPI * (1.0 + pow(cosTheta, 2.0));
-}
-
-float hgPhase(float cosTheta, float g) {
-    float g2 = pow(g, 2.0);
-    float inverse = 1.0 / pow(1.0 - 2.0 * g * cosTheta + g2, 1.5);
-    return ONE_OVER_FOURPI * ((1.0 - g2) * inverse);
-}
-
 void main() {
     vec3 direction = normalize(vWorldPosition);
-    float zenithAngle = acos(max(0.0, dot(up, direction)));
-    float inverse = 1.0 / (cos(zenithAngle) + 0.15 * pow(93.885 - ((zenithAngle * 180.0) / pi), -1.253));
-    float sR = rayleighZenithLength * inverse;
-    float sM = mieZenithLength * inverse;
-    vec3 Fex = exp(-(vBetaR * sR + vBetaM * sM));
+    float zenithCos = max(0.0, dot(up, direction));
+    float zenithAngle = acos(zenithCos);
+    float inverse = 1.0 / (zenithCos + 0.15 * pow(93.885 - ((zenithAngle * 180.0) / pi), -1.253));
+    vec3 Fex = exp(-(vBetaR * (rayleighZenithLength * inverse) + vBetaM * (mieZenithLength * inverse)));
 
     float cosTheta = dot(direction, vSunDirection);
-    float rPhase = rayleighPhase(cosTheta * 0.5 + 0.5);
-    vec3 betaRTheta = vBetaR * rPhase;
-    float mPhase = hgPhase(cosTheta, mieDirectionalG);
-    vec3 betaMTheta = vBetaM * mPhase;
+    float halfCos = cosTheta * 0.5 + 0.5;
+    float rPhase = THREE_OVER_SIXTEENPI * (1.0 + halfCos * halfCos);
+    float g = mieDirectionalG;
+    float hg = 1.0 - 2.0 * g * cosTheta + g * g;
+    float mPhase = ONE_OVER_FOURPI * (1.0 - g * g) / (hg * sqrt(hg));
+    vec3 ratio = vSunE * (vBetaR * rPhase + vBetaM * mPhase) * vInverseBeta;
 
-    vec3 Lin = pow(vSunE * ((betaRTheta + betaMTheta) / (vBetaR + vBetaM)) * (1.0 - Fex), vec3(1.5));
-    Lin *= mix(vec3(1.0), pow(vSunE * ((betaRTheta + betaMTheta) / (vBetaR + vBetaM)) * Fex, vec3(1.0 / 2.0)),
-               clamp(pow(1.0 - dot(up, vSunDirection), 5.0), 0.0, 1.0));
+    vec3 scattered = ratio * (1.0 - Fex);
+    vec3 Lin = scattered * sqrt(scattered);
+    Lin *= mix(vec3(1.0), sqrt(ratio * Fex), vBlend);
 
     vec3 L0 = vec3(0.1) * Fex;
     float sundisk = smoothstep(sunAngularDiameterCos, sunAngularDiameterCos + 0.00002, cosTheta);
     L0 += (vSunE * 19000.0 * Fex) * sundisk;
 
     vec3 texColor = (Lin + L0) * 0.04 + vec3(0.0, 0.0003, 0.00075);
-    vec3 retColor = pow(texColor, vec3(1.0 / (1.2 + (1.2 * vSunfade))));
+    vec3 retColor = pow(texColor, vec3(vGamma));
     fragColor = ridgemereOutputColor(vec4(retColor, 1.0));
 }
 )glsl";

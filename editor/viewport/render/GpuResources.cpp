@@ -90,6 +90,9 @@ GpuResources::~GpuResources() {
     for (auto& [levels, buffer] : levelBuffers_) {
         gl_.glDeleteBuffers(1, &buffer.id);
     }
+    if (scratchInstances_ != 0) {
+        gl_.glDeleteBuffers(1, &scratchInstances_);
+    }
     gl_.glDeleteTextures(1, &whiteTexture_);
 }
 
@@ -324,6 +327,20 @@ void GpuResources::bindInstances(const Mesh& mesh, std::uint64_t frame) {
         buffer.version = mesh.instancesVersion;
         buffer.count = mesh.instanceMatrices.size();
     }
+    pointInstanceMatrices();
+}
+
+void GpuResources::bindInstances(const std::vector<glm::mat4>& matrices) {
+    if (scratchInstances_ == 0) {
+        gl_.glGenBuffers(1, &scratchInstances_);
+    }
+    gl_.glBindBuffer(GL_ARRAY_BUFFER, scratchInstances_);
+    gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(matrices.size() * sizeof(glm::mat4)),
+                     matrices.data(), GL_STREAM_DRAW);
+    pointInstanceMatrices();
+}
+
+void GpuResources::pointInstanceMatrices() {
     for (GLuint column = 0; column < 4; ++column) {
         const GLuint location = sh::kInstanceMatrix + column;
         gl_.glEnableVertexAttribArray(location);

@@ -66,6 +66,8 @@ class GpuResources {
     GLuint textureFor(const std::shared_ptr<Texture>& texture);
     // The mesh's instance matrices uploaded to the bound vertex array's instance locations.
     void bindInstances(const Mesh& mesh, std::uint64_t frame);
+    // These matrices, uploaded now, as the bound vertex array's instances (tiles drawn as one).
+    void bindInstances(const std::vector<glm::mat4>& matrices);
     void unbindInstances();
 
     GLuint whiteTexture() const { return whiteTexture_; }
@@ -98,6 +100,8 @@ class GpuResources {
         std::size_t count = 0;
     };
 
+    // The instance matrices' locations read the bound array buffer, one matrix an instance.
+    void pointInstanceMatrices();
     void uploadBuffer(GpuBuffer& buffer, GLenum target, const void* data, std::size_t bytes,
                       std::size_t elementSize, std::uint32_t version, UpdateRange& range);
     void uploadAttributes(GeometryRecord& record, Geometry& geometry);
@@ -119,6 +123,7 @@ class GpuResources {
     std::unordered_map<const Texture*, TextureRecord> textures_;
     std::unordered_map<const Mesh*, InstanceBuffer> instanceBuffers_;
     std::unordered_map<const LevelIndices*, LevelBuffer> levelBuffers_;
+    GLuint scratchInstances_ = 0;  // for bindInstances(matrices), filled anew each draw
 };
 
 }  // namespace ridgemere

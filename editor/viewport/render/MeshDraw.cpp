@@ -84,7 +84,8 @@ int chooseLevel(const Mesh& mesh, const GeometryRecord& record, const glm::mat4&
                 const ScreenScale& scale) {
     const DetailLevels* levels = mesh.detailLevels.get();
     if (levels == nullptr || !mesh.instanceMatrices.empty() ||
-        mesh.geometry->mode != DrawMode::Triangles || !levels->indicesFor(*mesh.geometry)) {
+        mesh.geometry->mode != DrawMode::Triangles || !levels->indices ||
+        !levels->fits(*mesh.geometry)) {
         return -1;
     }
     // Errors are in the mesh's own units; the view sees them scaled. Without bounds only
@@ -104,35 +105,67 @@ int chooseLevel(const Mesh& mesh, const GeometryRecord& record, const glm::mat4&
 
 std::optional<LevelDraw> levelDraw(GpuResources& resources, const Mesh& mesh, int level,
                                    const TileLevels& tiles) {
-    if (level < 0) {
+    const DetailLevels* levels = mesh.detailLevels.get();
+    // The full grid's lists index the vertices alone, so they serve a surface the levels no
+    // longer fit as well.
+    if (levels == nullptr || !levels->indices ||
+        (level < 0 && (levels->indices->levels.empty() ||
+                       levels->indices->vertexCount != mesh.geometry->vertexCount()))) {
         return std::nullopt;
     }
-    const auto& indices = mesh.detailLevels->indicesFor(*mesh.geometry);
-    const LevelIndices::Level& chosen = indices->levels[static_cast<std::size_t>(level)];
+    const LevelIndices& indices = *levels->indices;
+    const LevelIndices::Level& chosen =
+        level < 0 ? indices.full : indices.levels[static_cast<std::size_t>(level)];
     LevelDraw draw;
-    draw.buffer = resources.levelBufferFor(indices);
     draw.ranges[0] = chosen.surface;
     draw.rangeCount = 1;
+    bool coarserNeighbour = false;
     for (std::size_t side = 0; side < LevelIndices::kSides; ++side) {
-        const LevelIndices::Range& fill = chosen.fills[side];
-        if (fill.count == 0 || !tiles.neighbourDrawnAtAnotherLevel(mesh.detailTile, side, level)) {
+        const auto& versions = chosen.borders[side];
+        if (versions.empty()) {
             continue;
         }
+        // A finer neighbour meets this level's own border; a coarser one, its strip.
+        const int neighbour = tiles.neighbourLevel(mesh.detailTile, side);
+        const int coarser = neighbour == TileLevels::kNotDrawn ? 0 : std::max(0, neighbour - level);
+        coarserNeighbour = coarserNeighbour || coarser > 0;
+        const LevelIndices::Range& strip =
+            versions[std::min(static_cast<std::size_t>(coarser), versions.size() - 1)];
         LevelIndices::Range& last = draw.ranges[draw.rangeCount - 1];
-        if (last.first + last.count == fill.first) {
-            last.count += fill.count;
+        if (last.first + last.count == strip.first) {
+            last.count += strip.count;
         } else {
-            draw.ranges[draw.rangeCount++] = fill;
+            draw.ranges[draw.rangeCount++] = strip;
         }
     }
+    if (level < 0 && !coarserNeighbour) {
+        return std::nullopt;  // the mesh's own list draws the same triangles
+    }
+    draw.buffer = resources.levelBufferFor(levels->indices);
     return draw;
 }
 
 std::size_t issueDraw(const GlFunctions& gl, GlStateCache& state, GpuResources& resources,
                       Mesh& mesh, GeometryRecord& record, const Program& program,
-                      std::uint64_t frame, const std::optional<LevelDraw>& level) {
+                      std::uint64_t frame, const std::optional<LevelDraw>& level,
+                      const std::vector<glm::mat4>& tiles) {
     Geometry& geometry = *mesh.geometry;
     state.bindVao(resources.vertexArrayFor(record, geometry, program));
+    if (level && !tiles.empty()) {
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, level->buffer);
+        resources.bindInstances(tiles);
+        std::size_t indices = 0;
+        for (std::size_t i = 0; i < level->rangeCount; ++i) {
+            gl.glDrawElementsInstanced(
+                GL_TRIANGLES, static_cast<GLsizei>(level->ranges[i].count), GL_UNSIGNED_SHORT,
+                reinterpret_cast<const void*>(level->ranges[i].first * sizeof(std::uint16_t)),
+                static_cast<GLsizei>(tiles.size()));
+            indices += level->ranges[i].count;
+        }
+        resources.unbindInstances();
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, record.index.id);
+        return indices / 3 * tiles.size();
+    }
     if (level) {
         // The element buffer belongs to the vertex array: put the geometry's own back after.
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, level->buffer);

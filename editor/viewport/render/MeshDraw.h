@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -29,14 +30,13 @@ bool outside(const FrustumPlanes& planes, const GeometryRecord& record, const gl
 bool isTriangleMode(DrawMode mode);
 
 // The coarsest level of the mesh whose error stays under a pixel of a view at this scale, or
-// -1 when the mesh has no levels to draw its geometry with or needs its full list. Outdated
-// levels are chosen by the errors of the surface they were built from. The nearest
+// -1 when the mesh has no levels that fit its geometry or needs its full list. The nearest
 // depth comes from the record's bounding sphere, which holds every vertex.
 int chooseLevel(const Mesh& mesh, const GeometryRecord& record, const glm::mat4& modelView,
                 const ScreenScale& scale);
 
-// A coarser level of a mesh's detail levels, drawn in place of its own index list: its surface
-// and the fills toward neighbours drawn at other levels, as few ranges as they join into.
+// A level of a mesh's detail levels, drawn in place of its own index list: its surface and the
+// border strip of each side that meets the neighbour there, as few ranges as they join into.
 struct LevelDraw {
     GLuint buffer = 0;
     std::array<LevelIndices::Range, 1 + LevelIndices::kSides> ranges{};
@@ -44,14 +44,17 @@ struct LevelDraw {
 };
 
 // What to draw of the mesh at `level` (from chooseLevel) with its neighbours drawn as `tiles`
-// holds: nothing for -1.
+// holds: nothing for -1 (its own list) unless a neighbour is coarser, when the full grid's
+// lists meet it.
 std::optional<LevelDraw> levelDraw(GpuResources& resources, const Mesh& mesh, int level,
                                    const TileLevels& tiles);
 
 // Draws the mesh with the program in use (instances included), at the level when one is given,
-// and returns the triangles drawn.
+// and returns the triangles drawn. With `tiles`, the level is drawn once for each of these
+// matrices (tiles drawn as one, TileMerge.h), which the program must be built to read.
 std::size_t issueDraw(const GlFunctions& gl, GlStateCache& state, GpuResources& resources,
                       Mesh& mesh, GeometryRecord& record, const Program& program,
-                      std::uint64_t frame, const std::optional<LevelDraw>& level = std::nullopt);
+                      std::uint64_t frame, const std::optional<LevelDraw>& level = std::nullopt,
+                      const std::vector<glm::mat4>& tiles = {});
 
 }  // namespace ridgemere

@@ -44,6 +44,7 @@ struct DrawItem {
     float depth;  // distance along the view direction
     int level;    // of the mesh's detail levels; -1 for its own list
     glm::mat4 world;
+    std::vector<glm::mat4> instances;  // of tiles drawn as one (TileMerge.h)
 };
 
 // Version first, so that an old context is reported as such rather than as a missing call.
@@ -88,7 +89,7 @@ CullMode mainPassCull(const Material& material, bool lines) {
     return material.side == Side::Front ? CullMode::Back : CullMode::Front;
 }
 
-// Flat tiles side by side become one draw, as near as the nearest of them.
+// Flat tiles side by side become one instanced draw, as near as the nearest of them.
 void mergeTiles(std::vector<DrawItem>& items) {
     mergeFlatTiles(
         items,
@@ -252,10 +253,10 @@ struct Renderer::Impl {
                                          : glm::vec3(entry.world[3]);
             const float depth = -(view.view * glm::vec4(center, 1.0f)).z;
             const DrawItem item{
-                &entry,     mesh.material.get(),
-                &program,   &record,
-                depth,      chooseLevel(mesh, record, view.view * entry.world, view.scale),
-                entry.world};
+                &entry,      mesh.material.get(),
+                &program,    &record,
+                depth,       chooseLevel(mesh, record, view.view * entry.world, view.scale),
+                entry.world, {}};
             (mesh.material->transparent ? transparent : opaque).push_back(item);
         }
     }
@@ -273,6 +274,15 @@ struct Renderer::Impl {
             }
         }
         mergeTiles(opaque);
+        for (DrawItem& item : opaque) {
+            if (!item.instances.empty()) {
+                const Mesh& mesh = *item.entry->mesh;
+                ProgramKey key = programs.keyFor(mesh, *mesh.geometry, mesh.receiveShadow,
+                                                 lights.counts(shadows.count()));
+                key.flags |= kInstancing;
+                item.program = &programs.programFor(key, mesh.material.get());
+            }
+        }
         sortForDrawing(opaque, transparent);
         shadows.bind();
         gl.glDepthFunc(GL_LEQUAL);
@@ -311,7 +321,7 @@ struct Renderer::Impl {
         state.setCull(mainPassCull(material, lines));
         state.setClockwise(glm::determinant(glm::mat3(model)) < 0.0f);
         stats.triangles += issueDraw(gl, state, resources, mesh, *item.geometry, program, frame,
-                                     levelDraw(resources, mesh, item.level, tiles));
+                                     levelDraw(resources, mesh, item.level, tiles), item.instances);
         ++stats.drawCalls;
     }
 

@@ -214,18 +214,26 @@ void ShadowPass::renderMap(const ShadowMap& map, const std::vector<Caster>& cast
         }
         const int level = chooseLevel(mesh, record, map.view * world, map.scale);
         tiles_.record(mesh, level);
-        drawnCasters_.push_back({caster, &program, level, world});
+        drawnCasters_.push_back({caster, &program, level, {}});
     }
     mergeFlatTiles(
         drawnCasters_,
         [](const DrawnCaster& drawn) {
-            return TileCandidate{drawn.caster.entry->mesh, drawn.world, drawn.level, drawn.program};
+            return TileCandidate{drawn.caster.entry->mesh, drawn.caster.entry->world, drawn.level,
+                                 drawn.program};
         },
         [](DrawnCaster&, const DrawnCaster&) {});
     for (const DrawnCaster& drawn : drawnCasters_) {
         Mesh& mesh = *drawn.caster.entry->mesh;
-        const glm::mat4& world = drawn.world;
-        Program& program = *drawn.program;
+        const glm::mat4& world = drawn.caster.entry->world;
+        Program& program =
+            drawn.instances.empty()
+                ? *drawn.program
+                : c_.programs.programFor({ProgramCache::depthKey(mesh).flags | kInstancing, 0},
+                                         nullptr);
+        if (program.failed) {
+            continue;
+        }
         state.useProgram(program.id);
         if (program.lightsPass != pass_) {
             gl.glUniformMatrix4fv(program.location[Uniform::lightViewProjection], 1, GL_FALSE,
@@ -242,7 +250,7 @@ void ShadowPass::renderMap(const ShadowMap& map, const std::vector<Caster>& cast
                                             : CullMode::Back);
         state.setClockwise(glm::determinant(glm::mat3(world)) < 0.0f);
         issueDraw(gl, state, c_.resources, mesh, *drawn.caster.record, program, frame,
-                  levelDraw(c_.resources, mesh, drawn.level, tiles_));
+                  levelDraw(c_.resources, mesh, drawn.level, tiles_), drawn.instances);
     }
 }
 

@@ -87,13 +87,13 @@ class ShadowPass {
         const MeshEntry* entry;
         GeometryRecord* record;
     };
-    // A caster inside a map's frustum, with the level it is drawn at there and the world
-    // matrix it is drawn with (its block's, when flat tiles share a draw).
+    // A caster inside a map's frustum, with the level it is drawn at there and, when flat
+    // tiles share its draw, theirs as instances.
     struct DrawnCaster {
         Caster caster;
         Program* program;
         int level;
-        glm::mat4 world;
+        std::vector<glm::mat4> instances;
     };
 
     static CasterState casterState(const Mesh& mesh, const GeometryRecord& record,

@@ -47,19 +47,17 @@ const std::vector<std::int8_t>* TileLevels::levelsOf(const DetailTile& tile) con
     return found != levels_.end() ? &found->second : nullptr;
 }
 
-bool TileLevels::neighbourDrawnAtAnotherLevel(const DetailTile& tile, std::size_t side,
-                                              int level) const {
+int TileLevels::neighbourLevel(const DetailTile& tile, std::size_t side) const {
     const std::vector<std::int8_t>* levels = levelsOf(tile);
     if (levels == nullptr || side >= kNeighbourSteps.size()) {
-        return false;
+        return kNotDrawn;
     }
     const int column = tile.column + kNeighbourSteps[side][0];
     const int row = tile.row + kNeighbourSteps[side][1];
     if (!inside(*tile.tiling, column, row)) {
-        return false;
+        return kNotDrawn;
     }
-    const std::int8_t neighbour = (*levels)[cell(*tile.tiling, column, row)];
-    return neighbour != kNotDrawn && neighbour != level;
+    return (*levels)[cell(*tile.tiling, column, row)];
 }
 
 }  // namespace ridgemere

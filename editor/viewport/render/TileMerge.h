@@ -1,8 +1,10 @@
 #pragma once
 
-// Private to the renderer: flat tiles of one tiling drawn side by side at their one-cell level
-// show one plane, which one stretched copy of a tile draws with far fewer, larger triangles (on
-// a software rasteriser, the edges of many small triangles cost more than their pixels).
+// Private to the renderer: flat tiles of one tiling over one geometry, drawn at their one-cell
+// level, are drawn by one instanced draw of that level (on a software rasteriser a draw call
+// costs more than two triangles). Each tile keeps its own corners, so that its neighbours meet
+// it edge to edge: one stretched tile over many would put their corners in the middle of its
+// edges, where the rasteriser leaves cracks.
 
 #include <span>
 #include <vector>
@@ -21,19 +23,20 @@ struct TileCandidate {
     const void* program = nullptr;  // with the material, what must match to share a draw
 };
 
-// How a candidate is drawn: by itself with `world`, or (drawnBy another) in that one's block.
+// How a candidate is drawn: by itself, or (drawnBy another) as one of that one's instances.
 struct TileDraw {
     std::size_t drawnBy = 0;
-    glm::mat4 world{1.0f};
+    // For a candidate that draws others: where each tile it draws (itself first) lies in its
+    // own frame, one instance each. Empty for a candidate drawn alone.
+    std::vector<glm::mat4> instances;
 };
 
-// Per candidate, in order: how it is drawn. A block of tiles is drawn by its first tile, with
-// a world matrix that stretches it over the block.
+// Per candidate, in order: how it is drawn. A group of tiles is drawn by its first tile.
 std::vector<TileDraw> mergeFlatTiles(std::span<const TileCandidate> candidates);
 
-// The same over a pass's draw items (each with a `world` matrix), described by candidateOf:
-// items drawn in another's block go, after absorb(drawer, item) has seen each, and every item
-// that stays takes the world matrix it is drawn with. The order of the rest is kept.
+// The same over a pass's draw items (each with `instances`, a std::vector<glm::mat4>),
+// described by candidateOf: items drawn by another go, after absorb(drawer, item) has seen each,
+// and every item that draws others takes their instances. The order of the rest is kept.
 template <typename Item, typename CandidateOf, typename Absorb>
 void mergeFlatTiles(std::vector<Item>& items, CandidateOf&& candidateOf, Absorb&& absorb) {
     std::vector<TileCandidate> candidates;
@@ -50,24 +53,14 @@ void mergeFlatTiles(std::vector<Item>& items, CandidateOf&& candidateOf, Absorb&
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (draws[i].drawnBy == i) {
-            items[i].world = draws[i].world;
-            items[kept++] = items[i];
+            items[i].instances = std::move(draws[i].instances);
+            if (kept != i) {
+                items[kept] = std::move(items[i]);
+            }
+            ++kept;
         }
     }
     items.resize(kept);
 }
-
-// A rectangle of cells of a grid.
-struct CellRect {
-    int column = 0;
-    int row = 0;
-    int columns = 0;
-    int rows = 0;
-};
-
-// Rectangles that cover the marked cells of a grid (row by row, `columns` a row) exactly and
-// each once: from the first free cell, as wide as the row allows, then as many rows down as
-// hold the whole span free.
-std::vector<CellRect> coverCells(std::vector<bool> marked, int columns);
 
 }  // namespace ridgemere

@@ -16,6 +16,7 @@
 
 #include "editor/base/Log.h"
 #include "editor/document/EditorStores.h"
+#include "editor/state/Texts.h"
 #include "editor/viewport/render/Renderer.h"
 #include "editor/viewport/widget/ScenePreload.h"
 
@@ -288,6 +289,14 @@ void Viewport::setExposure(double exposure) {
 }
 
 void Viewport::bindSettings(SettingsStore& settings) {
+    language_ = settings.state().language;
+    settingsSubscriptions_.push_back(settings.observe(
+        &SettingsState::language, std::function<void(const std::string&)>([this](const auto& v) {
+            language_ = v;
+            if (message_ != nullptr) {
+                showUnavailableText();
+            }
+        })));
     setRenderScale(settings.state().renderScale);
     setExposure(settings.state().toneMappingExposure);
     settingsSubscriptions_.push_back(settings.observe(
@@ -363,16 +372,18 @@ void Viewport::showUnavailable(const QString& reason) {
         message_->setMargin(24);
         message_->setStyleSheet("color: #d8d8d0; background: transparent;");
     }
-    message_->setText(
-        QStringLiteral("The 3D view needs OpenGL 3.3 (core profile), which is not available "
-                       "here.\n\n%1")
-            .arg(reason));
+    showUnavailableText();
     message_->setGeometry(rect());
     message_->show();
     message_->raise();
     if (surface_ != nullptr) {
         surface_->hide();
     }
+}
+
+void Viewport::showUnavailableText() {
+    const std::string needs = text(textTable(language_), "viewport.needsOpenGl");
+    message_->setText(QString::fromStdString(needs) + "\n\n" + unavailable_);
 }
 
 void Viewport::requestFrame() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QColor>
@@ -73,8 +74,8 @@ class Viewport : public QWidget {
     double renderScale() const { return renderScale_; }
     void setExposure(double exposure);
     double exposure() const { return exposure_; }
-    // Keeps render scale and exposure in step with the settings (applied at once, then at
-    // every change) for as long as this viewport lives.
+    // Keeps render scale, exposure and the language of its messages in step with the settings
+    // (applied at once, then at every change) for as long as this viewport lives.
     void bindSettings(SettingsStore& settings);
 
     // The window background that shows wherever nothing is drawn; "#0f1009" unless set.
@@ -136,6 +137,8 @@ class Viewport : public QWidget {
     void contextAboutToGo();
     void measure();
     void showUnavailable(const QString& reason);
+    // The unavailable reason under the needs-OpenGL text of the current language.
+    void showUnavailableText();
     void liftOverlays();
     QSize innerWindowSize() const;
 
@@ -158,6 +161,7 @@ class Viewport : public QWidget {
     bool frameHeld_ = false;
     std::uint64_t frames_ = 0;
     QString unavailable_;
+    std::string language_ = "en";
     QPointer<QWidget> watchedWindow_;
     std::vector<Subscription> settingsSubscriptions_;
 };

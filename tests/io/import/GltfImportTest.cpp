@@ -522,12 +522,11 @@ TEST(GltfImport, ProgressRisesToOneAndCancelStopsAtEveryStep) {
     }
 }
 
-TEST(GltfImport, BoundsCoverEveryInstanceInWorldSpaceAndLeaveOutNonFiniteVertices) {
+// A vertex at no finite place is refused (ImportNoticeTest), so the box holds every vertex.
+TEST(GltfImport, BoundsCoverEveryInstanceInWorldSpace) {
     json doc = quadDoc();  // the unit quad in the XY plane
     doc["nodes"][0]["translation"] = {10.0, 0.0, 0.0};
     std::vector<std::uint8_t> bin = quadBin();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    std::memcpy(bin.data() + 24, &nan, sizeof nan);  // vertex 2's x
     const std::vector<float> offsets = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -5.0f};
     append(bin, offsets);
     doc["buffers"][0] = {{"byteLength", bin.size()},

@@ -10,6 +10,7 @@
 #include "editor/scene/Light.h"
 #include "editor/scene/Mesh.h"
 #include "editor/viewport/content/GeometryScene.h"
+#include "tests/document/DocumentTestSupport.h"
 #include "tests/io/import/ImportTestSupport.h"
 #include "tests/viewport/content/ContentTestSupport.h"
 
@@ -58,7 +59,7 @@ class ImportLandingTest : public ::testing::Test {
         doc["nodes"][0]["scale"] = {0.002, 0.002, 0.002};
         ImportResult r = importJson(doc);
         EXPECT_EQ(r.status, ImportStatus::Imported) << r.error;
-        replaceChildren(root(), r.scene);
+        scene->showImported(r.scene);
         landImportedScene(r, &rig(), host->render);
         return r;
     }
@@ -158,22 +159,74 @@ TEST_F(ImportLandingTest, AfterAnImportTheExportStillWritesTheTerrainChunks) {
 }
 
 TEST_F(ImportLandingTest, AfterAnImportAChangeOfTerrainSizeBringsANewTerrainIntoView) {
-    const auto r = land(quadDoc());
+    land(quadDoc());
     stores.settings.setGeometrySize(768);
     settle();
+    EXPECT_FALSE(scene->showingImported());
     const auto& chunks = document.chunks();
     ASSERT_EQ(chunks.size(), 4u);
-    for (const auto& chunk : chunks) {
-        const auto& children = root().children();
-        EXPECT_NE(std::find(children.begin(), children.end(), chunk), children.end())
-            << "the new chunks are drawn beside the imported scene";
-    }
-    EXPECT_EQ(root().children().front(), r.scene);
+    std::vector<std::shared_ptr<Object3D>> terrainView{scene->root()};
+    terrainView.insert(terrainView.end(), chunks.begin(), chunks.end());
+    EXPECT_EQ(root().children(), terrainView) << "the imported scene left with the old terrain";
     EXPECT_EQ(rig().camera()->far, CameraRig::kFar);
     EXPECT_TRUE(inView(onScreen(rig(), glm::dvec3(0.0)))) << "the terrain's centre";
     EXPECT_TRUE(inView(onScreen(rig(), {-384.0, 0.0, -384.0}))) << "its far corner";
     rig().reset();
     EXPECT_EQ(rig().controls().target(), glm::dvec3(0.0));
+}
+
+// The imported scene moves as the terrain does, without Ctrl, since there is nothing to sculpt;
+// the hidden terrain takes no stroke; and the way back shows the terrain as it was left.
+TEST_F(ImportLandingTest, TheImportedSceneTurnsAndResetsAndTheTerrainComesBackAsItWasLeft) {
+    ASSERT_FALSE(stores.settings.state().ctrlToApply);  // Ctrl moves the view; no Ctrl here
+    host->frame();
+    ASSERT_FALSE(rig().controls().enabled());
+    const auto terrainView = root().children();
+    const auto flat = testing::surfaces(document.chunks());
+    const glm::vec3 terrainPosition = rig().camera()->position;
+    const glm::dvec3 terrainTarget = rig().controls().target();
+
+    const auto r = land(quadDoc());
+    EXPECT_TRUE(scene->showingImported());
+    ASSERT_EQ(root().children(), std::vector<std::shared_ptr<Object3D>>{r.scene});
+    const glm::dvec3 centre = (r.bounds.min + r.bounds.max) * 0.5;
+    // The controls' first update keeps the camera off the target's own precision.
+    ASSERT_TRUE(runToRest());
+    const glm::vec3 framed = rig().camera()->position;
+
+    ridgemere::testing::dragStroke(*host, *scene->terrain());
+    EXPECT_EQ(testing::surfaces(document.chunks()), flat) << "the hidden terrain";
+    EXPECT_EQ(document.history().size(), 0u);
+    ASSERT_TRUE(rig().controls().enabled());
+
+    OrbitControls& controls = rig().controls();
+    const double distance = controls.distance();
+    controls.pointerDown(kMainButton, {}, 240.0, 135.0);
+    controls.pointerMove(300.0, 135.0);
+    controls.pointerUp(kMainButton);
+    controls.wheel(100.0);
+    ASSERT_TRUE(runToRest());
+    EXPECT_GT(glm::distance(rig().camera()->position, framed), 1e-4f) << "it did not turn";
+    EXPECT_GT(controls.distance(), distance) << "it did not dolly";
+    EXPECT_TRUE(inView(onScreen(rig(), centre)));
+
+    rig().reset();
+    EXPECT_NEAR(glm::distance(rig().camera()->position, framed), 0.0f, 1e-3f);
+    EXPECT_EQ(controls.target(), rig().savedView().target);
+
+    scene->showTerrain();
+    EXPECT_FALSE(scene->showingImported());
+    EXPECT_EQ(root().children(), terrainView);
+    EXPECT_NEAR(glm::distance(rig().camera()->position, terrainPosition), 0.0f, 1e-3f);
+    EXPECT_EQ(controls.target(), terrainTarget);
+    EXPECT_EQ(rig().camera()->far, CameraRig::kFar);
+    EXPECT_EQ(controls.maxDistance(), OrbitControls::kMaxDistance);
+    host->frame();
+    EXPECT_FALSE(controls.enabled()) << "the chisel has the pointer again";
+    ridgemere::testing::dragStroke(*host, *scene->terrain());
+    EXPECT_NE(testing::surfaces(document.chunks()), flat) << "a stroke sculpts again";
+    rig().reset();
+    EXPECT_EQ(rig().savedView().position, CameraRig::creationPosition(512.0));
 }
 
 }  // namespace

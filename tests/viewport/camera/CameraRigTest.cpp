@@ -130,27 +130,22 @@ TEST_P(CameraRigReset, RestoresTheSavedView) {
     rig.reset();
     EXPECT_EQ(rig.controls().target(), saved.target);
     EXPECT_EQ(rig.controls().target(), savedTarget);  // not the origin after a pan
-    EXPECT_EQ(rig.camera()->position, saved.position);
-    EXPECT_EQ(rig.camera()->quaternion, saved.orientation);
     EXPECT_FLOAT_EQ(rig.camera()->zoom, saved.zoom);
 
-    if (!c.enabled) {
-        // The chisel holds the controls: the restored pose stays, frame after frame.
-        for (int frame = 0; frame < 10; ++frame) {
-            rig.update();
-        }
-        EXPECT_EQ(rig.camera()->position, saved.position);
-        EXPECT_EQ(rig.camera()->quaternion, saved.orientation);
-        rig.controls().setEnabled(true);
-    }
-    // The next update aims the camera at the target from 45°, within the distance limit.
-    rig.update();
-    const auto orbit = orbitOf(rig.controls());
-    EXPECT_NEAR(orbit.polar, kQuarterPi, 1e-6);
-    EXPECT_LT(aimError(rig.controls()), 1e-3);
+    // Aimed at the target from 45° at once, from the saved place's side and distance, whether
+    // or not the chisel holds the controls; and it stays so, frame after frame.
+    const double savedAzimuth =
+        std::atan2(saved.position.x - saved.target.x, saved.position.z - saved.target.z);
     const double expectedDistance =
         std::min(glm::length(glm::dvec3(saved.position) - saved.target), 10240.0);
-    EXPECT_NEAR(orbit.distance, expectedDistance, 1e-2);
+    for (int frame = 0; frame < 10; ++frame) {
+        const auto orbit = orbitOf(rig.controls());
+        EXPECT_NEAR(orbit.polar, kQuarterPi, 1e-6);
+        EXPECT_NEAR(orbit.azimuth, savedAzimuth, 1e-6);
+        EXPECT_NEAR(orbit.distance, expectedDistance, 1e-2);
+        EXPECT_LT(aimError(rig.controls()), 1e-3);
+        rig.update();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CameraRigReset,
@@ -167,16 +162,17 @@ TEST(CameraRigResetDefault, ReturnsTheDefaultCameraToItsFirstPlace) {
     rig.setViewportSize(1000.0, 800.0);
     rig.update();
     moveAround(rig);
+    rig.controls().setEnabled(false);  // apply mode: no update follows
     rig.reset();
-    rig.update();
     expectNear(glm::dvec3(rig.camera()->position), {313.54, 443.41, 313.54}, 0.02);
-    expectNear(rig.controls().target(), glm::dvec3(0.0), 1e-9);  // the glide's remains
+    EXPECT_EQ(rig.controls().target(), glm::dvec3(0.0));
 }
 
-TEST(CameraRigResetPending, KeepsPendingRotationAndPan) {
+TEST(CameraRigResetPending, EndsTheGlideSoTheViewStays) {
     CameraRig rig(512.0);
     rig.setViewportSize(1000.0, 800.0);
     rig.update();
+    const glm::vec3 first = rig.camera()->position;
     OrbitControls& c = rig.controls();
     c.pointerDown(kMainButton, {}, 400.0, 300.0);
     c.pointerMove(500.0, 300.0);
@@ -184,16 +180,16 @@ TEST(CameraRigResetPending, KeepsPendingRotationAndPan) {
     c.pointerDown(kSecondaryButton, {}, 400.0, 300.0);
     c.pointerMove(450.0, 300.0);
     c.pointerUp(kSecondaryButton);
-    const double turn = c.pendingAzimuth();
-    const glm::dvec3 pan = c.pendingPan();
+    ASSERT_NE(c.pendingAzimuth(), 0.0);
+    ASSERT_NE(c.pendingPan(), glm::dvec3(0.0));
 
     rig.reset();
-    EXPECT_EQ(c.pendingAzimuth(), turn);
-    EXPECT_EQ(c.pendingPan(), pan);
-    rig.update();
-    // The glide goes on from the restored view.
-    EXPECT_NEAR(orbitOf(c).azimuth, kQuarterPi + 0.05 * turn, 1e-6);
-    EXPECT_NEAR(glm::length(c.target()), 0.05 * glm::length(pan), 1e-9);
+    EXPECT_EQ(c.pendingAzimuth(), 0.0);
+    EXPECT_EQ(c.pendingPan(), glm::dvec3(0.0));
+    EXPECT_EQ(c.dollyScale(), 1.0);
+    settle(rig, 100);
+    expectNear(glm::dvec3(rig.camera()->position), glm::dvec3(first), 1e-3);
+    EXPECT_EQ(c.target(), glm::dvec3(0.0));
 }
 
 }  // namespace

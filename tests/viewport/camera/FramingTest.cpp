@@ -141,6 +141,8 @@ TEST(CameraRigFrame, AGlideAsksForFramesUntilItHasArrivedAtEveryScale) {
         {"2 mm part", {10.0, 0.0, 10.0}, {10.002, 0.001, 10.002}},
         {"1 m box", {-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}},
         {"10 km scene", {-5000.0, 0.0, -5000.0}, {5000.0, 100.0, 5000.0}},
+        // Its orbit at 45° falls between the positions single precision holds there.
+        {"2 mm part 4 km out", {3000.0, 20.0, -3000.0}, {3000.002, 20.001, -2999.998}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +154,9 @@ TEST(CameraRigFrame, AGlideAsksForFramesUntilItHasArrivedAtEveryScale) {
         controls.pointerDown(kSecondaryButton, {}, 400.0, 300.0);
         controls.pointerMove(460.0, 330.0);
         controls.pointerUp(kSecondaryButton);
+        controls.pointerDown(kMainButton, {}, 400.0, 300.0);
+        controls.pointerMove(470.0, 300.0);
+        controls.pointerUp(kMainButton);
         int frames = 0;
         while (rig.update() && frames < 10000) {
             ++frames;
@@ -159,6 +164,8 @@ TEST(CameraRigFrame, AGlideAsksForFramesUntilItHasArrivedAtEveryScale) {
         EXPECT_LT(frames, 10000) << "the glide must come to rest";
         EXPECT_LT(glm::length(controls.pendingPan()), 1e-4 * distance)
             << "rest reported with part of the pan still to go";
+        EXPECT_LT(std::abs(controls.pendingAzimuth()), 1e-4)
+            << "rest reported with part of the turn still to go";
     }
 }
 

@@ -48,8 +48,9 @@ class ChunkLevelRefreshTest : public ::testing::Test {
     ChunkLevelRefresh refresh{[this] { ++frameRequests; }};
 };
 
-// A frame builds the chunks nearest the eye itself; the rest wait for the worker with the
-// levels they had (drawn at those, not in full), until its delivery asks for a frame.
+// A frame builds the chunks nearest the eye itself; the rest wait for the worker, drawn in
+// full meanwhile (the levels they had are of another surface), until its delivery asks for a
+// frame.
 TEST_F(ChunkLevelRefreshTest, AFrameBuildsTheNearestStaleChunksAndLeavesTheRestToTheWorker) {
     constexpr std::size_t kFrameBuilds = ChunkLevelRefresh::kFrameBuilds;
     struct Case {
@@ -77,7 +78,7 @@ TEST_F(ChunkLevelRefreshTest, AFrameBuildsTheNearestStaleChunksAndLeavesTheRestT
             EXPECT_EQ(fits(*chunks[i]), built) << "chunk " << i;
             if (!built) {
                 EXPECT_EQ(chunks[i]->detailLevels, before[i]) << "chunk " << i;
-                EXPECT_TRUE(before[i]->indicesFor(*chunks[i]->geometry))
+                EXPECT_FALSE(before[i]->fits(*chunks[i]->geometry))
                     << "chunk " << i << " is drawn in full meanwhile";
             }
         }
@@ -91,6 +92,60 @@ TEST_F(ChunkLevelRefreshTest, AFrameBuildsTheNearestStaleChunksAndLeavesTheRestT
         }
         EXPECT_EQ(frameRequests, 1);
     }
+}
+
+// After a write of very many chunks the frame builds all but kFullChunks of them itself, the
+// nearest first: the rest are drawn in full until the worker is done, and drawing many in full
+// would take far longer than building their levels.
+TEST_F(ChunkLevelRefreshTest, AFrameLeavesNoMoreThanAFewChunksToBeDrawnInFull) {
+    constexpr std::size_t kMany = ChunkLevelRefresh::kFullChunks + 40;
+    for (std::size_t i = chunks.size(); i < kMany; ++i) {
+        auto chunk = std::make_shared<TerrainChunk>(makeTerrainGrid(kSide, 8), nullptr,
+                                                    glm::dvec3(kSide * float(i), 0, 0));
+        chunk->detailLevels = buildChunkLevels(chunk->geometry);
+        chunks.push_back(chunk);
+    }
+    for (const auto& chunk : chunks) {
+        raise(*chunk, 2.0f);
+    }
+    refresh.refreshForFrame(chunks, {-100.0f, 50.0f, 0.0f});
+    for (std::size_t i = 0; i < kMany; ++i) {
+        EXPECT_EQ(fits(*chunks[i]), i < kMany - ChunkLevelRefresh::kFullChunks) << "chunk " << i;
+    }
+    refresh.finishNow();
+}
+
+// An undo or redo swaps a surface back in that had its levels built: they are taken back at
+// once, by the frame and by a refresh alike, instead of the chunk being drawn in full until
+// they are built again; a surface written since is built anew.
+TEST_F(ChunkLevelRefreshTest, ASurfaceThatComesBackTakesBackItsLevels) {
+    TerrainChunk& chunk = *chunks.front();
+    const std::shared_ptr<Geometry> first = chunk.geometry;
+    const auto firstLevels = chunk.detailLevels;
+    refresh.refreshForFrame(chunks, {});  // as every frame does
+    auto second = std::make_shared<Geometry>(*first);
+    second->attribute("position")->data[3 * 40 + 2] = 4.0f;
+    chunk.replaceGeometry(second);
+    refresh.refreshForFrame(chunks, {});
+    ASSERT_TRUE(fits(chunk));
+    const auto secondLevels = chunk.detailLevels;
+    EXPECT_NE(secondLevels, firstLevels);
+
+    for (const bool byFrame : {true, false}) {
+        SCOPED_TRACE(byFrame ? "frame" : "refresh");
+        chunk.replaceGeometry(first);  // undo
+        byFrame ? refresh.refreshForFrame(chunks, {}) : void(refresh.refresh(chunks));
+        EXPECT_EQ(chunk.detailLevels, firstLevels);
+        EXPECT_FALSE(refresh.running());
+        chunk.replaceGeometry(second);  // redo
+        byFrame ? refresh.refreshForFrame(chunks, {}) : void(refresh.refresh(chunks));
+        EXPECT_EQ(chunk.detailLevels, secondLevels);
+        EXPECT_FALSE(refresh.running());
+    }
+    raise(chunk, 1.0f);  // the chunk's own copy of the second surface, written
+    refresh.refreshForFrame(chunks, {});
+    EXPECT_TRUE(fits(chunk));
+    EXPECT_NE(chunk.detailLevels, secondLevels);
 }
 
 // Written while the worker builds its levels (it may hold the surface or be done with it), a

@@ -215,9 +215,10 @@ double meanAbsoluteDifference(const QImage& a, const QImage& b) {
 }
 
 // The levels are chosen so that no one sees them: the default view looks the same drawn at
-// the chunks' levels as drawn in full, flat (all at their coarsest) and sculpted (levels built
-// by the frame), with fewer triangles. 16 chunks of 128 m, so that the far ones of the sculpted
-// terrain may be coarser.
+// the chunks' levels as drawn in full, flat (all at their coarsest, under half the triangles)
+// and sculpted (levels built by the frame, fewer triangles: the hills' terraces light their
+// cells unevenly, so the near chunks are drawn in full). 16 chunks of 128 m, so that the far
+// ones of the sculpted terrain may be coarser.
 TEST_F(GeometrySceneRenderTest, TerrainAtItsLevelsLooksAsInFull) {
     stores.settings.setGeometryGridSize(1);
     settle();
@@ -240,7 +241,7 @@ TEST_F(GeometrySceneRenderTest, TerrainAtItsLevelsLooksAsInFull) {
             chunk->detailLevels.reset();
         }
         const QImage full = draw();
-        EXPECT_LT(trianglesAtLevels * 2, renderer->stats().triangles);
+        EXPECT_LT(trianglesAtLevels * (sculpted ? 1 : 2), renderer->stats().triangles);
         EXPECT_LE(meanAbsoluteDifference(atLevels, full), kTolerance);
         for (std::size_t i = 0; i < levels.size(); ++i) {
             terrain.chunkList()[i]->detailLevels = levels[i];

@@ -519,8 +519,10 @@ TEST_F(GeometrySceneInputTest, CtrlHandsTheSurfaceToTheOrbitControlsAndRResetsTh
     new HotkeyBinding(&window, EditorCommand::ResetCamera, [this] { scene->camera()->reset(); });
     QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
     QApplication::sendEvent(&window, &r);
-    EXPECT_EQ(rig.camera()->position, glm::vec3(256, 512, 256));
-    EXPECT_EQ(rig.camera()->quaternion, glm::quat(1, 0, 0, 0));
+    // Aimed at once from the saved place: 45° up, 627 m out.
+    EXPECT_NEAR(rig.camera()->position.x, 313.54f, 0.02f);
+    EXPECT_NEAR(rig.camera()->position.y, 443.41f, 0.02f);
+    EXPECT_NEAR(rig.camera()->position.z, 313.54f, 0.02f);
     EXPECT_EQ(rig.controls().target(), glm::dvec3(0.0));
 }
 

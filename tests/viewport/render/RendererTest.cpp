@@ -11,6 +11,7 @@
 #include "editor/scene/Light.h"
 #include "editor/scene/Mesh.h"
 #include "editor/scene/Primitives.h"
+#include "editor/terrain/ChunkLevels.h"
 #include "tests/viewport/render/RenderFixture.h"
 
 namespace ridgemere {
@@ -595,24 +596,14 @@ TEST_F(RendererTest, WireframeDrawsOnlyTheEdges) {
 std::shared_ptr<DetailLevels> cornerLevel(const std::shared_ptr<Geometry>& plane, float error) {
     auto indices = std::make_shared<LevelIndices>();
     indices->indices = {0, 2, 8, 0, 8, 6};
-    indices->levels = {{0, 6}};
+    indices->vertexCount = 9;
+    indices->levels.emplace_back().surface = {0, 6};
     auto levels = std::make_shared<DetailLevels>();
     levels->indices = indices;
     levels->errors = {error};
     levels->source = plane;
     levels->positionVersion = plane->attribute("position")->version;
     return levels;
-}
-
-// A plane's corner level with fills upright over the middle vertex of its first column (2
-// triangles, both windings) and of its last one (4: the same twice).
-std::shared_ptr<LevelIndices> withColumnFills(const LevelIndices& level) {
-    auto filled = std::make_shared<LevelIndices>(level);
-    filled->indices.insert(filled->indices.end(), {0, 3, 6, 0, 6, 3});
-    filled->indices.insert(filled->indices.end(), {2, 5, 8, 2, 8, 5, 2, 5, 8, 2, 8, 5});
-    filled->levels[0].fills[2] = {6, 6};
-    filled->levels[0].fills[3] = {12, 12};
-    return filled;
 }
 
 TEST_F(RendererTest, CoarserLevelIsDrawnWhileItsErrorStaysUnderAPixel) {
@@ -676,72 +667,52 @@ TEST_F(RendererTest, CoarserLevelIsDrawnWhileItsErrorStaysUnderAPixel) {
     EXPECT_LT(line.g, 200) << "white: the red line is missing";
 }
 
-// Two planes of 2 × 2 cells side by side in one tiling, whose corner level has fills on its
-// first and last column (2 and 4 triangles). A plane draws the fills of a side only while the
-// neighbour across it is drawn at another level, here in full.
-TEST_F(RendererTest, FillsAreDrawnTowardNeighboursAtAnotherLevel) {
-    const auto [left, right] = addTilePair([](const Mesh& mesh) {
-        auto levels = std::make_shared<DetailLevels>(*cornerLevel(mesh.geometry, 0.0f));
-        levels->indices = withColumnFills(*levels->indices);
+// Two planes of 2 × 2 cells side by side in one tiling, with the terrain's levels of such a
+// grid: the full grid in their form (8 triangles, 2 a side) and the one-cell level (2). A
+// plane drawn finer than its neighbour meets it with the strip of that neighbour's level (one
+// triangle along the shared side instead of two), so that both have the same edges there; its
+// own list serves while no neighbour is coarser.
+TEST_F(RendererTest, ASideMeetsACoarserNeighbourWithTheStripOfItsLevel) {
+    auto levelsAt = [](const Mesh& mesh, bool coarse) {
+        auto levels = std::make_shared<DetailLevels>();
+        levels->indices = chunkLevelIndices(2);
+        levels->errors = {coarse ? 0.0f : 1.0f};  // 1 m is many pixels at 6 m
+        levels->source = mesh.geometry;
+        levels->positionVersion = mesh.geometry->attribute("position")->version;
         return levels;
-    });
-    const auto leftLevels = left->detailLevels;
-    const auto rightLevels = right->detailLevels;
-    camera.position = {0, 0, 6};
-    const LevelCase cases[] = {
-        {"both at one level", [] {}, 2u + 2u},
-        // The left plane's last-column fills, apart from its first-column ones: two ranges.
-        {"the right one in full", [&] { right->detailLevels.reset(); }, 2u + 4u + 8u},
-        {"the left one in full", [&] { left->detailLevels.reset(); }, 8u + 2u + 2u},
-        {"the right one hidden", [&] { right->visible = false; }, 2u},
-        {"the right one in full, outside the tiling",
-         [&] {
-             right->detailLevels.reset();
-             right->detailTile.column = 2;
-         },
-         2u + 8u},
     };
-    drawLevelCases(cases, [&] {
-        left->detailLevels = leftLevels;
-        right->detailLevels = rightLevels;
-        right->visible = true;
-        right->detailTile.column = 1;
-    });
-}
-
-// Two planes of 2 × 2 cells side by side in one tiling, their corner level built while flat
-// (no fills), with outdated lists that fill the first and last column (2 and 4 triangles).
-// Written since, a plane is drawn at its level from the outdated lists, which close the gap
-// toward a neighbour at another level whatever its border became; over other vertices it is
-// drawn in full.
-TEST_F(RendererTest, PlanesWrittenSinceTheirLevelsWereBuiltAreDrawnAtThemUntilBuiltAgain) {
-    const auto [left, right] = addTilePair([](const Mesh& mesh) {
-        auto levels = cornerLevel(mesh.geometry, 0.0f);
-        levels->outdated = withColumnFills(*levels->indices);
-        levels->vertexCount = mesh.geometry->vertexCount();
-        return levels;
-    });
-    const auto leftLevels = left->detailLevels;
-    const auto rightLevels = right->detailLevels;
-    const auto leftPlane = left->geometry;
+    const auto [left, right] = addTilePair([&](const Mesh& mesh) { return levelsAt(mesh, false); });
     camera.position = {0, 0, 6};
     const LevelCase cases[] = {
-        {"both fit, at one level", [] {}, 2u + 2u},
-        {"the left one written, both at one level",
-         [&] { left->geometry->attribute("position")->markChanged(); }, 2u + 2u},
-        {"the left one written, the right one in full",
+        {"both in full", [] {}, 8u + 8u},
+        {"the right one coarser", [&] { right->detailLevels = levelsAt(*right, true); }, 7u + 2u},
+        {"the left one coarser", [&] { left->detailLevels = levelsAt(*left, true); }, 2u + 7u},
+        {"both coarse",
          [&] {
+             left->detailLevels = levelsAt(*left, true);
+             right->detailLevels = levelsAt(*right, true);
+         },
+         2u + 2u},
+        // Written since its levels were built: drawn in full, its grid's lists still meeting
+        // the coarser neighbour.
+        {"the left one written, the right one coarser",
+         [&] {
+             right->detailLevels = levelsAt(*right, true);
+             left->detailLevels = levelsAt(*left, true);
              left->geometry->attribute("position")->markChanged();
-             right->detailLevels.reset();
          },
-         2u + 4u + 8u},
-        {"the left one given a geometry of other vertices",
-         [&] { left->geometry = makePlaneGeometry(2, 2, 3, 3); }, 18u + 2u},
+         7u + 2u},
+        {"the right one coarser but hidden",
+         [&] {
+             right->detailLevels = levelsAt(*right, true);
+             right->visible = false;
+         },
+         8u},
     };
     drawLevelCases(cases, [&] {
-        left->geometry = leftPlane;
-        left->detailLevels = leftLevels;
-        right->detailLevels = rightLevels;
+        left->detailLevels = levelsAt(*left, false);
+        right->detailLevels = levelsAt(*right, false);
+        right->visible = true;
     });
 }
 

@@ -12,42 +12,6 @@
 namespace ridgemere {
 namespace {
 
-TEST(CoverCells, CoversEveryMarkedCellOnce) {
-    struct Case {
-        const char* what;
-        int columns;
-        std::vector<bool> marked;
-        std::size_t rects;
-    };
-    const Case cases[] = {
-        {"nothing", 3, {0, 0, 0, 0, 0, 0}, 0},
-        {"everything", 3, {1, 1, 1, 1, 1, 1}, 1},
-        {"a hole in the middle", 3, {1, 1, 1, 1, 0, 1, 1, 1, 1}, 4},
-        {"a step", 3, {1, 1, 0, 1, 1, 1}, 2},
-        {"a column", 1, {1, 1, 1}, 1},
-        {"no columns", 0, {}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto rects = coverCells(c.marked, c.columns);
-        EXPECT_EQ(rects.size(), c.rects);
-        std::vector<int> covered(c.marked.size(), 0);
-        for (const CellRect& r : rects) {
-            ASSERT_GT(r.columns, 0);
-            ASSERT_GT(r.rows, 0);
-            for (int row = r.row; row < r.row + r.rows; ++row) {
-                for (int column = r.column; column < r.column + r.columns; ++column) {
-                    ASSERT_LT(column, c.columns);
-                    ++covered.at(static_cast<std::size_t>(row * c.columns + column));
-                }
-            }
-        }
-        for (std::size_t i = 0; i < covered.size(); ++i) {
-            EXPECT_EQ(covered[i], c.marked[i] ? 1 : 0) << "cell " << i;
-        }
-    }
-}
-
 // A 2 × 2 tiling of 10 m squares, each a plane of 2 × 2 cells with a one-cell level.
 class TileMergeTest : public ::testing::Test {
   protected:
@@ -60,7 +24,8 @@ class TileMergeTest : public ::testing::Test {
         candidates.clear();
         auto indices = std::make_shared<LevelIndices>();
         indices->indices = {0, 6, 2, 6, 8, 2};
-        indices->levels = {{{0, 6}}};
+        indices->vertexCount = 9;
+        indices->levels.emplace_back().surface = {0, 6};
         auto levels = std::make_shared<DetailLevels>();
         levels->indices = indices;
         levels->errors = {0.0f};
@@ -90,18 +55,26 @@ class TileMergeTest : public ::testing::Test {
     std::vector<TileCandidate> candidates;
 };
 
-TEST_F(TileMergeTest, FlatTilesInPlaceAreDrawnAsOneStretchedTile) {
+// One draw of the first tile's level, once per tile: each instance puts the tile's corners
+// exactly where that tile has them, so that a neighbour meets each tile edge to edge.
+TEST_F(TileMergeTest, FlatTilesInPlaceAreDrawnAsInstancesOfTheFirst) {
     const auto draws = mergeFlatTiles(candidates);
     ASSERT_EQ(draws.size(), 4u);
     for (const TileDraw& draw : draws) {
         EXPECT_EQ(draw.drawnBy, 0u);
     }
-    // The first tile's corners reach the block's.
-    const glm::mat4& block = draws[0].world;
+    ASSERT_EQ(draws[0].instances.size(), 4u);
     const float h = kSide / 2;
-    EXPECT_EQ(glm::vec3(block * glm::vec4(-h, h, 0, 1)), glm::vec3(-h, h, 0));
-    EXPECT_EQ(glm::vec3(block * glm::vec4(h, -h, 0, 1)), glm::vec3(h + kSide, -h - kSide, 0));
-    EXPECT_EQ(glm::vec3(block * glm::vec4(0, 0, 1, 0)), glm::vec3(0, 0, 1)) << "heights kept";
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const glm::mat4 placed = candidates[0].world * draws[0].instances[i];
+        for (const glm::vec4 corner : {glm::vec4(-h, h, 0, 1), glm::vec4(h, -h, 0, 1)}) {
+            EXPECT_EQ(glm::vec3(placed * corner), glm::vec3(candidates[i].world * corner));
+        }
+    }
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_TRUE(draws[i].instances.empty());
+    }
 }
 
 TEST_F(TileMergeTest, TilesThatDifferAreDrawnByThemselves) {
@@ -136,16 +109,17 @@ TEST_F(TileMergeTest, TilesThatDifferAreDrawnByThemselves) {
         c.change();
         const auto draws = mergeFlatTiles(candidates);
         EXPECT_EQ(draws[3].drawnBy, 3u);
-        EXPECT_EQ(draws[3].world, candidates[3].world);
-        // The other three: a row of two and one below.
+        EXPECT_TRUE(draws[3].instances.empty());
+        // The other three: one draw.
         EXPECT_EQ(draws[0].drawnBy, 0u);
         EXPECT_EQ(draws[1].drawnBy, 0u);
-        EXPECT_EQ(draws[2].drawnBy, 2u);
+        EXPECT_EQ(draws[2].drawnBy, 0u);
+        EXPECT_EQ(draws[0].instances.size(), 3u);
     }
 }
 
-// Tiles drawn at levels built while they were flat, from their outdated lists once written:
-// the levels tell nothing of the surface now, which may have a hill.
+// Tiles whose levels were built while they were flat, written since: the levels tell nothing of
+// the surface now, which may have a hill.
 TEST_F(TileMergeTest, TilesWrittenSinceTheirLevelsWereBuiltAreDrawnByThemselves) {
     plane->attribute("position")->markChanged();
     const auto draws = mergeFlatTiles(candidates);

@@ -34,6 +34,16 @@ TEST_F(ViewportWidgetTest, WithoutOpenGLItSaysWhyInItsPlace) {
     EXPECT_EQ(viewport->drawingSurface(), nullptr);
     EXPECT_EQ(viewport->framesDrawn(), 0u);
 
+    // In the user's language, and in the new one after a change.
+    Stores stores(nullptr);
+    viewport->bindSettings(stores.settings);
+    stores.settings.setLanguage("fi");
+    EXPECT_TRUE(message->text().startsWith("3D-näkymä tarvitsee OpenGL 3.3"))
+        << message->text().toStdString();
+    EXPECT_TRUE(message->text().contains("offscreen"));
+    stores.settings.setLanguage("en");
+    EXPECT_TRUE(message->text().startsWith("The 3D view needs OpenGL 3.3"));
+
     // The rest of the window keeps working around it.
     viewport->resize(300, 200);
     QApplication::processEvents();

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "editor/document/EditorStores.h"
+#include "host/QtTranslations.h"
+
+namespace ridgemere {
+namespace {
+
+QString dialogCancel() {
+    return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
+
+// Qt's file dialogs and message boxes word their buttons through these translations.
+TEST(QtTranslations, FollowTheEditorsLanguage) {
+    Stores stores(nullptr);
+    stores.settings.setLanguage("fi");
+    QtTranslations translations(stores.settings);
+    EXPECT_EQ(dialogCancel(), "Peru");
+
+    stores.settings.setLanguage("en");
+    EXPECT_EQ(dialogCancel(), "Cancel");
+    stores.settings.setLanguage("fi");
+    EXPECT_EQ(dialogCancel(), "Peru");
+}
+
+TEST(QtTranslations, LeaveQtEnglishOnceGone) {
+    Stores stores(nullptr);
+    stores.settings.setLanguage("fi");
+    { QtTranslations translations(stores.settings); }
+    EXPECT_EQ(dialogCancel(), "Cancel");
+}
+
+}  // namespace
+}  // namespace ridgemere

@@ -71,13 +71,12 @@ void BM_WireframeToggleFrame(benchmark::State& state) {
     Renderer renderer(context.resolver(), 4);
     renderer.setSize(width, height);
     Stores stores(nullptr);
+    TerrainDocument document(stores.settings);
     RenderContext render(stores.sceneGraph.state().scene);
     render.setSize({1920, 1080, 0, 0});
     ContentSlot slot(render, [] { return 0.5; });
-    auto scene = std::make_unique<GeometryScene>(stores, slot, assetBytes);
-    runEventsUntil([&] {
-        return scene->mounted() && !slot.waiting() && !scene->terrain()->chunks().building();
-    });
+    auto scene = std::make_unique<GeometryScene>(stores, document, slot, assetBytes);
+    runEventsUntil([&] { return scene->mounted() && !slot.waiting() && !document.building(); });
     sculptGently(*scene->terrain());
     auto frame = [&] {
         render.runFrame(1.0 / 60.0);

@@ -52,7 +52,7 @@ class ImportedView : public testing::EditorWindowFixture {
     void settle() {
         ASSERT_TRUE(waitUntil([this] {
             editor->project().deliver();
-            return content().mounted() && !content().terrain()->chunks().building() &&
+            return content().mounted() && !editor->document().building() &&
                    !editor->project().busy();
         })) << "the terrain never came into view";
     }

@@ -180,8 +180,8 @@ void GeometryScene::mountMembers() {
     terrain_->meshes().setVisible(!showingImported_);
     root_->add(terrain_->group());
     // A new terrain is one the user wants to see.
-    replacedSubscription_ = document_.store().subscribe(
-        [this](const DocumentState& now, const DocumentState&) {
+    replacedSubscription_ =
+        document_.store().subscribe([this](const DocumentState& now, const DocumentState&) {
             if (now.change.kind == DocumentChange::Kind::Replaced) {
                 showTerrain();
             }

@@ -36,11 +36,9 @@ class ImportedShading : public ::testing::TestWithParam<ShadingCase> {
         renderer = std::make_unique<Renderer>(context_->resolver());
         renderer->setSize(480, 270);
         renderer->setExposure(static_cast<float>(stores.settings.state().toneMappingExposure));
-        scene = std::make_unique<GeometryScene>(stores, host.slot, assetBytes);
-        ASSERT_TRUE(ridgemere::testing::waitUntil([this] {
-            return scene->mounted() && !host.slot.waiting() &&
-                   !scene->terrain()->chunks().building();
-        }));
+        scene = std::make_unique<GeometryScene>(stores, document, host.slot, assetBytes);
+        ASSERT_TRUE(ridgemere::testing::waitUntil(
+            [this] { return scene->mounted() && !host.slot.waiting() && !document.building(); }));
         host.frame();
     }
     void TearDown() override {
@@ -91,6 +89,7 @@ class ImportedShading : public ::testing::TestWithParam<ShadingCase> {
 
     static inline std::unique_ptr<HeadlessContext> context_;
     Stores stores{nullptr};
+    TerrainDocument document{stores.settings};
     ridgemere::testing::SlotHarness host{stores.sceneGraph.state().scene};
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<GeometryScene> scene;

@@ -62,11 +62,9 @@ class ViewReset : public ::testing::TestWithParam<ResetCase> {
         window.resize(480, 270);
         window.show();
         host = std::make_unique<testing::SlotHarness>(stores.sceneGraph.state().scene, &window);
-        scene = std::make_unique<GeometryScene>(stores, host->slot, assetBytes);
-        ASSERT_TRUE(testing::waitUntil([this] {
-            return scene->mounted() && !host->slot.waiting() &&
-                   !scene->terrain()->chunks().building();
-        }));
+        scene = std::make_unique<GeometryScene>(stores, document, host->slot, assetBytes);
+        ASSERT_TRUE(testing::waitUntil(
+            [this] { return scene->mounted() && !host->slot.waiting() && !document.building(); }));
         new HotkeyBinding(&window, EditorCommand::ResetCamera,
                           [this] { scene->camera()->reset(); });
         frames(2);
@@ -150,6 +148,7 @@ class ViewReset : public ::testing::TestWithParam<ResetCase> {
     static constexpr QPointF kTop{240, 4};    // far beyond the terrain: sky
 
     Stores stores{nullptr};
+    TerrainDocument document{stores.settings};
     QWidget window;
     std::unique_ptr<testing::SlotHarness> host;
     std::unique_ptr<GeometryScene> scene;

@@ -49,9 +49,9 @@ void sculptGently(TerrainGroup& terrain) {
         const double x = -120.0 + 48.0 * i;
         const Ray down{{x, 1000.0, 0.3 * x}, {0.0, -1.0, 0.0}};
         auto& sculptor = terrain.chiselUpdate().sculptor();
-        if (const auto hit = raycastChunks(*terrain.chunkList(), down, sculptor.transforms())) {
+        if (const auto hit = raycastChunks(terrain.chunkList(), down, sculptor.transforms())) {
             sculptor.applyChisel(hit->point, settings, glm::dvec3(256, 512, 256),
-                                 terrain.chunkList().get(), terrain.chisel().get());
+                                 &terrain.chunkList(), terrain.chisel().get());
         }
     }
 }

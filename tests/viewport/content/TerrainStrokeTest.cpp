@@ -18,10 +18,8 @@ class TerrainStrokeTest : public ::testing::Test {
     void SetUp() override {
         host = std::make_unique<testing::SlotHarness>(stores.sceneGraph.state().scene, nullptr);
         scene = std::make_unique<GeometryScene>(stores, document, host->slot, assetBytes);
-        ASSERT_TRUE(testing::waitUntil([this] {
-            return scene->mounted() && !host->slot.waiting() &&
-                   !document.building();
-        }));
+        ASSERT_TRUE(testing::waitUntil(
+            [this] { return scene->mounted() && !host->slot.waiting() && !document.building(); }));
     }
     void TearDown() override {
         scene.reset();

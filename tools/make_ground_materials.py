@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""Paints the starter ground materials of assets/grounds/ and their manifest grounds.json.
+
+Eight tileable materials (grass, dry grass, forest floor, dirt, gravel, sand, rock, snow), each
+1024 x 1024 pixels in three files:
+  <name>_albedo.jpg  base colour, sRGB, JPEG quality 90, no lighting baked in beyond faint cavities;
+  <name>_normal.png  tangent-space normal map, OpenGL convention: red +X to the right, green +Y
+                     towards the top of the image, blue +Z out of the surface; 8-bit RGB;
+  <name>_height.png  8-bit grey height for height blending: bright where stones, tufts and leaves
+                     stand out, dark in the gaps, so a blend lets pebbles show through grass.
+Every noise is periodic over the tile (spectral noise of whole cycles per tile, wrap-around
+cellular noise and scattering, shapes redrawn across the edges), so the maps tile without a seam.
+
+`--preview DIR` also writes 3 x 3 tilings (albedo, and lit by the normal map) of each material and
+contact sheets of all eight to DIR, for looking at them; nothing of that goes into assets/.
+
+Needs Debian's python3-numpy and python3-pil. The output is deterministic: running the script
+again leaves the committed files unchanged.
+"""
+
+import argparse
+import json
+import sys
+from pathlib import Path
+
+import numpy as np
+from PIL import Image
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import ground_noise as gn  # noqa: E402
+import ground_painters as painters  # noqa: E402
+
+ROOT = Path(__file__).resolve().parent.parent
+OUT = ROOT / "assets" / "grounds"
+SIZE = 1024
+
+# name, Finnish name, painter, tile size in metres, roughness, cliff angle in degrees
+MATERIALS = [
+    ("grass", "ruoho", painters.grass, 2.0, 0.92, 40),
+    ("dry_grass", "kuiva ruoho", painters.dry_grass, 2.0, 0.90, 40),
+    ("forest_floor", "metsänpohja", painters.forest_floor, 2.5, 0.88, 42),
+    ("dirt", "multa", painters.dirt, 2.0, 0.95, 45),
+    ("gravel", "sora", painters.gravel, 1.5, 0.85, 38),
+    ("sand", "hiekka", painters.sand, 2.5, 0.90, 35),
+    ("rock", "kallio", painters.rock, 4.0, 0.78, 55),
+    ("snow", "lumi", painters.snow, 4.0, 0.65, 50),
+]
+
+
+def save_maps(name: str, albedo: np.ndarray, height: np.ndarray, metres: float) -> tuple:
+    """Writes the three maps; height is in millimetres."""
+    pixel_mm = metres * 1000.0 / SIZE
+    normals = gn.normal_map(height / pixel_mm, 1.0)
+    lo, hi = np.percentile(height, [0.05, 99.95])
+    grey = np.clip((height - lo) / (hi - lo), 0.0, 1.0)
+    files = (f"{name}_albedo.jpg", f"{name}_normal.png", f"{name}_height.png")
+    Image.fromarray(gn.to_srgb_bytes(albedo)).save(
+        OUT / files[0], format="JPEG", quality=90, subsampling="4:2:0", optimize=True)
+    Image.fromarray(normals).save(OUT / files[1], format="PNG", optimize=True)
+    Image.fromarray(np.round(grey * 255).astype(np.uint8)).save(
+        OUT / files[2], format="PNG", optimize=True)
+    return files
+
+
+def lit(albedo_srgb: np.ndarray, normals: np.ndarray) -> np.ndarray:
+    """Albedo lit by a sun from the upper left, to judge the normal map by eye."""
+    n = normals.astype(np.float32) / 127.5 - 1.0
+    sun = np.array([-0.5, 0.5, 0.7071], np.float32)
+    diffuse = np.clip(n @ sun, 0.0, 1.0)
+    linear = gn.from_srgb(albedo_srgb)
+    return gn.to_srgb_bytes(linear * (0.25 + 1.6 * diffuse[..., None]))
+
+
+def write_previews(folder: Path) -> None:
+    folder.mkdir(parents=True, exist_ok=True)
+    sheet_lit = Image.new("RGB", (4 * 512, 2 * 512))
+    sheet_maps = Image.new("RGB", (8 * 256, 4 * 256))
+    for k, (name, *_rest) in enumerate(MATERIALS):
+        albedo = np.asarray(Image.open(OUT / f"{name}_albedo.jpg").convert("RGB"))
+        normals = np.asarray(Image.open(OUT / f"{name}_normal.png").convert("RGB"))
+        height = Image.open(OUT / f"{name}_height.png").convert("RGB")
+        shaded = Image.fromarray(lit(albedo, normals))
+        for tag, image in (("albedo", Image.fromarray(albedo)), ("lit", shaded)):
+            tiled = Image.new("RGB", (3 * SIZE, 3 * SIZE))
+            for i in range(3):
+                for j in range(3):
+                    tiled.paste(image, (i * SIZE, j * SIZE))
+            tiled.resize((1536, 1536), Image.LANCZOS).save(folder / f"{name}_3x3_{tag}.png")
+            # The corner where four copies meet, at full resolution.
+            tiled.crop((SIZE - 384, SIZE - 384, SIZE + 384, SIZE + 384)).save(
+                folder / f"{name}_seam_{tag}.png")
+        sheet_lit.paste(shaded.resize((512, 512), Image.LANCZOS), ((k % 4) * 512, (k // 4) * 512))
+        for row, image in enumerate((Image.fromarray(albedo), Image.fromarray(normals), height,
+                                     shaded)):
+            sheet_maps.paste(image.resize((256, 256), Image.LANCZOS), (k * 256, row * 256))
+    sheet_lit.save(folder / "contact_lit.png")
+    sheet_maps.save(folder / "contact_maps.png")
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--preview", type=Path, help="also write preview images to this folder")
+    parser.add_argument("--only", nargs="*", help="paint only these materials (for trying out)")
+    args = parser.parse_args()
+    OUT.mkdir(parents=True, exist_ok=True)
+    manifest = []
+    for name, finnish, painter, metres, roughness, cliff in MATERIALS:
+        files = (f"{name}_albedo.jpg", f"{name}_normal.png", f"{name}_height.png")
+        if not args.only or name in args.only:
+            albedo, height = painter(SIZE, metres)
+            files = save_maps(name, albedo, height, metres)
+            print(f"wrote {name}: mean linear albedo {albedo.mean():.3f}")
+        manifest.append({
+            "name": name.replace("_", " "),
+            "fi": finnish,
+            "albedo": files[0],
+            "normal": files[1],
+            "height": files[2],
+            "tileSizeMetres": metres,
+            "roughness": roughness,
+            "cliffAngleDegrees": cliff,
+        })
+    text = json.dumps({"materials": manifest}, indent=2, ensure_ascii=False) + "\n"
+    (OUT / "grounds.json").write_text(text, encoding="utf-8")
+    if args.preview:
+        write_previews(args.preview)
+        print(f"wrote previews to {args.preview}")
+
+
+if __name__ == "__main__":
+    main()

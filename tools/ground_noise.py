@@ -122,8 +122,8 @@ def at_cells(field: np.ndarray, cells: int) -> np.ndarray:
 
 
 def worley(size: int, cells: int, seed: int, jitter: float = 1.0):
-    """Periodic cellular noise: distances to the nearest and second feature point (in cells)
-    and the nearest point's cell index."""
+    """Periodic cellular noise: distances to the nearest and second feature point (in cells),
+    the nearest point's cell index and the offset (u, v) from that point to the pixel."""
     x, y = grid(size)
     u = x * (cells / size)
     v = y * (cells / size)
@@ -132,6 +132,8 @@ def worley(size: int, cells: int, seed: int, jitter: float = 1.0):
     f1 = np.full(u.shape, 9.0, np.float32)
     f2 = np.full(u.shape, 9.0, np.float32)
     ident = np.zeros(u.shape, np.int64)
+    off_u = np.zeros(u.shape, np.float32)
+    off_v = np.zeros(u.shape, np.float32)
     ox = rand(cells * cells, seed, 0).reshape(cells, cells)
     oy = rand(cells * cells, seed, 1).reshape(cells, cells)
     for dv in (-1, 0, 1):
@@ -146,8 +148,10 @@ def worley(size: int, cells: int, seed: int, jitter: float = 1.0):
             nearer = d < f1
             f2 = np.where(nearer, f1, np.minimum(f2, d))
             ident = np.where(nearer, wv * cells + wu, ident)
+            off_u = np.where(nearer, u - px, off_u)
+            off_v = np.where(nearer, v - py, off_v)
             f1 = np.where(nearer, d, f1)
-    return f1, f2, ident
+    return f1, f2, ident, (off_u, off_v)
 
 
 def scatter_stones(size: int, cells: int, seed: int, radius=(0.45, 0.8), aspect=(1.0, 1.6),
@@ -160,60 +164,62 @@ def scatter_stones(size: int, cells: int, seed: int, radius=(0.45, 0.8), aspect=
     stones), the winning stone's id (-1 where none) and its normalised radius coordinate q.
     """
     n = cells * cells
-    cx = rand(n, seed, 0).reshape(cells, cells)
-    cy = rand(n, seed, 1).reshape(cells, cells)
-    rad = (radius[0] + (radius[1] - radius[0]) * rand(n, seed, 2)).reshape(cells, cells)
-    asp = (aspect[0] + (aspect[1] - aspect[0]) * rand(n, seed, 3)).reshape(cells, cells)
-    rot = (np.pi * rand(n, seed, 4)).reshape(cells, cells)
-    ang = (angular[0] + (angular[1] - angular[0]) * rand(n, seed, 5)).reshape(cells, cells)
-    top = (lift[0] + (lift[1] - lift[0]) * rand(n, seed, 6)).reshape(cells, cells)
+    f32 = np.float32
+    cx = rand(n, seed, 0).astype(f32)
+    cy = rand(n, seed, 1).astype(f32)
+    rad = (radius[0] + (radius[1] - radius[0]) * rand(n, seed, 2)).astype(f32)
+    asp = (aspect[0] + (aspect[1] - aspect[0]) * rand(n, seed, 3)).astype(f32)
+    rot = np.pi * rand(n, seed, 4)
+    ang = (angular[0] + (angular[1] - angular[0]) * rand(n, seed, 5)).astype(f32)
+    top = (lift[0] + (lift[1] - lift[0]) * rand(n, seed, 6)).astype(f32)
     # presence: a probability, or one per cell (cells x cells) for patchy scattering
-    keep = rand(n, seed, 7).reshape(cells, cells) < presence
+    keep = rand(n, seed, 7) < np.reshape(np.broadcast_to(presence, (cells, cells)), n)
+    top = np.where(keep, top, 0).astype(f32)
+    # The ellipse axes folded into two rows of a matrix taking offsets to the unit circle.
+    cos_r = np.cos(rot)
+    sin_r = np.sin(rot)
+    m00 = (cos_r / (rad * asp)).astype(f32)
+    m01 = (sin_r / (rad * asp)).astype(f32)
+    m10 = (-sin_r * asp / rad).astype(f32)
+    m11 = (cos_r * asp / rad).astype(f32)
     facets = 7
-    facet_angle = (2 * np.pi * (np.arange(facets)[None, :] + 0.7 * rand(n * facets, seed, 8)
-                                .reshape(n, facets)) / facets).reshape(cells, cells, facets)
-    facet_reach = (0.8 + 0.35 * rand(n * facets, seed, 9)).reshape(cells, cells, facets)
+    facet_angle = 2 * np.pi * (np.arange(facets)[None, :] + 0.7 * rand(n * facets, seed, 8)
+                               .reshape(n, facets)) / facets
+    facet_reach = 0.8 + 0.35 * rand(n * facets, seed, 9).reshape(n, facets)
+    fcos = (np.cos(facet_angle) / facet_reach * 1.08).astype(f32)
+    fsin = (np.sin(facet_angle) / facet_reach * 1.08).astype(f32)
 
     x, y = grid(size)
     if warp_xy is not None:
         x = x + warp_xy[0]
         y = y + warp_xy[1]
-    u = x * (cells / size)
-    v = y * (cells / size)
+    u = (x * (cells / size)).astype(f32)
+    v = (y * (cells / size)).astype(f32)
     iu = np.floor(u).astype(np.int64)
     iv = np.floor(v).astype(np.int64)
-    best = np.zeros(u.shape, np.float32)
+    best = np.zeros(u.shape, f32)
     ident = np.full(u.shape, -1, np.int64)
-    best_q = np.ones(u.shape, np.float32)
+    best_q = np.ones(u.shape, f32)
     for dv in range(-2, 3):
         for du in range(-2, 3):
             cu = iu + du
             cv = iv + dv
-            wu = cu % cells
-            wv = cv % cells
-            du_ = (u - (cu + cx[wv, wu])).astype(np.float32)
-            dv_ = (v - (cv + cy[wv, wu])).astype(np.float32)
-            r = rad[wv, wu]
-            c = np.cos(rot[wv, wu]).astype(np.float32)
-            s = np.sin(rot[wv, wu]).astype(np.float32)
-            a = asp[wv, wu]
-            pu = (du_ * c + dv_ * s) / (r * a)
-            pv = (-du_ * s + dv_ * c) * a / r
+            cell = (cv % cells) * cells + (cu % cells)
+            ou = u - (cu + cx[cell])
+            ov = v - (cv + cy[cell])
+            pu = ou * m00[cell] + ov * m01[cell]
+            pv = ou * m10[cell] + ov * m11[cell]
             q = np.sqrt(pu * pu + pv * pv)
-            k = ang[wv, wu]
             if angular[1] > 0:
                 poly = np.zeros_like(q)
                 for f in range(facets):
-                    fa = facet_angle[wv, wu, f]
-                    proj = (pu * np.cos(fa) + pv * np.sin(fa)) / facet_reach[wv, wu, f]
-                    poly = np.maximum(poly, proj)
-                q = q * (1 - k) + poly * 1.08 * k
-            h = np.where((q < 1) & keep[wv, wu],
-                         top[wv, wu] * np.power(np.clip(1 - q * q, 0, 1), dome), 0)
-            h = h.astype(np.float32)
+                    poly = np.maximum(poly, pu * fcos[cell, f] + pv * fsin[cell, f])
+                k = ang[cell]
+                q = q + (poly - q) * k
+            h = top[cell] * np.power(np.clip(1 - q * q, 0, 1), dome)
             higher = h > best
             best = np.where(higher, h, best)
-            ident = np.where(higher, wv * cells + wu, ident)
+            ident = np.where(higher, cell, ident)
             best_q = np.where(higher, q, best_q)
     return best, ident, best_q
 

@@ -68,7 +68,8 @@ def lit(albedo_srgb: np.ndarray, normals: np.ndarray) -> np.ndarray:
     sun = np.array([-0.5, 0.5, 0.7071], np.float32)
     diffuse = np.clip(n @ sun, 0.0, 1.0)
     linear = gn.from_srgb(albedo_srgb)
-    return gn.to_srgb_bytes(linear * (0.25 + 1.6 * diffuse[..., None]))
+    # Scaled so that flat ground keeps its albedo.
+    return gn.to_srgb_bytes(linear * (0.3 + 0.7 * diffuse[..., None] / sun[2]))
 
 
 def write_previews(folder: Path) -> None:

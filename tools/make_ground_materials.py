@@ -3,13 +3,20 @@
 
 Eight tileable materials (grass, dry grass, forest floor, dirt, gravel, sand, rock, snow), each
 1024 x 1024 pixels in three files:
-  <name>_albedo.jpg  base colour, sRGB, JPEG quality 90, no lighting baked in beyond faint cavities;
-  <name>_normal.png  tangent-space normal map, OpenGL convention: red +X to the right, green +Y
-                     towards the top of the image, blue +Z out of the surface; 8-bit RGB;
-  <name>_height.png  8-bit grey height for height blending: bright where stones, tufts and leaves
-                     stand out, dark in the gaps, so a blend lets pebbles show through grass.
+  <id>_albedo.jpg  base colour, sRGB, JPEG quality 90; no lighting baked in beyond faint cavities;
+  <id>_normal.jpg  tangent-space normal map, OpenGL convention: red +X to the right, green +Y
+                   towards the top of the image, blue +Z out of the surface (linear, not sRGB).
+                   JPEG quality 92 without chroma subsampling: about 2 degrees of error, at a
+                   third of the bytes of a PNG of this much detail;
+  <id>_height.png  8-bit grey height for height blending: bright where stones, tufts and leaves
+                   stand out, dark in the gaps, so a blend lets pebbles show through grass. Lossless,
+                   since a blend sharpens small height differences into edges.
+grounds.json lists them with display names (English and Finnish), tile size in metres, roughness
+and the slope in degrees above which the material is projected from the side.
+
 Every noise is periodic over the tile (spectral noise of whole cycles per tile, wrap-around
 cellular noise and scattering, shapes redrawn across the edges), so the maps tile without a seam.
+Heights are painted in millimetres and the normals follow from them and the tile size.
 
 `--preview DIR` also writes 3 x 3 tilings (albedo, and lit by the normal map) of each material and
 contact sheets of all eight to DIR, for looking at them; nothing of that goes into assets/.
@@ -24,42 +31,54 @@ import sys
 from pathlib import Path
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageFile
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import ground_noise as gn  # noqa: E402
 import ground_painters as painters  # noqa: E402
 
+# Optimised JPEG needs the whole file in one buffer; the default is too small for noisy maps.
+ImageFile.MAXBLOCK = 1 << 25
+
 ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "assets" / "grounds"
 SIZE = 1024
 
-# name, Finnish name, painter, tile size in metres, roughness, cliff angle in degrees
+# id, English and Finnish names, painter, tile size (m), roughness, cliff angle (degrees), and how
+# much of the painted relief the normal map shows (blades and leaves stand steeper than reads well)
 MATERIALS = [
-    ("grass", "ruoho", painters.grass, 2.0, 0.92, 40),
-    ("dry_grass", "kuiva ruoho", painters.dry_grass, 2.0, 0.90, 40),
-    ("forest_floor", "metsänpohja", painters.forest_floor, 2.5, 0.88, 42),
-    ("dirt", "multa", painters.dirt, 2.0, 0.95, 45),
-    ("gravel", "sora", painters.gravel, 1.5, 0.85, 38),
-    ("sand", "hiekka", painters.sand, 2.5, 0.90, 35),
-    ("rock", "kallio", painters.rock, 4.0, 0.78, 55),
-    ("snow", "lumi", painters.snow, 4.0, 0.65, 50),
+    ("grass", "Grass", "Ruoho", painters.grass, 2.0, 0.92, 40, 0.5),
+    ("dry_grass", "Dry grass", "Kuiva ruoho", painters.dry_grass, 2.0, 0.90, 40, 0.5),
+    ("forest_floor", "Forest floor", "Metsänpohja", painters.forest_floor, 2.5, 0.88, 42, 0.7),
+    ("dirt", "Dirt", "Multa", painters.dirt, 2.0, 0.95, 45, 0.8),
+    ("gravel", "Gravel", "Sora", painters.gravel, 1.5, 0.85, 38, 0.8),
+    ("sand", "Sand", "Hiekka", painters.sand, 2.5, 0.90, 35, 1.0),
+    ("rock", "Rock", "Kallio", painters.rock, 4.0, 0.78, 55, 0.7),
+    ("snow", "Snow", "Lumi", painters.snow, 4.0, 0.65, 50, 1.0),
 ]
 
 
-def save_maps(name: str, albedo: np.ndarray, height: np.ndarray, metres: float) -> tuple:
-    """Writes the three maps; height is in millimetres."""
+def file_names(name: str) -> tuple:
+    return f"{name}_albedo.jpg", f"{name}_normal.jpg", f"{name}_height.png"
+
+
+def save_maps(name: str, albedo: np.ndarray, height: np.ndarray, metres: float,
+              relief: float) -> None:
+    """Writes the three maps; height is in millimetres, relief scales the normal map's slopes."""
+    # Detail finer than two pixels only shimmers once mipmapped, and costs the most bytes.
+    height = gn.blur(height, 1.0)
     pixel_mm = metres * 1000.0 / SIZE
-    normals = gn.normal_map(height / pixel_mm, 1.0)
+    normals = gn.normal_map(height / pixel_mm, relief)
     lo, hi = np.percentile(height, [0.05, 99.95])
     grey = np.clip((height - lo) / (hi - lo), 0.0, 1.0)
-    files = (f"{name}_albedo.jpg", f"{name}_normal.png", f"{name}_height.png")
+    files = file_names(name)
     Image.fromarray(gn.to_srgb_bytes(albedo)).save(
         OUT / files[0], format="JPEG", quality=90, subsampling="4:2:0", optimize=True)
-    Image.fromarray(normals).save(OUT / files[1], format="PNG", optimize=True)
+    # Full chroma keeps the two slope channels apart; the error stays near two degrees.
+    Image.fromarray(normals).save(OUT / files[1], format="JPEG", quality=92,
+                                  subsampling="4:4:4", optimize=True)
     Image.fromarray(np.round(grey * 255).astype(np.uint8)).save(
         OUT / files[2], format="PNG", optimize=True)
-    return files
 
 
 def lit(albedo_srgb: np.ndarray, normals: np.ndarray) -> np.ndarray:
@@ -77,9 +96,10 @@ def write_previews(folder: Path) -> None:
     sheet_lit = Image.new("RGB", (4 * 512, 2 * 512))
     sheet_maps = Image.new("RGB", (8 * 256, 4 * 256))
     for k, (name, *_rest) in enumerate(MATERIALS):
-        albedo = np.asarray(Image.open(OUT / f"{name}_albedo.jpg").convert("RGB"))
-        normals = np.asarray(Image.open(OUT / f"{name}_normal.png").convert("RGB"))
-        height = Image.open(OUT / f"{name}_height.png").convert("RGB")
+        files = file_names(name)
+        albedo = np.asarray(Image.open(OUT / files[0]).convert("RGB"))
+        normals = np.asarray(Image.open(OUT / files[1]).convert("RGB"))
+        height = Image.open(OUT / files[2]).convert("RGB")
         shaded = Image.fromarray(lit(albedo, normals))
         for tag, image in (("albedo", Image.fromarray(albedo)), ("lit", shaded)):
             tiled = Image.new("RGB", (3 * SIZE, 3 * SIZE))
@@ -105,14 +125,15 @@ def main() -> None:
     args = parser.parse_args()
     OUT.mkdir(parents=True, exist_ok=True)
     manifest = []
-    for name, finnish, painter, metres, roughness, cliff in MATERIALS:
-        files = (f"{name}_albedo.jpg", f"{name}_normal.png", f"{name}_height.png")
-        if not args.only or name in args.only:
+    for ident, english, finnish, painter, metres, roughness, cliff, relief in MATERIALS:
+        files = file_names(ident)
+        if not args.only or ident in args.only:
             albedo, height = painter(SIZE, metres)
-            files = save_maps(name, albedo, height, metres)
-            print(f"wrote {name}: mean linear albedo {albedo.mean():.3f}")
+            save_maps(ident, albedo, height, metres, relief)
+            print(f"wrote {ident}: mean linear albedo {albedo.mean():.3f}")
         manifest.append({
-            "name": name.replace("_", " "),
+            "id": ident,
+            "name": english,
             "fi": finnish,
             "albedo": files[0],
             "normal": files[1],
@@ -121,7 +142,8 @@ def main() -> None:
             "roughness": roughness,
             "cliffAngleDegrees": cliff,
         })
-    text = json.dumps({"materials": manifest}, indent=2, ensure_ascii=False) + "\n"
+    text = json.dumps({"source": "made for Ridgemere by tools/make_ground_materials.py",
+                       "materials": manifest}, indent=2, ensure_ascii=False) + "\n"
     (OUT / "grounds.json").write_text(text, encoding="utf-8")
     if args.preview:
         write_previews(args.preview)

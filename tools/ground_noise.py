@@ -30,6 +30,12 @@ def rand(n: int, seed: int, stream: int) -> np.ndarray:
     return uniform(seed, np.arange(n), stream)
 
 
+def pixel_noise(size: int, seed: int) -> np.ndarray:
+    """Independent uniform [0, 1) per pixel."""
+    yy, xx = np.mgrid[0:size, 0:size]
+    return uniform(seed, yy, xx).reshape(size, size)
+
+
 def grid(size: int):
     """Pixel-centre coordinates (x, y) in pixels."""
     axis = np.arange(size, dtype=np.float32) + 0.5
@@ -43,8 +49,7 @@ def spectral(size: int, seed: int, f_lo: float, f_hi: float, slope: float = 1.0,
     The amplitude falls as f^-slope inside the band with soft edges an octave wide; `stretch`
     scales the x and y frequencies for streaked, direction-dependent noise.
     """
-    yy, xx = np.mgrid[0:size, 0:size]
-    white = uniform(seed, yy, xx).reshape(size, size) - 0.5
+    white = pixel_noise(size, seed) - 0.5
     spectrum = np.fft.rfft2(white)
     fy = np.fft.fftfreq(size)[:, None] * size
     fx = np.fft.rfftfreq(size)[None, :] * size
@@ -56,10 +61,6 @@ def spectral(size: int, seed: int, f_lo: float, f_hi: float, slope: float = 1.0,
     amplitude[0, 0] = 0.0
     out = np.fft.irfft2(spectrum * amplitude, s=(size, size))
     return (out / (out.std() + 1e-12)).astype(np.float32)
-
-
-def fbm(size: int, seed: int, f_lo: float, f_hi: float, slope: float = 1.0) -> np.ndarray:
-    return spectral(size, seed, f_lo, f_hi, slope)
 
 
 def sample(field: np.ndarray, x: np.ndarray, y: np.ndarray) -> np.ndarray:

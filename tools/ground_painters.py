@@ -18,55 +18,13 @@ def _cavity(height: np.ndarray, radius: float, depth: float, amount: float) -> n
     return 1.0 - amount * hollow
 
 
-def _stone_layer(size, cells, seed, cell_mm, radius, presence, angular, palette, warp_xy):
-    h, ident, q = gn.scatter_stones(size, cells, seed, radius=radius, aspect=(1.0, 1.7),
-                                    angular=angular, lift=(0.25, 0.4), dome=0.55,
-                                    presence=presence, warp_xy=warp_xy)
-    n = cells * cells
-    tone = _palette_pick(palette, gn.rand(n, seed, 20))
-    shade = (0.75 + 0.5 * gn.rand(n, seed, 21))[:, None] * tone
-    safe = np.maximum(ident, 0)
-    return h * cell_mm * 2 * radius[1], ident, q, shade[safe]
-
-
-GRAVEL_STONES = [(150, 146, 138), (128, 124, 118), (166, 158, 146), (112, 106, 100),
-                 (150, 136, 120), (98, 96, 94), (178, 172, 162), (134, 120, 106),
-                 (124, 126, 126), (146, 134, 124), (88, 84, 80), (158, 150, 140)]
-
-
-def gravel(size: int, metres: float):
-    mm = metres * 1000.0 / size
-    wx = gn.spectral(size, 501, 16, 96)
-    wy = gn.spectral(size, 502, 16, 96)
-    grit = gn.spectral(size, 503, 64, 512, 0.5)
-    rough = gn.spectral(size, 506, 96, 512, 0.6)
-    patches = gn.spectral(size, 507, 3, 12)
-    height = 1.5 + 0.6 * grit
-    albedo = np.broadcast_to(gn.from_srgb((92, 86, 78)), (size, size, 3)).copy()
-    albedo *= (0.85 + 0.15 * gn.spectral(size, 504, 128, 512, 0.3))[..., None]
-    # cells, seed, radius (cells), presence, angularity, outline wobble (cells)
-    layers = [(150, 511, (0.42, 0.72), 0.9, (0.0, 0.7), 0.06),
-              (84, 512, (0.45, 0.8), 0.85, (0.0, 0.8), 0.07),
-              (46, 513, (0.45, 0.85), None, (0.1, 0.9), 0.06)]
-    speck = gn.spectral(size, 505, 200, 512, 0.0)
-    for k, (cells, seed, radius, presence, angular, wobble) in enumerate(layers):
-        cell_px = size / cells
-        if presence is None:  # big stones gather in patches
-            presence = np.clip(0.45 + 0.35 * gn.at_cells(patches, cells), 0.05, 0.95)
-        w = (wx * wobble * cell_px, wy * wobble * cell_px)
-        h, ident, q, colour = _stone_layer(size, cells, seed, cell_px * mm, radius, presence,
-                                           angular, GRAVEL_STONES, w)
-        h = h + 0.35 * k + 0.25 * rough * (h > 0)
-        top = h > height
-        rim = 1.0 - 0.25 * gn.smoothstep(0.6, 1.0, q)
-        surface = colour * (rim * (0.9 + 0.1 * speck))[..., None]
-        albedo = np.where(top[..., None], surface, albedo)
-        height = np.where(top, h, height)
-    albedo *= (1.0 + 0.06 * patches)[..., None]
-    albedo *= _cavity(height, 3.0, 4.0, 0.35)[..., None]
-    return albedo.astype(np.float32), height.astype(np.float32)
-
-
+def _scatter(count: int, size: float, seed: int):
+    """Points jittered on a grid (even cover without clusters) in a periodic square."""
+    cells = int(np.ceil(np.sqrt(count)))
+    k = np.arange(cells * cells)
+    x = (k % cells + gn.rand(k.size, seed, 0)) * size / cells
+    y = (k // cells + gn.rand(k.size, seed, 1)) * size / cells
+    return x, y
 
 
 class Strands:
@@ -138,15 +96,6 @@ class Strands:
         return ((bx, by), (tx / norm, ty / norm)), half
 
 
-def _scatter(count: int, size: float, seed: int):
-    """Points jittered on a grid (even cover without clusters) in a periodic square."""
-    cells = int(np.ceil(np.sqrt(count)))
-    k = np.arange(cells * cells)
-    x = (k % cells + gn.rand(k.size, seed, 0)) * size / cells
-    y = (k // cells + gn.rand(k.size, seed, 1)) * size / cells
-    return x, y
-
-
 def _grass(size, metres, seed, palette, straw, lush, clumps, blade_mm, blade_len_mm, upright):
     """Blades in clumps over a layer of dead straw and soil; painted at twice the size."""
     big = size * 2
@@ -183,14 +132,12 @@ def _grass(size, metres, seed, palette, straw, lush, clumps, blade_mm, blade_len
     s.draw(z)
 
     top, t, w = s.top, s.along, s.across
-    straw_n = n
-    is_blade = top >= straw_n
+    is_blade = top >= n
     hue = gn.rand(n + b, seed + 5, 0)
     tone = gn.rand(n + b, seed + 5, 1)
     safe = np.maximum(top, 0)
     green = _palette_pick(palette, hue)[safe]
     dead = _palette_pick(straw, hue)[safe]
-    px, py = gn.grid(size)
     patch = gn.upscale(gn.spectral(size, seed + 6, 3, 16), 2)
     fresh = np.clip(lush + 0.25 * patch, 0.0, 1.0)
     colour = np.where(is_blade[..., None], dead + (green - dead) * fresh[..., None], dead)
@@ -210,8 +157,8 @@ def _grass(size, metres, seed, palette, straw, lush, clumps, blade_mm, blade_len
     return gn.downscale(colour, 2).astype(np.float32), gn.downscale(height, 2).astype(np.float32)
 
 
-GRASS_GREENS = [(92, 124, 50), (80, 114, 44), (108, 134, 56), (72, 104, 42), (118, 140, 62),
-                (98, 130, 54), (86, 118, 52)]
+GRASS_GREENS = [(94, 121, 58), (82, 111, 52), (109, 132, 65), (74, 102, 49), (119, 138, 71),
+                (100, 127, 63), (88, 115, 59)]
 GRASS_STRAW = [(108, 102, 64), (94, 88, 54), (122, 112, 74), (86, 80, 52)]
 DRY_STRAW = [(176, 152, 104), (160, 136, 92), (190, 168, 120), (148, 126, 86), (170, 150, 112),
              (132, 112, 78)]
@@ -219,23 +166,26 @@ DRY_GREENS = [(150, 142, 86), (136, 128, 80), (160, 148, 96)]
 
 
 def grass(size: int, metres: float):
+    """Meadow grass: clumps of green blades over a little straw and soil."""
     return _grass(size, metres, 100, GRASS_GREENS, GRASS_STRAW, 0.85, 2400, (2.5, 5.0),
                   (30.0, 80.0), 1.0)
 
 
 def dry_grass(size: int, metres: float):
+    """Late-summer grass: thin straw-coloured blades, many lying flat, a few still green."""
     return _grass(size, metres, 200, DRY_GREENS, DRY_STRAW, 0.2, 1000, (1.5, 2.5),
                   (40.0, 90.0), 0.4)
 
 
-LEAVES = [(110, 76, 46), (132, 92, 54), (92, 64, 40), (146, 106, 62), (118, 98, 62),
-          (74, 54, 38), (124, 86, 54), (100, 82, 54)]
+LEAVES = [(106, 77, 52), (127, 93, 61), (89, 65, 44), (141, 107, 70), (115, 98, 68),
+          (72, 55, 41), (119, 87, 60), (98, 82, 59)]
 NEEDLES = [(134, 96, 60), (112, 80, 50), (150, 112, 72), (96, 70, 46)]
 TWIGS = [(92, 78, 64), (76, 64, 54), (110, 94, 78)]
 MOSS = [(82, 94, 44), (98, 108, 52), (70, 82, 40), (90, 96, 50)]
 
 
 def forest_floor(size: int, metres: float):
+    """Mixed forest litter: fallen leaves, pine needles and twigs over dark soil and moss."""
     big = size * 2
     mm = metres * 1000.0 / big
     seed = 300
@@ -311,8 +261,8 @@ PEBBLES = [(128, 120, 108), (112, 102, 90), (146, 134, 118), (100, 92, 84), (136
 
 
 def dirt(size: int, metres: float):
+    """Bare soil: crumbs and clods in three sizes, damp patches and a few small stones."""
     seed = 400
-    mm = metres * 1000.0 / size
     wx = gn.spectral(size, seed + 1, 8, 64)
     wy = gn.spectral(size, seed + 2, 8, 64)
     swell = gn.spectral(size, seed + 3, 3, 24, 1.3)
@@ -342,7 +292,7 @@ def dirt(size: int, metres: float):
                                          warp_xy=(wx * 0.8, wy * 0.8))
     sh = 5.0 * swell + 1.0 + 6.0 * stones
     on = (stones > 0.2) & (sh > height)
-    pebble = _palette_pick(PEBBLES, gn.rand(1600, seed + 41, 0))[np.maximum(ident, 0)]
+    pebble = _palette_pick(PEBBLES, gn.rand(40 * 40, seed + 41, 0))[np.maximum(ident, 0)]
     colour = np.where(on[..., None], pebble * (1 - 0.2 * gn.smoothstep(0.6, 1.0, q))[..., None],
                       colour)
     height = np.where(on, sh, height)
@@ -352,9 +302,59 @@ def dirt(size: int, metres: float):
     return colour.astype(np.float32), height.astype(np.float32)
 
 
+def _stone_layer(size, cells, seed, cell_mm, radius, presence, angular, palette, warp_xy):
+    h, ident, q = gn.scatter_stones(size, cells, seed, radius=radius, aspect=(1.0, 1.7),
+                                    angular=angular, lift=(0.25, 0.4), dome=0.55,
+                                    presence=presence, warp_xy=warp_xy)
+    n = cells * cells
+    tone = _palette_pick(palette, gn.rand(n, seed, 20))
+    shade = (0.75 + 0.5 * gn.rand(n, seed, 21))[:, None] * tone
+    safe = np.maximum(ident, 0)
+    return h * cell_mm * 2 * radius[1], ident, q, shade[safe]
+
+
+GRAVEL_STONES = [(150, 146, 138), (128, 124, 118), (166, 158, 146), (112, 106, 100),
+                 (150, 136, 120), (98, 96, 94), (178, 172, 162), (134, 120, 106),
+                 (124, 126, 126), (146, 134, 124), (88, 84, 80), (158, 150, 140)]
+
+
+def gravel(size: int, metres: float):
+    """Loose gravel of mixed rounded and broken stones, coarser in patches, grit between."""
+    mm = metres * 1000.0 / size
+    wx = gn.spectral(size, 501, 16, 96)
+    wy = gn.spectral(size, 502, 16, 96)
+    grit = gn.spectral(size, 503, 64, 512, 0.5)
+    rough = gn.spectral(size, 506, 96, 512, 0.6)
+    patches = gn.spectral(size, 507, 3, 12)
+    height = 1.5 + 0.6 * grit
+    albedo = np.broadcast_to(gn.from_srgb((92, 86, 78)), (size, size, 3)).copy()
+    albedo *= (0.85 + 0.15 * gn.spectral(size, 504, 128, 512, 0.3))[..., None]
+    # cells, seed, radius (cells), presence, angularity, outline wobble (cells)
+    layers = [(150, 511, (0.42, 0.72), 0.9, (0.0, 0.7), 0.06),
+              (84, 512, (0.45, 0.8), 0.85, (0.0, 0.8), 0.07),
+              (46, 513, (0.45, 0.85), None, (0.1, 0.9), 0.06)]
+    speck = gn.spectral(size, 505, 200, 512, 0.0)
+    for k, (cells, seed, radius, presence, angular, wobble) in enumerate(layers):
+        cell_px = size / cells
+        if presence is None:  # big stones gather in patches
+            presence = np.clip(0.45 + 0.35 * gn.at_cells(patches, cells), 0.05, 0.95)
+        w = (wx * wobble * cell_px, wy * wobble * cell_px)
+        h, ident, q, colour = _stone_layer(size, cells, seed, cell_px * mm, radius, presence,
+                                           angular, GRAVEL_STONES, w)
+        h = h + 0.35 * k + 0.25 * rough * (h > 0)
+        top = h > height
+        rim = 1.0 - 0.25 * gn.smoothstep(0.6, 1.0, q)
+        surface = colour * (rim * (0.9 + 0.1 * speck))[..., None]
+        albedo = np.where(top[..., None], surface, albedo)
+        height = np.where(top, h, height)
+    albedo *= (1.0 + 0.06 * patches)[..., None]
+    albedo *= _cavity(height, 3.0, 4.0, 0.35)[..., None]
+    return albedo.astype(np.float32), height.astype(np.float32)
+
+
 def _ripples(size: int, seed: int, wave: tuple, meander: float):
-    """Wind ripples: whole cycles per tile along `wave`, crests bent by periodic noise; returns
-    the ripple height (0..1, gentle upwind slope and steep lee) and the phase within a ripple."""
+    """Wind ripples of whole cycles per tile along `wave`, crests bent by periodic noise: height
+    0..1 with a gentle upwind slope and a steep lee."""
     x, y = gn.grid(size)
     bend = gn.spectral(size, seed, 1.5, 6, 1.0) * meander
     bend = bend + gn.spectral(size, seed + 1, 6, 16, 1.0) * meander * 0.12
@@ -362,12 +362,13 @@ def _ripples(size: int, seed: int, wave: tuple, meander: float):
     frac = phase - np.floor(phase)
     rise = 0.7  # share of the wavelength on the upwind side
     profile = np.where(frac < rise, frac / rise, (1 - frac) / (1 - rise))
-    return gn.smoothstep(0.0, 1.0, profile), frac
+    return gn.smoothstep(0.0, 1.0, profile)
 
 
 def sand(size: int, metres: float):
+    """Dry sand with wind ripples, darker grains in the troughs and the odd shell or pebble."""
     seed = 600
-    ripple, _ = _ripples(size, seed, (7, 36), 0.7)
+    ripple = _ripples(size, seed, (7, 36), 0.55)
     strength = gn.smoothstep(-1.2, 0.8, gn.spectral(size, seed + 2, 2, 10))
     dunes = gn.spectral(size, seed + 3, 2, 16, 1.4)
     grain = gn.spectral(size, seed + 4, 256, 512, 0.0)
@@ -377,8 +378,7 @@ def sand(size: int, metres: float):
     colour = base * (1.0 + 0.05 * tint)[..., None] + np.array([0.0, 0.004, 0.012]) * tint[..., None]
     # Heavier dark grains settle in the troughs; scattered light and dark grains everywhere.
     colour = colour * (1.0 - 0.1 * (1.0 - ripple) * strength)[..., None]
-    x, y = gn.grid(size)
-    dots = gn.uniform(seed + 6, y.astype(np.int64), x.astype(np.int64)).reshape(size, size)
+    dots = gn.pixel_noise(size, seed + 6)
     colour = colour * np.where(dots < 0.04, 0.7, np.where(dots > 0.97, 1.12, 1.0))[..., None]
     colour = colour * (1.0 + 0.05 * grain)[..., None]
     shells, ident, q = gn.scatter_stones(size, 24, seed + 7, radius=(0.04, 0.12),
@@ -388,7 +388,7 @@ def sand(size: int, metres: float):
                                                   gn.spectral(size, seed + 10, 16, 64) * 2))
     on = shells > 0.15
     bits = _palette_pick([(200, 190, 172), (132, 120, 104), (170, 150, 122), (112, 100, 88)],
-                         gn.rand(576, seed + 8, 0))[np.maximum(ident, 0)]
+                         gn.rand(24 * 24, seed + 8, 0))[np.maximum(ident, 0)]
     colour = np.where(on[..., None], bits, colour)
     height = height + 3.0 * shells
     return colour.astype(np.float32), height.astype(np.float32)
@@ -411,6 +411,7 @@ def _facets(size: int, cells: int, seed: int, tilt: float, wx, wy):
 
 
 def rock(size: int, metres: float):
+    """Bare granite: broken planes and joints at three scales, mineral grain and lichen."""
     seed = 700
     wx = gn.spectral(size, seed + 1, 3, 16) * 8.0
     wy = gn.spectral(size, seed + 2, 3, 16) * 8.0
@@ -432,30 +433,31 @@ def rock(size: int, metres: float):
         crack_sum = np.maximum(crack_sum, crack * depth / 25.0)
     tone = gn.spectral(size, seed + 6, 2, 32)
     colour = _palette_pick(GRANITE, np.clip(0.5 + 0.3 * tone, 0, 0.999))
-    x, y = gn.grid(size)
-    grains = gn.uniform(seed + 7, y.astype(np.int64), x.astype(np.int64)).reshape(size, size)
+    grains = gn.pixel_noise(size, seed + 7)
     speck = gn.blur(grains - 0.5, 0.6) * 3.0
     colour = colour * (1.0 + 0.15 * speck + 0.05 * fine + 0.06 * mid)[..., None]
     colour = colour * np.where(grains < 0.03, 0.65, 1.0)[..., None]
     # Lichen: round crusts of a few kinds, gathering in patches.
     patch = gn.spectral(size, seed + 8, 3, 16)
-    for cells, s_ in ((40, 20), (90, 21)):
-        spots, ident, q = gn.scatter_stones(size, cells, seed + s_, radius=(0.2, 0.7),
+    for cells, stream in ((40, 20), (90, 21)):
+        spots, ident, q = gn.scatter_stones(size, cells, seed + stream, radius=(0.2, 0.7),
                                             aspect=(1.0, 1.3), angular=(0.0, 0.0),
                                             lift=(0.5, 1.0), dome=0.3,
                                             presence=np.clip(gn.at_cells(patch, cells) - 0.7,
                                                              0, 0.6),
                                             warp_xy=(wx * 0.3, wy * 0.3))
-        kind = _palette_pick(LICHEN, gn.rand(cells * cells, seed + s_, 30))[np.maximum(ident, 0)]
+        kinds = _palette_pick(LICHEN, gn.rand(cells * cells, seed + stream, 30))
+        kind = kinds[np.maximum(ident, 0)]
         mix = gn.smoothstep(0.0, 0.3, spots) * 0.6
         colour = colour + (kind - colour) * mix[..., None]
         height = height + 0.6 * (spots > 0)
-    colour = colour * (1.0 - 0.5 * np.clip(crack_sum, 0, 1))[..., None]
+    colour = colour * (1.0 - 0.3 * np.clip(crack_sum, 0, 1))[..., None]
     colour = colour * _cavity(height, 8.0, 20.0, 0.2)[..., None]
     return colour.astype(np.float32), height.astype(np.float32)
 
 
 def snow(size: int, metres: float):
+    """Settled snow: soft drifts, faint wind streaks and fine grain; bluer in the hollows."""
     seed = 800
     drifts = gn.spectral(size, seed + 1, 3, 16, 1.4)
     streaks = gn.spectral(size, seed + 2, 12, 64, 1.0, stretch=(3.0, 1.0))
@@ -465,8 +467,7 @@ def snow(size: int, metres: float):
     base = np.array([0.78, 0.80, 0.84], np.float32)
     colour = np.broadcast_to(base, (size, size, 3)) * (1.0 + 0.02 * drifts + 0.02 * crust)[
         ..., None]
-    x, y = gn.grid(size)
-    sparkle = gn.uniform(seed + 5, y.astype(np.int64), x.astype(np.int64)).reshape(size, size)
+    sparkle = gn.pixel_noise(size, seed + 5)
     colour = colour * np.where(sparkle > 0.985, 1.06, 1.0)[..., None]
     colour = colour * (1.0 + 0.015 * grain)[..., None]
     # Hollows hold a little more blue.

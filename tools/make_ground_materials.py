@@ -6,17 +6,18 @@ Eight tileable materials (grass, dry grass, forest floor, dirt, gravel, sand, ro
   <id>_albedo.jpg  base colour, sRGB, JPEG quality 90; no lighting baked in beyond faint cavities;
   <id>_normal.jpg  tangent-space normal map, OpenGL convention: red +X to the right, green +Y
                    towards the top of the image, blue +Z out of the surface (linear, not sRGB).
-                   JPEG quality 92 without chroma subsampling: about 2 degrees of error, at a
-                   third of the bytes of a PNG of this much detail;
+                   JPEG quality 92 without chroma subsampling: one to three degrees of error on
+                   average, at a third of the bytes of a PNG of this much detail;
   <id>_height.png  8-bit grey height for height blending: bright where stones, tufts and leaves
-                   stand out, dark in the gaps, so a blend lets pebbles show through grass. Lossless,
-                   since a blend sharpens small height differences into edges.
+                   stand out, dark in the gaps, so a blend lets pebbles show through grass.
+                   Lossless, since a blend sharpens small height differences into edges.
 grounds.json lists them with display names (English and Finnish), tile size in metres, roughness
 and the slope in degrees above which the material is projected from the side.
 
 Every noise is periodic over the tile (spectral noise of whole cycles per tile, wrap-around
 cellular noise and scattering, shapes redrawn across the edges), so the maps tile without a seam.
-Heights are painted in millimetres and the normals follow from them and the tile size.
+Heights are painted in millimetres; the normals follow from them, the tile size and a relief
+factor per material, after a blur of one pixel that keeps them from shimmering once mipmapped.
 
 `--preview DIR` also writes 3 x 3 tilings (albedo, and lit by the normal map) of each material and
 contact sheets of all eight to DIR, for looking at them; nothing of that goes into assets/.
@@ -45,16 +46,18 @@ OUT = ROOT / "assets" / "grounds"
 SIZE = 1024
 
 # id, English and Finnish names, painter, tile size (m), roughness, cliff angle (degrees), and how
-# much of the painted relief the normal map shows (blades and leaves stand steeper than reads well)
+# much of the painted relief the normal map shows (blades and leaves stand steeper than reads well).
+# Materials that cover steep ground (rock, sand at its angle of repose) turn to the side projection
+# earliest, as their stretch would show first.
 MATERIALS = [
-    ("grass", "Grass", "Ruoho", painters.grass, 2.0, 0.92, 40, 0.5),
-    ("dry_grass", "Dry grass", "Kuiva ruoho", painters.dry_grass, 2.0, 0.90, 40, 0.5),
-    ("forest_floor", "Forest floor", "Metsänpohja", painters.forest_floor, 2.5, 0.88, 42, 0.7),
-    ("dirt", "Dirt", "Multa", painters.dirt, 2.0, 0.95, 45, 0.8),
-    ("gravel", "Gravel", "Sora", painters.gravel, 1.5, 0.85, 38, 0.8),
+    ("grass", "Grass", "Ruoho", painters.grass, 2.0, 0.92, 45, 0.5),
+    ("dry_grass", "Dry grass", "Kuiva ruoho", painters.dry_grass, 2.0, 0.90, 45, 0.5),
+    ("forest_floor", "Forest floor", "Metsänpohja", painters.forest_floor, 2.5, 0.88, 45, 0.7),
+    ("dirt", "Dirt", "Multa", painters.dirt, 2.0, 0.95, 40, 0.8),
+    ("gravel", "Gravel", "Sora", painters.gravel, 1.5, 0.85, 40, 0.8),
     ("sand", "Sand", "Hiekka", painters.sand, 2.5, 0.90, 35, 1.0),
-    ("rock", "Rock", "Kallio", painters.rock, 4.0, 0.78, 55, 0.7),
-    ("snow", "Snow", "Lumi", painters.snow, 4.0, 0.65, 50, 1.0),
+    ("rock", "Rock", "Kallio", painters.rock, 4.0, 0.78, 35, 0.7),
+    ("snow", "Snow", "Lumi", painters.snow, 4.0, 0.65, 40, 1.0),
 ]
 
 
@@ -69,8 +72,10 @@ def save_maps(name: str, albedo: np.ndarray, height: np.ndarray, metres: float,
     height = gn.blur(height, 1.0)
     pixel_mm = metres * 1000.0 / SIZE
     normals = gn.normal_map(height / pixel_mm, relief)
-    lo, hi = np.percentile(height, [0.05, 99.95])
-    grey = np.clip((height - lo) / (hi - lo), 0.0, 1.0)
+    # Blends should follow stones and tufts, not swells a tile wide that would repeat with it.
+    local = height - 0.8 * gn.blur(height, 24.0)
+    lo, hi = np.percentile(local, [0.05, 99.95])
+    grey = np.clip((local - lo) / (hi - lo), 0.0, 1.0)
     files = file_names(name)
     Image.fromarray(gn.to_srgb_bytes(albedo)).save(
         OUT / files[0], format="JPEG", quality=90, subsampling="4:2:0", optimize=True)

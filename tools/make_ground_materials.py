@@ -77,6 +77,8 @@ def save_maps(name: str, albedo: np.ndarray, height: np.ndarray, metres: float,
     lo, hi = np.percentile(local, [0.05, 99.95])
     grey = np.clip((local - lo) / (hi - lo), 0.0, 1.0)
     files = file_names(name)
+    # Nothing on the ground is darker than charcoal or brighter than fresh snow.
+    albedo = np.clip(albedo, 0.012, 0.9)
     Image.fromarray(gn.to_srgb_bytes(albedo)).save(
         OUT / files[0], format="JPEG", quality=90, subsampling="4:2:0", optimize=True)
     # Full chroma keeps the two slope channels apart; the error stays near two degrees.

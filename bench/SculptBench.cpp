@@ -35,8 +35,10 @@ void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings setting
     sculptor.applyChisel(at, settings, camera, &chunks, &brush);
     for (auto _ : state) {
         settings.chiselEffect = effect;
-        if (settings.chiselEffect == "rise" || settings.chiselEffect == "lower") {
-            settings.chiselEffect = forth == (settings.chiselEffect == "rise") ? "rise" : "lower";
+        if (settings.chiselEffect == ChiselEffect::Rise ||
+            settings.chiselEffect == ChiselEffect::Lower) {
+            settings.chiselEffect =
+                forth == (settings.chiselEffect == ChiselEffect::Rise) ? "rise" : "lower";
             forth = !forth;
         }
         sculptor.applyChisel(at, settings, camera, &chunks, &brush);

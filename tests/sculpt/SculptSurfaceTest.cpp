@@ -181,19 +181,23 @@ TEST_P(WholeChunkSteps, EqualStepsThroughVertexLists) {
 INSTANTIATE_TEST_SUITE_P(
     Sculpt, WholeChunkSteps,
     ::testing::Values(
-        WholeCase{"RiseOverTheMiddle", {.chiselEffect = "rise", .chiselSize = 800}, {0, 0, 0}},
+        WholeCase{"RiseOverTheMiddle",
+                  {.chiselEffect = ChiselEffect::Rise, .chiselSize = 800},
+                  {0, 0, 0}},
         WholeCase{"LowerSoft",
-                  {.chiselEffect = "lower", .chiselSize = 900, .softEdge = true},
+                  {.chiselEffect = ChiselEffect::Lower, .chiselSize = 900, .softEdge = true},
                   {40, 0, -30}},
-        WholeCase{"Ramp", {.chiselEffect = "ramp", .chiselSize = 1100}, {100, 0, 100}},
-        WholeCase{"Smoothen", {.chiselEffect = "smoothen", .chiselSize = 800}, {0, 0, 0}},
-        WholeCase{"FlattenSoft",
-                  {.chiselEffect = "flatten", .chiselSize = 850, .softEdge = true},
-                  {-20, 0, 10}},
+        WholeCase{"Ramp", {.chiselEffect = ChiselEffect::Ramp, .chiselSize = 1100}, {100, 0, 100}},
         WholeCase{
-            "RiseSideways", {.chiselEffect = "rise", .chiselSize = 800, .xAxis = true}, {0, 0, 0}},
+            "Smoothen", {.chiselEffect = ChiselEffect::Smoothen, .chiselSize = 800}, {0, 0, 0}},
+        WholeCase{"FlattenSoft",
+                  {.chiselEffect = ChiselEffect::Flatten, .chiselSize = 850, .softEdge = true},
+                  {-20, 0, 10}},
+        WholeCase{"RiseSideways",
+                  {.chiselEffect = ChiselEffect::Rise, .chiselSize = 800, .xAxis = true},
+                  {0, 0, 0}},
         WholeCase{"LowerSidewaysOnly",
-                  {.chiselEffect = "lower",
+                  {.chiselEffect = ChiselEffect::Lower,
                    .chiselSize = 900,
                    .xAxis = true,
                    .yAxis = true,
@@ -201,10 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                    .softEdge = true},
                   {30, 0, 0}},
         // The first chunk whole (it owns every vertex), its neighbours listed.
-        WholeCase{"FirstChunk", {.chiselEffect = "rise", .chiselSize = 800}, {-512, 0, -512}},
+        WholeCase{
+            "FirstChunk", {.chiselEffect = ChiselEffect::Rise, .chiselSize = 800}, {-512, 0, -512}},
         // Where four chunks meet: whole chunks owning edges of listed ones and the reverse.
         WholeCase{"CornerOfFour",
-                  {.chiselEffect = "lower", .chiselSize = 1700, .xAxis = true},
+                  {.chiselEffect = ChiselEffect::Lower, .chiselSize = 1700, .xAxis = true},
                   {256, 0, 256}}),
     [](const auto& info) { return info.param.name; });
 

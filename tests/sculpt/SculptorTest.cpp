@@ -397,7 +397,7 @@ TEST_F(SlopeStep, RampWritesOnlyHeightAndTurnsTheBrush) {
     const std::vector<float> before(chunk->positions().begin(), chunk->positions().end());
 
     SculptSettings settings;
-    settings.chiselEffect = "ramp";
+    settings.chiselEffect = ChiselEffect::Ramp;
     settings.xAxis = settings.yAxis = true;  // ignored by the ramp
     sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks, &brush);
     ASSERT_EQ(sculptor.lastSelection().size(), 1u);
@@ -433,7 +433,7 @@ TEST_P(RampTable, PullsTowardsThePlaneByAQuarterOfTheDistance) {
     chunk->positions()[down * 3 + 2] = -c.above;
     chunk->rebuildHierarchy();
     SculptSettings settings;
-    settings.chiselEffect = "ramp";
+    settings.chiselEffect = ChiselEffect::Ramp;
     settings.zAxis = c.zAxis;
     step(settings, glm::dvec3(0), 1000);  // R = 0.5
     EXPECT_EQ(localVertex(*chunk, up).z, c.expected);

@@ -53,7 +53,7 @@ class AccessibleNames : public EditorFixture, public ::testing::WithParamInterfa
 // The field's title names its control, and the title is the control's label.
 TEST_P(AccessibleNames, AreTheFieldTitles) {
     const NameCase& c = GetParam();
-    stores->settings.setLanguage(c.language);
+    stores->settings.set(&SettingsState::language, c.language);
     select(c.property);
     LabelledField* field = c.field(sidePanel()->currentPanel());
     QWidget* control = field->innerControl();
@@ -113,7 +113,7 @@ TEST_F(EditorFixture, AccessibleNameFollowsTheValueAndTheLanguage) {
     EXPECT_EQ(stores->sculpting.state().chiselSize, 33);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Name),
               "Chisel size: 33m");
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Name),
               "Taltan koko: 33m");
 }

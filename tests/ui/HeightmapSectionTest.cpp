@@ -59,7 +59,7 @@ TEST_F(HeightmapSectionTest, DialogsOfferTheThreeFormatsAndTheChoiceDecidesTheFo
     EXPECT_EQ(imports[0][0].toString(), file.fileName());
     EXPECT_EQ(imports[0][1].value<HeightmapFormat>(), HeightmapFormat::Png16);
 
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(s->filters()[0], "PNG, 16-bittinen harmaasävy (*.png)");
     EXPECT_EQ(s->title(), "Korkeuskartta");
 }

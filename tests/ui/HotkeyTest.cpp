@@ -238,9 +238,9 @@ TEST(StartFocus, NoControlHasTheFocusAtStart) {
 
     EXPECT_EQ(QApplication::focusWidget(), layout);
     pressKey(&window, Qt::Key_Space, " ");
-    EXPECT_EQ(stores.panel.state().property, "geometry");
+    EXPECT_EQ(stores.panel.state().panel, "geometry");
     pressKey(&window, Qt::Key_1, "1");
-    EXPECT_EQ(stores.panel.state().property, "information");
+    EXPECT_EQ(stores.panel.state().panel, "information");
     window.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -105,9 +105,9 @@ TEST_F(EditorFixture, SwitchingPanelsKeepsOneAndDiscardsTheRest) {
 }
 
 TEST_F(EditorFixture, NewPanelShowsTheStoresAsTheyAreNow) {
-    stores->sculpting.setChiselSize(77);
+    stores->sculpting.set(&SculptingState::chiselSize, 77);
     select("information");
-    stores->sculpting.setZAxis(false);
+    stores->sculpting.set(&SculptingState::zAxis, false);
     select("geometry");
     auto* geometry = panel<GeometryPanel>();
     EXPECT_EQ(geometry->fields()[1]->title(), "Chisel size: 77m");
@@ -154,7 +154,7 @@ TEST_F(EditorFixture, RightClicksOpenNoMenuButStillReachTheViewport) {
 
 TEST_F(EditorFixture, NewLanguageRelabelsThePanelOnScreenAtOnce) {
     auto* geometry = panel<GeometryPanel>();
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(geometry->header()->text(), "Geometria");
     EXPECT_EQ(geometry->section()->title(), "Muotoilu");
     EXPECT_EQ(geometry->fields()[1]->title(), "Taltan koko: 32m");
@@ -256,7 +256,7 @@ TEST_F(EditorFixture, CheckboxAndFileChooserHaveTheirOwnPadding) {
 
 // Paragraphs wrap in the narrow panel; the sections grow to hold them and squeeze no control.
 TEST_F(EditorFixture, WrappedTextsGetTheirFullHeightAndControlsTheirOwn) {
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     select("information");
     QCoreApplication::processEvents();
     auto* information = panel<InformationPanel>();

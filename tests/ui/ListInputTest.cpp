@@ -61,7 +61,7 @@ std::string language(const Stores& s) {
     return s.settings.state().language;
 }
 void showMatcaps(Stores& s) {
-    s.scene.setMaterialType("matcap");
+    s.scene.set(&SceneState::materialType, MaterialType::Matcap);
 }
 
 // How the list is left before the input: just chosen from through its open list, or holding
@@ -127,8 +127,8 @@ TEST_P(ListInputs, NeverChangeTheValueAndKeysReachTheirShortcuts) {
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
         select(c.property);
-        stores->settings.setFlatShading(false);
-        stores->settings.setWireframe(false);
+        stores->settings.set(&SettingsState::flatShading, false);
+        stores->settings.set(&SettingsState::wireframe, false);
         SelectControl* list = c.list(sidePanel()->currentPanel());
         ASSERT_NE(list, nullptr);
         sidePanel()->scrollArea()->ensureWidgetVisible(list);

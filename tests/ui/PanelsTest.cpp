@@ -53,7 +53,7 @@ class DefaultTitles : public StoresFixture, public ::testing::WithParamInterface
 
 TEST_P(DefaultTitles, ReadAsInTheTextTables) {
     const TitlesCase& c = GetParam();
-    stores.settings.setLanguage(c.language);
+    stores.settings.set(&SettingsState::language, c.language);
     std::unique_ptr<QWidget> panel;
     const std::string name = c.panel;
     if (name == "information") {
@@ -134,9 +134,9 @@ TEST_F(StoresFixture, InformationListsOfferOnlyAllowedPairs) {
     InformationPanel panel(stores, terrain);
     const std::pair<double, std::size_t> sizesPerGrid[] = {{1, 12}, {2, 14},  {4, 15},
                                                            {8, 16}, {16, 17}, {32, 19}};
-    stores.settings.setGeometrySize(64);
+    stores.settings.set(&SettingsState::geometrySize, 64);
     for (const auto& [grid, count] : sizesPerGrid) {
-        stores.settings.setGeometryGridSize(grid);
+        stores.settings.set(&SettingsState::geometryGridSize, grid);
         const auto sizes = optionValues(panel.sizeSelect());
         EXPECT_EQ(sizes.size(), count) << grid;
         EXPECT_LE(sizes.back() / grid, 5120) << grid;
@@ -147,7 +147,7 @@ TEST_F(StoresFixture, InformationListsOfferOnlyAllowedPairs) {
                                                                    {51200, {16, 32}},
                                                                    {153600, {32}}};
     for (const auto& [size, grids] : gridsPerSize) {
-        stores.settings.setGeometrySize(size);
+        stores.settings.set(&SettingsState::geometrySize, size);
         EXPECT_EQ(optionValues(panel.gridSelect()), grids) << size;
         EXPECT_EQ(panel.sizeSelect()->currentValue().toDouble(), size);
     }
@@ -168,9 +168,9 @@ class ChosenSizes : public StoresFixture, public ::testing::WithParamInterface<C
 // and then written before the terrain size, so that it suits the terrain from its first frame.
 TEST_P(ChosenSizes, KeepTheChiselSizeUnlessTheNewTerrainCannotTakeIt) {
     const ChosenSizeCase& c = GetParam();
-    stores.settings.setGeometryGridSize(32);
-    stores.settings.setGeometrySize(c.from);
-    stores.sculpting.setChiselSize(c.chiselSize);
+    stores.settings.set(&SettingsState::geometryGridSize, 32);
+    stores.settings.set(&SettingsState::geometrySize, c.from);
+    stores.sculpting.set(&SculptingState::chiselSize, c.chiselSize);
     InformationPanel panel(stores, terrain);
     storage.writes.clear();
     ASSERT_TRUE(panel.sizeSelect()->chooseValue(QString::number(c.to, 'f', 0)));
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoresFixture, ChoosingTheSelectedSizeOrAGridLeavesTheChiselAlone) {
-    stores.sculpting.setChiselSize(200);
+    stores.sculpting.set(&SculptingState::chiselSize, 200);
     InformationPanel panel(stores, terrain);
     storage.writes.clear();
     EXPECT_FALSE(panel.sizeSelect()->chooseValue("512"));
@@ -224,8 +224,8 @@ class Totals : public StoresFixture, public ::testing::WithParamInterface<Totals
 // chunks; the totals count every entry.
 TEST_P(Totals, SumTheChunkMeshesAndCountChunksFromTheSettings) {
     const TotalsCase& c = GetParam();
-    stores.settings.setGeometrySize(c.size);
-    stores.settings.setGeometryGridSize(c.grid);
+    stores.settings.set(&SettingsState::geometrySize, c.size);
+    stores.settings.set(&SettingsState::geometryGridSize, c.grid);
     InformationPanel empty(stores, terrain);
     EXPECT_EQ(empty.totals()[1], "Vertices: 0");
 
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(StoresFixture, TotalsFollowEveryChunkAsTheTerrainIsBuilt) {
-    stores.settings.setGeometrySize(768);
+    stores.settings.set(&SettingsState::geometrySize, 768);
     TerrainDocument document(stores.settings);
     InformationPanel panel(stores, document.store());
     std::vector<QString> seen;
@@ -262,7 +262,7 @@ TEST_F(StoresFixture, TotalsFollowEveryChunkAsTheTerrainIsBuilt) {
     ASSERT_TRUE(ridgemere::testing::waitUntil([&] { return !document.building(); }));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), "Vertices: 37636");
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(panel.totals(), QStringList({"Lohkot (chunks): 4", "Pisteet (vertices): 37636",
                                            "Kolmiot (triangles): 73728"}));
 }
@@ -290,7 +290,7 @@ TEST_F(StoresFixture, GeometrySlidersShowTheNearestStepAndTheTitlesTheStoredValu
     EXPECT_EQ(stores.sculpting.state().chiselSize, 256);
     EXPECT_EQ(panel.fields()[1]->title(), "Chisel size: 256m");
 
-    stores.settings.setGeometrySize(64);
+    stores.settings.set(&SettingsState::geometrySize, 64);
     EXPECT_EQ(panel.sizeSlider()->steps().min, 1);
     EXPECT_EQ(panel.sizeSlider()->steps().max, 32);
 
@@ -330,9 +330,9 @@ TEST_F(StoresFixture, SoftEdgeBoxSitsUnderTheHardnessAndKeepsItsOwnRecord) {
     EXPECT_TRUE(stores.brush.state().softEdge);
     EXPECT_EQ(recordText(stores.sculpting.state()), sculptingBefore);
 
-    stores.brush.setSoftEdge(false);
+    stores.brush.set(&BrushState::softEdge, false);
     EXPECT_FALSE(panel.softEdgeBox()->isChecked());
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(panel.softEdgeField()->title(), QString::fromUtf8("Pehmeä reuna"));
 }
 
@@ -351,7 +351,7 @@ TEST_F(EditorFixture, EKeyCyclesTheEffectOnlyWhileTheGeometryPanelIsShown) {
     pressKey(window.get(), Qt::Key_E, "e");
     EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
 
-    stores->sculpting.setChiselEffect("smoothen");
+    stores->sculpting.set(&SculptingState::chiselEffect, ChiselEffect::Smoothen);
     QTest::mouseClick(toolbar()->button("geometry"), Qt::LeftButton);
     pressKey(window.get(), Qt::Key_E, "e");
     EXPECT_EQ(stores->sculpting.state().chiselEffect, "flatten");
@@ -440,7 +440,7 @@ TEST_F(StoresFixture, WireframeHelpSaysTheDrawnTrianglesShow) {
     const LabelledField* wireframe = panel.fields()[6];
     EXPECT_TRUE(wireframe->toolTip().startsWith("Shows the triangles as they are drawn"))
         << wireframe->toolTip().toStdString();
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     EXPECT_TRUE(wireframe->toolTip().startsWith("Näyttää kolmiot"))
         << wireframe->toolTip().toStdString();
 }
@@ -498,7 +498,7 @@ TEST_F(StoresFixture, ChoosingSuomiRelabelsThePanelAndKeepsBothLanguageNames) {
 // ---- Placeholders and Import/Export ----
 
 TEST_F(StoresFixture, PlaceholderPanelsShowTheirLiteralTexts) {
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     TexturesPanel textures(stores);
     EntitiesPanel entities(stores);
     EXPECT_EQ(textures.texts(),
@@ -508,7 +508,7 @@ TEST_F(StoresFixture, PlaceholderPanelsShowTheirLiteralTexts) {
                            "Paint the close-up ground texture materials."}));
     EXPECT_EQ(entities.texts(),
               QStringList({"Entiteetit", "pl Paint Entities", "Place entities to the terrain."}));
-    stores.settings.setLanguage("en");
+    stores.settings.set(&SettingsState::language, "en");
     EXPECT_EQ(textures.texts().front(), "Textures");
     EXPECT_EQ(entities.texts().front(), "Entities");
 }
@@ -538,7 +538,7 @@ TEST_F(EditorFixture, ImportExportPanelReportsThroughTheSidePanel) {
     ASSERT_EQ(imports.count(), 1);
     EXPECT_EQ(imports[0][0].toString(), QFileInfo(file.fileName()).absoluteFilePath());
 
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(screenTexts(importExport),
               QStringList({"Tuo/Vie", "Tuo", "Tuo tiedosto", QFileInfo(file.fileName()).fileName(),
                            "Vie", "Vie tiedosto", "Korkeuskartta", "Korkeuskartan korkeus",
@@ -593,7 +593,7 @@ TEST_F(EditorFixture, KeySixShowsTheSaveLoadPanelWhoseButtonsReportThroughTheSid
     EXPECT_EQ(savesAs.count(), 1);
     EXPECT_EQ(opens.count(), 1);
 
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(screenTexts(saveLoad), QStringList({"Tallenna/Lataa", "Projekti", "Tallenna projekti",
                                                   "Tallenna projekti nimellä", "Avaa projekti"}));
 }

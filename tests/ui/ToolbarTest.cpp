@@ -16,7 +16,7 @@ class ToolbarNames : public EditorFixture, public ::testing::WithParamInterface<
 // The language switches while the toolbar is on screen: names follow at once.
 TEST_P(ToolbarNames, FollowTheLanguageAtOnce) {
     const NameCase& c = GetParam();
-    stores->settings.setLanguage(c.language);
+    stores->settings.set(&SettingsState::language, c.language);
     ToolbarButton* button = toolbar()->button(c.property);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.tooltip));

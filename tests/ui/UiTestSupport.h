@@ -110,7 +110,7 @@ class EditorFixture : public ::testing::Test {
 
     void TearDown() override { close(); }
 
-    std::string property() const { return stores->panel.state().property; }
+    std::string property() const { return stores->panel.state().panel; }
     SidePanel* sidePanel() const { return layout->sidePanel(); }
     Toolbar* toolbar() const { return layout->toolbar(); }
     template <class Panel>
@@ -118,7 +118,7 @@ class EditorFixture : public ::testing::Test {
         return qobject_cast<Panel*>(sidePanel()->currentPanel());
     }
     void select(const std::string& property) {
-        stores->panel.setProperty(property);
+        stores->panel.set(&PanelState::panel, property);
         QCoreApplication::processEvents();
     }
 

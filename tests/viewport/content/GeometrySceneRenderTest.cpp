@@ -120,7 +120,7 @@ class GeometrySceneRenderTest : public ::testing::Test {
 // daylight model computed on the CPU, tone mapped and encoded the same way.
 TEST_F(GeometrySceneRenderTest, SkyPixelsMatchTheReferenceModel) {
     for (const double sunHeight : {128.0, 20.0, 300.0}) {
-        stores.settings.setSunHeight(sunHeight);
+        stores.settings.set(&SettingsState::sunHeight, sunHeight);
         SkyParameters sky;
         sky.sunPosition = glm::dvec3(sunPosition(stores.settings.state().geometrySize, sunHeight));
 
@@ -197,7 +197,7 @@ TEST_F(GeometrySceneRenderTest, TheSunCastsShadowsOnTheTerrain) {
             << "channel " << c << ": shadow " << shaded[c] << ", sunlit " << lit[c];
     }
     // Without the sun's light only the shadowless hemisphere light is left: no difference.
-    stores.settings.setSunIntensity(0);
+    stores.settings.set(&SettingsState::sunIntensity, 0);
     draw();
     EXPECT_EQ(pixelAt({-38, 0, 142}), glm::ivec4(0, 0, 0, 255));
 }
@@ -220,7 +220,7 @@ double meanAbsoluteDifference(const QImage& a, const QImage& b) {
 // cells unevenly, so the near chunks are drawn in full). 16 chunks of 128 m, so that the far
 // ones of the sculpted terrain may be coarser.
 TEST_F(GeometrySceneRenderTest, TerrainAtItsLevelsLooksAsInFull) {
-    stores.settings.setGeometryGridSize(1);
+    stores.settings.set(&SettingsState::geometryGridSize, 1);
     settle();
     TerrainGroup& terrain = *scene->terrain();
     ASSERT_EQ(terrain.chunkList().size(), 16u);
@@ -262,26 +262,26 @@ TEST_F(GeometrySceneRenderTest, ViewsMatchTheirReferencePictures) {
          [](Stores&) {}},
         {"matcap-cream", "the Cream matcap, no lights, no sky", 4,
          [](Stores& s) {
-             s.scene.setMaterialType("matcap");
-             s.scene.setGeometryMaterialImage(testing::kCream);
+             s.scene.set(&SceneState::materialType, MaterialType::Matcap);
+             s.scene.set(&SceneState::geometryMaterialImage, testing::kCream);
          }},
         {"wireframe", "the lit material drawn as lines, with the sky", 16,
-         [](Stores& s) { s.settings.setWireframe(true); }},
+         [](Stores& s) { s.settings.set(&SettingsState::wireframe, true); }},
         {"flat-shading", "one tone per triangle", 8,
-         [](Stores& s) { s.settings.setFlatShading(true); }},
+         [](Stores& s) { s.settings.set(&SettingsState::flatShading, true); }},
     };
     const char* updateVariable = std::getenv("RIDGEMERE_UPDATE_REFERENCES");
     const bool update = updateVariable != nullptr && std::string(updateVariable) == "1";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stores.scene.setMaterialType("environment");
-        stores.scene.setGeometryMaterialImage(testing::kRust);
-        stores.settings.setWireframe(false);
-        stores.settings.setFlatShading(false);
+        stores.scene.set(&SceneState::materialType, MaterialType::Environment);
+        stores.scene.set(&SceneState::geometryMaterialImage, testing::kRust);
+        stores.settings.set(&SettingsState::wireframe, false);
+        stores.settings.set(&SettingsState::flatShading, false);
         c.choose(stores);
         // A fresh flat terrain of the case's grid, sculpted alike every time.
-        stores.settings.setGeometryGridSize(c.grid == 2 ? 4 : 2);
-        stores.settings.setGeometryGridSize(c.grid);
+        stores.settings.set(&SettingsState::geometryGridSize, c.grid == 2 ? 4 : 2);
+        stores.settings.set(&SettingsState::geometryGridSize, c.grid);
         settle();
         sculptHills();
         // The brush sits where the pointer is, right of the centre.

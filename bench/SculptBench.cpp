@@ -16,13 +16,21 @@
 namespace ridgemere {
 namespace {
 
-constexpr std::array<const char*, 5> kEffects{"rise", "lower", "ramp", "smoothen", "flatten"};
+struct Effect {
+    ChiselEffect effect;
+    const char* label;
+};
+constexpr std::array<Effect, 5> kEffects{{{ChiselEffect::Rise, "rise"},
+                                          {ChiselEffect::Lower, "lower"},
+                                          {ChiselEffect::Ramp, "ramp"},
+                                          {ChiselEffect::Smoothen, "smoothen"},
+                                          {ChiselEffect::Flatten, "flatten"}}};
 
 // Rise and lower alternate with their opposite, so the surface stays near the ground however
 // long the benchmark runs.
 void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings settings,
               const glm::dvec3& at, const glm::dvec3& camera) {
-    const char* effect = kEffects[static_cast<std::size_t>(state.range(0))];
+    const auto [effect, label] = kEffects[static_cast<std::size_t>(state.range(0))];
     const bool parallel = state.range(1) != 0;
     Group brush;
     Sculptor sculptor;
@@ -37,15 +45,16 @@ void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings setting
         settings.chiselEffect = effect;
         if (settings.chiselEffect == ChiselEffect::Rise ||
             settings.chiselEffect == ChiselEffect::Lower) {
-            settings.chiselEffect =
-                forth == (settings.chiselEffect == ChiselEffect::Rise) ? "rise" : "lower";
+            settings.chiselEffect = forth == (settings.chiselEffect == ChiselEffect::Rise)
+                                        ? ChiselEffect::Rise
+                                        : ChiselEffect::Lower;
             forth = !forth;
         }
         sculptor.applyChisel(at, settings, camera, &chunks, &brush);
         touched = sculptor.lastSelection().size();
     }
     state.counters["chunks"] = static_cast<double>(touched);
-    state.SetLabel(std::string(effect) + (parallel ? ", shared" : ", one thread"));
+    state.SetLabel(std::string(label) + (parallel ? ", shared" : ", one thread"));
 }
 
 void effects(benchmark::internal::Benchmark* b, std::initializer_list<int> threads) {
@@ -98,7 +107,7 @@ void BM_PointerRayAfterLargestStep(benchmark::State& state) {
     bool rise = true;
     for (auto _ : state) {
         state.PauseTiming();
-        settings.chiselEffect = rise ? "rise" : "lower";
+        settings.chiselEffect = rise ? ChiselEffect::Rise : ChiselEffect::Lower;
         rise = !rise;
         sculptor.applyChisel(glm::dvec3(0), settings, camera, &chunks, &brush);
         state.ResumeTiming();

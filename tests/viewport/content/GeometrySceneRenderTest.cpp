@@ -89,7 +89,8 @@ class GeometrySceneRenderTest : public ::testing::Test {
         SculptSettings settings;
         settings.chiselStrength = 1;
         const glm::dvec3 farCamera(0, 5000, 0);  // full steps
-        auto stack = [&](const glm::dvec3& centre, double largest, int levels, const char* effect) {
+        auto stack = [&](const glm::dvec3& centre, double largest, int levels,
+                         ChiselEffect effect) {
             settings.chiselEffect = effect;
             for (int k = 0; k < levels; ++k) {
                 settings.chiselSize = 2.0 * (largest - largest * k / levels);
@@ -102,10 +103,11 @@ class GeometrySceneRenderTest : public ::testing::Test {
                                      terrain.chisel().get());
             }
         };
-        stack({-70, 0, -30}, 110, 40, "rise");
-        stack({110, 0, 90}, 70, 24, "rise");
-        stack({60, 0, -150}, 60, 12, "lower");
-        stack({-60, 0, 120}, 24, 48, "rise");  // steeper than the sun: it casts a shadow
+        stack({-70, 0, -30}, 110, 40, ChiselEffect::Rise);
+        stack({110, 0, 90}, 70, 24, ChiselEffect::Rise);
+        stack({60, 0, -150}, 60, 12, ChiselEffect::Lower);
+        stack({-60, 0, 120}, 24, 48,
+              ChiselEffect::Rise);  // steeper than the sun: it casts a shadow
     }
 
     static inline std::unique_ptr<HeadlessContext> context_;

@@ -91,16 +91,17 @@ class ScreenTexts : public EditorFixture, public ::testing::WithParamInterface<c
 TEST_P(ScreenTexts, ComeFromTheTableOfTheLanguage) {
     const std::string language = GetParam();
     stores->settings.set(&SettingsState::language, language);
-    for (const char* property :
-         {"information", "geometry", "textures", "entities", "scene", "importExport", "settings"}) {
+    for (const PanelId property :
+         {PanelId::Information, PanelId::Geometry, PanelId::Textures, PanelId::Entities,
+          PanelId::Scene, PanelId::ImportExport, PanelId::Settings}) {
         select(property);
-        if (std::string(property) == "scene") {
+        if (property == PanelId::Scene) {
             stores->scene.set(&SceneState::materialType,
                               MaterialType::Matcap);  // shows the matcap list too
         }
         for (const QString& shown : shownTexts(window.get())) {
             EXPECT_EQ(unexplained(shown, textTable(language)), QString())
-                << property << ": \"" << shown.toStdString() << "\"";
+                << panelLabel(property) << ": \"" << shown.toStdString() << "\"";
         }
     }
 }

@@ -26,8 +26,8 @@ class ProjectSessionTest : public ::testing::Test {
     }
     // As at a start of the editor, over the same document.
     void startSession() {
-        session = std::make_unique<ProjectSession>(window, stores, document,
-                                                   folder / "recovery.ridgemere");
+        session = std::make_unique<ProjectSession>(window, stores.settings, stores.folders,
+                                                   document, folder / "recovery.ridgemere");
         ProjectSession::Dialogs dialogs;
         dialogs.chooseFile = [this](bool forSaving, const QString& startFolder) {
             ++asked;

@@ -34,7 +34,8 @@ class HeightmapTransferTest : public ::testing::Test {
                     changes.push_back(now.change);
                 }
             });
-        transfer = std::make_unique<HeightmapTransfer>(stores, *document);
+        transfer =
+            std::make_unique<HeightmapTransfer>(stores.settings, stores.heightmap, *document);
         QObject::connect(transfer.get(), &HeightmapTransfer::notice,
                          [this](const QString& t) { notices << t; });
         ASSERT_TRUE(waitUntil([this] { return !document->building(); }));

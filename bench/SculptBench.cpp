@@ -32,7 +32,6 @@ void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings setting
               const glm::dvec3& at, const glm::dvec3& camera) {
     const auto [effect, label] = kEffects[static_cast<std::size_t>(state.range(0))];
     const bool parallel = state.range(1) != 0;
-    Group brush;
     Sculptor sculptor;
     sculptor.setParallel(parallel);
     std::size_t touched = 0;
@@ -40,7 +39,7 @@ void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings setting
     // The first write of a chunk copies the surface it shares, and the first step of an effect
     // sizes the sculptor's scratch for it; neither is a step's cost.
     settings.chiselEffect = effect;
-    sculptor.applyChisel(at, settings, camera, &chunks, &brush);
+    sculptor.applyChisel(at, settings, camera, &chunks);
     for (auto _ : state) {
         settings.chiselEffect = effect;
         if (settings.chiselEffect == ChiselEffect::Rise ||
@@ -50,7 +49,7 @@ void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings setting
                                         : ChiselEffect::Lower;
             forth = !forth;
         }
-        sculptor.applyChisel(at, settings, camera, &chunks, &brush);
+        sculptor.applyChisel(at, settings, camera, &chunks);
         touched = sculptor.lastSelection().size();
     }
     state.counters["chunks"] = static_cast<double>(touched);
@@ -101,7 +100,6 @@ void BM_PointerRayAfterLargestStep(benchmark::State& state) {
     SculptSettings settings;
     settings.chiselSize = 2560;
     const glm::dvec3 camera(1828.6, 2586.0, 1828.6);
-    Group brush;
     Sculptor sculptor;
     ChunkTransforms transforms;
     bool rise = true;
@@ -109,7 +107,7 @@ void BM_PointerRayAfterLargestStep(benchmark::State& state) {
         state.PauseTiming();
         settings.chiselEffect = rise ? ChiselEffect::Rise : ChiselEffect::Lower;
         rise = !rise;
-        sculptor.applyChisel(glm::dvec3(0), settings, camera, &chunks, &brush);
+        sculptor.applyChisel(glm::dvec3(0), settings, camera, &chunks);
         state.ResumeTiming();
         const auto hit =
             raycastChunks(chunks, {camera, glm::normalize(glm::dvec3(0.0) - camera)}, transforms);

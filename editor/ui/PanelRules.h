@@ -46,7 +46,7 @@ MeshTotals meshTotals(const MeshPointers& meshes) {
 
 // ---- Geometry panel ----
 
-// The effect after `current` in list order, the last followed by the first.
+// The effect after `current` in the cycle rise → lower → ramp → smoothen → flatten → rise.
 ChiselEffect nextChiselEffect(ChiselEffect current);
 // The text key of an effect's name in the effect list.
 std::string_view chiselEffectTextKey(ChiselEffect effect);

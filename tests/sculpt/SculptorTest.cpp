@@ -534,7 +534,7 @@ TEST(SculptParallel, SharingTheWorkChangesNothing) {
         const glm::dvec3 at(10, 0.5, 30);
         parallel.applyChisel(at, settings, glm::dvec3(0, 700, 0), &a);
         serial.applyChisel(at, settings, glm::dvec3(0, 700, 0), &b);
-        EXPECT_EQ(parallel.lastNormal(), serial.lastNormal()) << effect;
+        EXPECT_EQ(parallel.lastNormal(), serial.lastNormal()) << testing::effectLabel(effect);
     }
     ASSERT_EQ(parallel.lastSelection().size(), 25u);
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -172,7 +172,7 @@ void measureKeyToPanel(benchmark::State& state, EditorWindow& editor,
     const std::uint64_t framesBefore = editor.viewport->framesDrawn();
     for (auto _ : state) {
         settings = !settings;
-        const std::string wanted = settings ? "settings" : "geometry";
+        const PanelId wanted = settings ? PanelId::Settings : PanelId::Geometry;
         watch.arm();
         QElapsedTimer timer;
         press([&] {

@@ -88,7 +88,7 @@ TEST_F(EditorFixture, TallPanelScrollsWhileToolbarAndPatternStay) {
 TEST_F(EditorFixture, SwitchingPanelsKeepsOneAndDiscardsTheRest) {
     QPointer<QWidget> geometry = sidePanel()->currentPanel();
     ASSERT_NE(qobject_cast<GeometryPanel*>(geometry), nullptr);
-    const std::pair<const char*, const char*> table[] = {
+    const std::pair<PanelId, const char*> table[] = {
         {PanelId::Information, "ridgemere::InformationPanel"},
         {PanelId::Textures, "ridgemere::TexturesPanel"},
         {PanelId::Entities, "ridgemere::EntitiesPanel"},
@@ -103,11 +103,11 @@ TEST_F(EditorFixture, SwitchingPanelsKeepsOneAndDiscardsTheRest) {
         select(property);
         QWidget* shown = sidePanel()->currentPanel();
         if (className) {
-            ASSERT_NE(shown, nullptr) << property;
+            ASSERT_NE(shown, nullptr) << panelLabel(property);
             EXPECT_STREQ(shown->metaObject()->className(), className);
             EXPECT_TRUE(shown->isVisible());
         } else {
-            EXPECT_EQ(shown, nullptr) << property;
+            EXPECT_EQ(shown, nullptr) << panelLabel(property);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(sidePanel()->findChildren<PropertyPanel*>().size(), className ? 1u : 0u);

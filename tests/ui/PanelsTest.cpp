@@ -68,13 +68,13 @@ TEST_P(DefaultTitles, ReadAsInTheTextTables) {
     std::unique_ptr<QWidget> panel;
     const std::string name = c.panel;
     if (name == "information") {
-        panel = std::make_unique<InformationPanel>(stores, terrain);
+        panel = std::make_unique<InformationPanel>(stores.settings, stores.sculpting, terrain);
     } else if (name == "geometry") {
-        panel = std::make_unique<GeometryPanel>(stores);
+        panel = std::make_unique<GeometryPanel>(stores.settings, stores.sculpting, stores.brush);
     } else if (name == "scene") {
-        panel = std::make_unique<ScenePanel>(stores);
+        panel = std::make_unique<ScenePanel>(stores.settings, stores.scene);
     } else {
-        panel = std::make_unique<SettingsPanel>(stores);
+        panel = std::make_unique<SettingsPanel>(stores.settings);
     }
     EXPECT_EQ(screenTexts(panel.get()), c.texts);
 }
@@ -237,7 +237,7 @@ TEST_P(Totals, SumTheChunkMeshesAndCountChunksFromTheSettings) {
     const TotalsCase& c = GetParam();
     stores.settings.set(&SettingsState::geometrySize, c.size);
     stores.settings.set(&SettingsState::geometryGridSize, c.grid);
-    InformationPanel empty(stores, terrain);
+    InformationPanel empty(stores.settings, stores.sculpting, terrain);
     EXPECT_EQ(empty.totals()[1], "Vertices: 0");
 
     const TerrainLayout layout = TerrainLayout::compute(c.size, c.grid);
@@ -524,8 +524,8 @@ TEST_F(StoresFixture, ChoosingSuomiRelabelsThePanelAndKeepsBothLanguageNames) {
 
 TEST_F(StoresFixture, PlaceholderPanelsShowTheirLiteralTexts) {
     stores.settings.set(&SettingsState::language, "fi");
-    TexturesPanel textures(stores);
-    EntitiesPanel entities(stores);
+    TexturesPanel textures(stores.settings);
+    EntitiesPanel entities(stores.settings);
     EXPECT_EQ(textures.texts(),
               QStringList({"Tekstuurit", "pl Satellite texture",
                            "Pick and define the satellite texture that can be seen afar.",

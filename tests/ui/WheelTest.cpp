@@ -29,7 +29,7 @@ std::string records(const RecordingStorage& storage) {
 
 struct WheelCase {
     const char* name;
-    const char* property;
+    PanelId property;
     QWidget* (*control)(QWidget* panel);
 };
 

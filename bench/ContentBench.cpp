@@ -29,8 +29,8 @@ void BM_TerrainChunksBackgroundBuild(benchmark::State& state) {
     const double grid = static_cast<double>(state.range(1));
 
     Stores stores(nullptr);
-    stores.settings.setGeometrySize(64);
-    stores.settings.setGeometryGridSize(32);
+    stores.settings.set(&SettingsState::geometrySize, 64);
+    stores.settings.set(&SettingsState::geometryGridSize, 32);
     TerrainDocument chunks(stores.settings);
     TerrainMeshes meshes(chunks, stores.sceneGraph);
     while (chunks.building()) {
@@ -49,9 +49,9 @@ void BM_TerrainChunksBackgroundBuild(benchmark::State& state) {
         // From a one-chunk terrain each time, so that every round is a real change.
         state.PauseTiming();
         auto start = Clock::now();
-        stores.settings.setGeometryGridSize(32);  // releases the big terrain
+        stores.settings.set(&SettingsState::geometryGridSize, 32);  // releases the big terrain
         longestRelease = std::max(longestRelease, held(start));
-        stores.settings.setGeometrySize(64);
+        stores.settings.set(&SettingsState::geometrySize, 64);
         while (chunks.building()) {
             QCoreApplication::processEvents();
         }
@@ -59,8 +59,8 @@ void BM_TerrainChunksBackgroundBuild(benchmark::State& state) {
 
         // The change itself releases the old chunks and starts the worker on the UI thread.
         start = Clock::now();
-        stores.settings.setGeometryGridSize(grid);
-        stores.settings.setGeometrySize(size);
+        stores.settings.set(&SettingsState::geometryGridSize, grid);
+        stores.settings.set(&SettingsState::geometrySize, size);
         longestChange = std::max(longestChange, held(start));
         while (chunks.building()) {
             start = Clock::now();

@@ -172,7 +172,7 @@ void measureKeyToPanel(benchmark::State& state, EditorWindow& editor,
     const std::uint64_t framesBefore = editor.viewport->framesDrawn();
     for (auto _ : state) {
         settings = !settings;
-        const std::string wanted = settings ? "settings" : "geometry";
+        const PanelId wanted = settings ? PanelId::Settings : PanelId::Geometry;
         watch.arm();
         QElapsedTimer timer;
         press([&] {
@@ -180,7 +180,7 @@ void measureKeyToPanel(benchmark::State& state, EditorWindow& editor,
             editor.pressKey(settings ? Qt::Key_9 : Qt::Key_2, settings ? "9" : "2");
         });
         if (!runEventsUntil([&] {
-                return timer.isValid() && editor.stores.panel.state().property == wanted &&
+                return timer.isValid() && editor.stores.panel.state().panel == wanted &&
                        watch.painted();
             })) {
             state.SkipWithError("the panel did not switch");
@@ -228,7 +228,8 @@ void BM_EditorKeyToPanelWhileDrawing(benchmark::State& state) {
 // shows it (the user's wait), at render scale 1 and 2.
 void BM_EditorWireframeKeyToFrame(benchmark::State& state) {
     EditorWindow editor;
-    editor.stores.settings.setRenderScale(static_cast<double>(state.range(0)) / 100.0);
+    editor.stores.settings.set(&SettingsState::renderScale,
+                               static_cast<double>(state.range(0)) / 100.0);
     if (!editor.settle()) {
         state.SkipWithError("the editor did not come up (no X display with OpenGL 3.3?)");
         return;

@@ -89,14 +89,14 @@ void BM_WireframeToggleFrame(benchmark::State& state) {
         frame();
         scene->terrain()->levelRefresh().finishNow();
         frame();
-        stores.settings.setWireframe(!stores.settings.state().wireframe);
+        stores.settings.set(&SettingsState::wireframe, !stores.settings.state().wireframe);
     }
     frame();
 
     int shadowMapsDrawn = 0;
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
-        stores.settings.setWireframe(!stores.settings.state().wireframe);
+        stores.settings.set(&SettingsState::wireframe, !stores.settings.state().wireframe);
         frame();
         shadowMapsDrawn += renderer.stats().shadowMapsDrawn;
     }

@@ -215,7 +215,7 @@ struct EditorView {
         settings.chiselSize = size / 16;
         const glm::dvec3 camera = CameraRig::creationPosition(size);
         for (int stroke = 0; stroke < 5; ++stroke) {
-            settings.chiselEffect = stroke % 2 == 0 ? "rise" : "lower";
+            settings.chiselEffect = stroke % 2 == 0 ? ChiselEffect::Rise : ChiselEffect::Lower;
             const double z = (stroke - 2) * size / 10;
             for (int step = 0; step < 20; ++step) {
                 const double x = (step - 10) * size / 100;

@@ -16,13 +16,21 @@
 namespace ridgemere {
 namespace {
 
-constexpr std::array<const char*, 5> kEffects{"rise", "lower", "ramp", "smoothen", "flatten"};
+struct Effect {
+    ChiselEffect effect;
+    const char* label;
+};
+constexpr std::array<Effect, 5> kEffects{{{ChiselEffect::Rise, "rise"},
+                                          {ChiselEffect::Lower, "lower"},
+                                          {ChiselEffect::Ramp, "ramp"},
+                                          {ChiselEffect::Smoothen, "smoothen"},
+                                          {ChiselEffect::Flatten, "flatten"}}};
 
 // Rise and lower alternate with their opposite, so the surface stays near the ground however
 // long the benchmark runs.
 void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings settings,
               const glm::dvec3& at, const glm::dvec3& camera) {
-    const char* effect = kEffects[static_cast<std::size_t>(state.range(0))];
+    const auto [effect, label] = kEffects[static_cast<std::size_t>(state.range(0))];
     const bool parallel = state.range(1) != 0;
     Sculptor sculptor;
     sculptor.setParallel(parallel);
@@ -34,15 +42,18 @@ void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings setting
     sculptor.applyChisel(at, settings, camera, &chunks);
     for (auto _ : state) {
         settings.chiselEffect = effect;
-        if (settings.chiselEffect == "rise" || settings.chiselEffect == "lower") {
-            settings.chiselEffect = forth == (settings.chiselEffect == "rise") ? "rise" : "lower";
+        if (settings.chiselEffect == ChiselEffect::Rise ||
+            settings.chiselEffect == ChiselEffect::Lower) {
+            settings.chiselEffect = forth == (settings.chiselEffect == ChiselEffect::Rise)
+                                        ? ChiselEffect::Rise
+                                        : ChiselEffect::Lower;
             forth = !forth;
         }
         sculptor.applyChisel(at, settings, camera, &chunks);
         touched = sculptor.lastSelection().size();
     }
     state.counters["chunks"] = static_cast<double>(touched);
-    state.SetLabel(std::string(effect) + (parallel ? ", shared" : ", one thread"));
+    state.SetLabel(std::string(label) + (parallel ? ", shared" : ", one thread"));
 }
 
 void effects(benchmark::internal::Benchmark* b, std::initializer_list<int> threads) {
@@ -94,7 +105,7 @@ void BM_PointerRayAfterLargestStep(benchmark::State& state) {
     bool rise = true;
     for (auto _ : state) {
         state.PauseTiming();
-        settings.chiselEffect = rise ? "rise" : "lower";
+        settings.chiselEffect = rise ? ChiselEffect::Rise : ChiselEffect::Lower;
         rise = !rise;
         sculptor.applyChisel(glm::dvec3(0), settings, camera, &chunks);
         state.ResumeTiming();

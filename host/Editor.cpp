@@ -111,7 +111,8 @@ void Editor::connectProject(MainWindow& window) {
             logWarning(std::string("No crash recovery: ") + error.what());
         }
     }
-    project_ = std::make_unique<ProjectSession>(window, *stores_, *document_, recovery);
+    project_ = std::make_unique<ProjectSession>(window, stores_->settings, stores_->folders,
+                                                *document_, recovery);
     window.setCloseGuard([this] { return project_->confirmClose(); });
     connect(project_.get(), &ProjectSession::notice, notices_, &NoticeOverlay::showNotice);
     SidePanel* panel = layout_->sidePanel();
@@ -237,7 +238,8 @@ void Editor::startImport(const QString& path) {
 }
 
 void Editor::connectHeightmaps() {
-    heightmaps_ = std::make_unique<HeightmapTransfer>(*stores_, *document_);
+    heightmaps_ =
+        std::make_unique<HeightmapTransfer>(stores_->settings, stores_->heightmap, *document_);
     // An imported heightmap changes the terrain: never out of the user's sight.
     connect(layout_->sidePanel(), &SidePanel::heightmapImportChosen, content_.get(),
             [this] { content_->showTerrain(); });

@@ -89,12 +89,13 @@ QString readProjectNote(const std::filesystem::path& recoveryFile) {
 
 }  // namespace
 
-ProjectSession::ProjectSession(QWidget& window, Stores& stores, TerrainDocument& document,
-                               std::filesystem::path recoveryFile, QObject* parent)
+ProjectSession::ProjectSession(QWidget& window, SettingsStore& settings, FolderStore& folders,
+                               TerrainDocument& document, std::filesystem::path recoveryFile,
+                               QObject* parent)
     : QObject(parent),
       window_(window),
-      settings_(stores.settings),
-      folders_(stores.folders),
+      settings_(settings),
+      folders_(folders),
       document_(document),
       recoveryFile_(std::move(recoveryFile)) {
     dialogs_.chooseFile = [this](bool forSaving, const QString& folder) {

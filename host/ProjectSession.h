@@ -18,7 +18,6 @@ namespace ridgemere {
 
 class FolderStore;
 class SettingsStore;
-struct Stores;
 class TerrainDocument;
 struct DocumentChange;
 
@@ -44,9 +43,10 @@ class ProjectSession : public QObject {
     static constexpr int kRecoveryIntervalMs = 60'000;
 
     // recoveryFile may be empty (no recovery). The stores and the document must outlive the
-    // session.
-    ProjectSession(QWidget& window, Stores& stores, TerrainDocument& document,
-                   std::filesystem::path recoveryFile, QObject* parent = nullptr);
+    // session: the settings for the language, the folders for where the dialogs open.
+    ProjectSession(QWidget& window, SettingsStore& settings, FolderStore& folders,
+                   TerrainDocument& document, std::filesystem::path recoveryFile,
+                   QObject* parent = nullptr);
     ~ProjectSession() override;
 
     void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }

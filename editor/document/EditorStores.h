@@ -14,10 +14,7 @@ struct SceneGraphState {
     std::shared_ptr<Scene> scene = std::make_shared<Scene>();
 };
 
-class SceneGraphStore : public Store<SceneGraphState> {
-  public:
-    void setScene(std::shared_ptr<Scene> value);
-};
+using SceneGraphStore = Store<SceneGraphState>;
 
 // All the stores of one editor, created (and the persisted ones hydrated) in member order.
 struct Stores {

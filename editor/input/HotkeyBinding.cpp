@@ -156,6 +156,12 @@ HotkeyBinding::HotkeyBinding(QWidget* owner, QStringList hotkeys, Action action)
 HotkeyBinding::HotkeyBinding(QWidget* owner, EditorCommand command, Action action)
     : HotkeyBinding(owner, commandChords(command), std::move(action)) {}
 
+HotkeyBinding::HotkeyBinding(QWidget* owner, PanelId panel, Action action)
+    : HotkeyBinding(owner,
+                    plainChords({QString::fromLatin1(panelKey(panel).data(),
+                                                     qsizetype(panelKey(panel).size()))}),
+                    std::move(action)) {}
+
 HotkeyBinding::~HotkeyBinding() {
     HotkeyDispatcher::instance().remove(this);
 }

@@ -30,6 +30,8 @@ class HotkeyBinding : public QObject {
         : HotkeyBinding(owner, QStringList{hotkey}, std::move(action)) {}
     // Bound to every key and chord of the command in the editor's shortcut table.
     HotkeyBinding(QWidget* owner, EditorCommand command, Action action);
+    // Bound to the panel's key.
+    HotkeyBinding(QWidget* owner, PanelId panel, Action action);
     ~HotkeyBinding() override;
 
     struct Chord {

@@ -3,20 +3,16 @@
 #include <array>
 #include <string_view>
 
+#include "editor/state/PanelId.h"
+
 namespace ridgemere {
 
-// What the editor's keys do. Panel keys select the panel of the same property.
+// What the editor's keys do, besides the panel keys below.
 enum class EditorCommand {
-    ShowInformationPanel,
-    ShowGeometryPanel,
-    ShowScenePanel,
-    ShowImportExportPanel,
-    ShowSettingsPanel,
     CycleChiselEffect,
     ToggleFlatShading,
     ToggleWireframe,
     ResetCamera,
-    ShowSaveLoadPanel,
     Undo,
     Redo,
     SaveProject,
@@ -33,14 +29,9 @@ struct Shortcut {
     bool shift = false;
 };
 
-// Every key of the editor, in one place so that no two commands claim one key by accident.
-inline constexpr std::array<Shortcut, 16> editorShortcuts{{
-    {EditorCommand::ShowInformationPanel, "1"},
-    {EditorCommand::ShowGeometryPanel, "2"},
-    {EditorCommand::ShowScenePanel, "5"},
-    {EditorCommand::ShowSaveLoadPanel, "6"},
-    {EditorCommand::ShowImportExportPanel, "8"},
-    {EditorCommand::ShowSettingsPanel, "9"},
+// Every key of the editor, in one place (with the panel keys) so that no two commands claim one
+// key by accident.
+inline constexpr std::array<Shortcut, 10> editorShortcuts{{
     {EditorCommand::CycleChiselEffect, "e"},
     {EditorCommand::ToggleFlatShading, "f"},
     {EditorCommand::ToggleWireframe, "w"},
@@ -52,6 +43,33 @@ inline constexpr std::array<Shortcut, 16> editorShortcuts{{
     {EditorCommand::SaveProjectAs, "s", true, true},
     {EditorCommand::OpenProject, "o", true},
 }};
+
+// Each panel's key, which its toolbar button's tooltip names. The key shows the panel only while
+// the button is enabled.
+struct PanelKey {
+    PanelId panel;
+    std::string_view key;  // W3C key value, without modifiers
+};
+inline constexpr std::array<PanelKey, 9> panelKeys{{
+    {PanelId::Information, "1"},
+    {PanelId::Geometry, "2"},
+    {PanelId::Textures, "3"},
+    {PanelId::Entities, "4"},
+    {PanelId::Scene, "5"},
+    {PanelId::SaveLoad, "6"},
+    {PanelId::Browse, "7"},
+    {PanelId::ImportExport, "8"},
+    {PanelId::Settings, "9"},
+}};
+
+constexpr std::string_view panelKey(PanelId panel) {
+    for (const PanelKey& entry : panelKeys) {
+        if (entry.panel == panel) {
+            return entry.key;
+        }
+    }
+    return {};
+}
 
 // The first key of a command; empty when it has none.
 constexpr std::string_view shortcutKey(EditorCommand command) {

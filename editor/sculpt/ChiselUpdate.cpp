@@ -159,7 +159,7 @@ bool ChiselUpdate::runDabs(const ChiselFrame& frame, bool withinBudget) {
             }
         }
         if (sculptor_.applyChisel(centre, frame.sculpt, dab.eye, frame.chunks) &&
-            frame.sculpt.chiselEffect == "ramp") {
+            frame.sculpt.chiselEffect == ChiselEffect::Ramp) {
             frame.brush->quaternion = rotationFromZ(sculptor_.lastNormal());
         }
         ran = true;

@@ -77,7 +77,7 @@ void Sculptor::sumSelection(std::size_t record, bool withPositions, glm::dvec3& 
 
 void Sculptor::averageSelection(Step& step, bool share) {
     const std::size_t records = selectionCount_;
-    const bool centroid = step.effect == Step::Effect::Ramp;
+    const bool centroid = step.effect == ChiselEffect::Ramp;
     normalSums_.resize(records);
     positionSums_.resize(records);
     parallelFor(
@@ -214,7 +214,7 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
     const std::span<float> p = s.mesh->positions();
     const glm::dvec3 local = step.localCentre(s.chunk);
     const double planeOffset =
-        step.effect == Step::Effect::Ramp
+        step.effect == ChiselEffect::Ramp
             ? glm::dot(step.normal, glm::dvec3(step.transforms->entry(s.chunk).inverse *
                                                glm::dvec4(step.worldCentroid, 1.0)))
             : 0.0;
@@ -244,7 +244,7 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
         // Heights alone, in loops small enough to keep several vertices in flight, through a
         // plain pointer: its stores cannot alias the span, which is then read once.
         float* const xyz = p.data();
-        if (step.effect == Step::Effect::Smoothen) {
+        if (step.effect == ChiselEffect::Smoothen) {
             // The heights computed before, in the same order.
             const float* computed = newHeights_[record].data();
             forEachOwnedSelected(place, s, vertexCount,
@@ -259,7 +259,7 @@ void Sculptor::moveRecord(const Step& step, std::size_t record) {
             };
             forEachOwnedRun(
                 place, s, vertexCount, [&](std::uint32_t first, std::uint32_t end, int) {
-                    if constexpr (decltype(effect)::value == Step::Effect::Ramp) {
+                    if constexpr (decltype(effect)::value == ChiselEffect::Ramp) {
                         writeRampHeights(
                             xyz, first, end, step.normal, planeOffset, [&](const float* v) {
                                 return 0.5 * step.reach *
@@ -337,7 +337,7 @@ bool Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
     planNormalRefresh(shareRecords);
 
     Step step;
-    step.effect = Step::parse(settings.chiselEffect);
+    step.effect = settings.chiselEffect;
     step.transforms = &transforms_;
     step.centre = centre;
     step.radius = radius;
@@ -346,9 +346,9 @@ bool Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
     step.xAxis = settings.xAxis;
     step.yAxis = settings.yAxis;
     step.zAxis = settings.zAxis;
-    step.sideways = (step.effect == Step::Effect::Rise || step.effect == Step::Effect::Lower) &&
+    step.sideways = (step.effect == ChiselEffect::Rise || step.effect == ChiselEffect::Lower) &&
                     (settings.xAxis || settings.yAxis);
-    step.direction = step.effect == Step::Effect::Lower ? -1.0 : 1.0;
+    step.direction = step.effect == ChiselEffect::Lower ? -1.0 : 1.0;
     step.reach = std::min(settings.chiselStrength, 1.0) * distanceFactor;
     step.pull = std::min(settings.chiselStrength, 1.0) * 0.5;
 
@@ -368,17 +368,17 @@ bool Sculptor::applyChisel(const glm::dvec3& position, const SculptSettings& set
 
     // One normal sum and one centroid over every vertex once, whatever chunks hold it; only
     // the effects that move along the normal read them.
-    if (step.effect == Step::Effect::Rise || step.effect == Step::Effect::Lower ||
-        step.effect == Step::Effect::Ramp) {
+    if (step.effect == ChiselEffect::Rise || step.effect == ChiselEffect::Lower ||
+        step.effect == ChiselEffect::Ramp) {
         averageSelection(step, share);
     }
-    if (step.effect == Step::Effect::Flatten) {
+    if (step.effect == ChiselEffect::Flatten) {
         step.median = selectedMedian(share);
     }
 
     // Every new height comes from the surface before the step: smoothen reads neighbours, so
     // its heights are all computed before any is written.
-    if (step.effect == Step::Effect::Smoothen && step.zAxis) {
+    if (step.effect == ChiselEffect::Smoothen && step.zAxis) {
         newHeights_.resize(std::max(newHeights_.size(), records));
         parallelFor(
             records, [&](std::size_t j, int) { smoothenHeights(step, j); }, share);

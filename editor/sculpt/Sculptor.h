@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "editor/sculpt/ChiselEffect.h"
 #include "editor/sculpt/ChunkGrid.h"
 #include "editor/sculpt/ExactMedian.h"
 #include "editor/terrain/ChunkQueries.h"
@@ -17,8 +17,7 @@ namespace ridgemere {
 
 // The chisel settings a sculpt step reads (the sculpting and brush stores' fields).
 struct SculptSettings {
-    // "rise", "lower", "ramp", "smoothen", "flatten"; anything else moves nothing
-    std::string chiselEffect = "rise";
+    ChiselEffect chiselEffect = ChiselEffect::Rise;
     double chiselSize = 32.0;      // diameter in metres
     double chiselHardness = 0.25;  // inner radius / radius; shapes the step only with softEdge
     double chiselStrength = 0.5;   // step factor; above 1 counts as 1

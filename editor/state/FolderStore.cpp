@@ -18,10 +18,10 @@ bool usableFolder(std::string_view value) {
 }
 
 const stored::Field<FolderState> folderFields[] = {
-    {"project", &FolderState::project, nullptr, usableFolder},
-    {"gltfExport", &FolderState::gltfExport, nullptr, usableFolder},
-    {"gltfImport", &FolderState::gltfImport, nullptr, usableFolder},
-    {"heightmap", &FolderState::heightmap, nullptr, usableFolder},
+    {"project", &FolderState::project, std::nullopt, usableFolder},
+    {"gltfExport", &FolderState::gltfExport, std::nullopt, usableFolder},
+    {"gltfImport", &FolderState::gltfImport, std::nullopt, usableFolder},
+    {"heightmap", &FolderState::heightmap, std::nullopt, usableFolder},
 };
 
 std::string FolderState::*memberOf(FileKind kind) {

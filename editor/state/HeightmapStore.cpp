@@ -11,7 +11,7 @@ namespace {
 constexpr NumberRange heightRange{kMinHeightmapHeight, kMaxHeightmapHeight};
 
 const stored::Field<HeightmapState> heightmapFields[] = {
-    {"heightmapHeight", &HeightmapState::heightmapHeight, &heightRange},
+    {"heightmapHeight", &HeightmapState::heightmapHeight, heightRange},
 };
 
 double wholeMetres(double value) {

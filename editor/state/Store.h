@@ -84,6 +84,13 @@ class Store {
         persist(state_);
     }
 
+    // Sets one field, as set() does. The field alone decides V:
+    // set(&SculptingState::chiselSize, 12) stores 12.0.
+    template <class V>
+    void set(V State::*field, std::type_identity_t<V> value) {
+        set([&](State& state) { state.*field = std::move(value); });
+    }
+
     [[nodiscard]] Subscription subscribe(Listener listener) {
         return listeners_->add(std::move(listener));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -22,12 +24,57 @@ namespace ridgemere::stored {
 
 using Json = nlohmann::ordered_json;
 
+// An enumeration stored by name. The names are its stored form only: in memory the field holds
+// the enumeration, so nothing past the record reads or compares the text.
+template <class State>
+struct NamedMember {
+    std::string_view (*name)(const State&);
+    bool (*take)(State&, std::string_view);  // false: no value has that name
+};
+
+template <class E, std::size_t N>
+using NameTable = std::array<std::pair<E, std::string_view>, N>;
+
+template <class Member>
+struct MemberTraits;
+template <class S, class V>
+struct MemberTraits<V S::*> {
+    using State = S;
+    using Value = V;
+};
+
+// The stored form of an enumeration field: named<&SculptingState::chiselEffect, effectNames>().
+// Every value of the enumeration must have a name in the table.
+template <auto Member, const auto& Names>
+constexpr auto named() {
+    using State = typename MemberTraits<decltype(Member)>::State;
+    return NamedMember<State>{
+        [](const State& state) {
+            for (const auto& [value, name] : Names) {
+                if (value == state.*Member) {
+                    return name;
+                }
+            }
+            return std::string_view{};
+        },
+        [](State& state, std::string_view text) {
+            for (const auto& [value, name] : Names) {
+                if (name == text) {
+                    state.*Member = value;
+                    return true;
+                }
+            }
+            return false;
+        },
+    };
+}
+
 template <class State>
 struct Field {
     std::string_view name;
-    std::variant<std::string State::*, double State::*, bool State::*> member;
-    const NumberRange* range = nullptr;          // numbers are clamped into it
-    bool (*usable)(std::string_view) = nullptr;  // strings outside it fall back
+    std::variant<std::string State::*, double State::*, bool State::*, NamedMember<State>> member;
+    std::optional<NumberRange> range = std::nullopt;  // numbers are clamped into it
+    bool (*usable)(std::string_view) = nullptr;       // strings outside it fall back
 };
 
 // A stored value as it appears in a log line; long values are cut short.
@@ -39,8 +86,15 @@ template <class State>
 Json stateJson(const State& state, std::span<const Field<State>> fields) {
     Json json = Json::object();
     for (const auto& field : fields) {
-        std::visit([&](auto member) { json[std::string(field.name)] = state.*member; },
-                   field.member);
+        std::visit(
+            [&](const auto& member) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(member)>, NamedMember<State>>) {
+                    json[std::string(field.name)] = std::string(member.name(state));
+                } else {
+                    json[std::string(field.name)] = state.*member;
+                }
+            },
+            field.member);
     }
     for (const auto& [name, value] : state.extras.items()) {
         json[name] = value;
@@ -62,43 +116,55 @@ template <class State>
 void takeStoredValue(State& state, const Field<State>& field, const Json& value,
                      std::string_view persistName) {
     std::visit(
-        [&](auto member) {
-            using Value = std::remove_reference_t<decltype(state.*member)>;
-            Value& target = state.*member;
-            if constexpr (std::is_same_v<Value, bool>) {
-                if (!value.is_boolean()) {
-                    warnUnusable(persistName, field.name, value, "which is not a boolean", target);
-                    return;
-                }
-                target = value.get<bool>();
-            } else if constexpr (std::is_same_v<Value, double>) {
-                const double number = value.is_number() ? value.get<double>() : NAN;
-                if (!std::isfinite(number)) {
-                    warnUnusable(persistName, field.name, value, "which is not a finite number",
-                                 target);
-                    return;
-                }
-                if (field.range && (number < field.range->min || number > field.range->max)) {
-                    target = std::clamp(number, field.range->min, field.range->max);
-                    warnUnusable(persistName, field.name, value,
-                                 "outside " + formatNumber(field.range->min) + " to " +
-                                     formatNumber(field.range->max),
-                                 target);
-                    return;
-                }
-                target = number;
-            } else {
+        [&](const auto& member) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(member)>, NamedMember<State>>) {
+                const auto used = [&] { return Json(std::string(member.name(state))); };
                 if (!value.is_string()) {
-                    warnUnusable(persistName, field.name, value, "which is not a string", target);
-                    return;
-                }
-                const auto& text = value.get_ref<const std::string&>();
-                if (field.usable && !field.usable(text)) {
+                    warnUnusable(persistName, field.name, value, "which is not a string", used());
+                } else if (!member.take(state, value.get_ref<const std::string&>())) {
                     warnUnusable(persistName, field.name, value, "which the editor does not offer",
-                                 target);
-                    return;
+                                 used());
                 }
-                target = text;
+            } else {
+                using Value = std::remove_reference_t<decltype(state.*member)>;
+                Value& target = state.*member;
+                if constexpr (std::is_same_v<Value, bool>) {
+                    if (!value.is_boolean()) {
+                        warnUnusable(persistName, field.name, value, "which is not a boolean",
+                                     target);
+                        return;
+                    }
+                    target = value.get<bool>();
+                } else if constexpr (std::is_same_v<Value, double>) {
+                    const double number = value.is_number() ? value.get<double>() : NAN;
+                    if (!std::isfinite(number)) {
+                        warnUnusable(persistName, field.name, value, "which is not a finite number",
+                                     target);
+                        return;
+                    }
+                    if (field.range && (number < field.range->min || number > field.range->max)) {
+                        target = std::clamp(number, field.range->min, field.range->max);
+                        warnUnusable(persistName, field.name, value,
+                                     "outside " + formatNumber(field.range->min) + " to " +
+                                         formatNumber(field.range->max),
+                                     target);
+                        return;
+                    }
+                    target = number;
+                } else {
+                    if (!value.is_string()) {
+                        warnUnusable(persistName, field.name, value, "which is not a string",
+                                     target);
+                        return;
+                    }
+                    const auto& text = value.get_ref<const std::string&>();
+                    if (field.usable && !field.usable(text)) {
+                        warnUnusable(persistName, field.name, value,
+                                     "which the editor does not offer", target);
+                        return;
+                    }
+                    target = text;
+                }
             }
         },
         field.member);

@@ -14,9 +14,22 @@ namespace ridgemere {
 namespace {
 
 using stored::Field;
-using stored::hydrate;
+using stored::named;
 using stored::recordTextOf;
-using stored::writeRecordText;
+
+// The stored names of the enumerations; nothing else turns them into text.
+constexpr stored::NameTable<ChiselEffect, 5> chiselEffectNames{{
+    {ChiselEffect::Rise, "rise"},
+    {ChiselEffect::Lower, "lower"},
+    {ChiselEffect::Ramp, "ramp"},
+    {ChiselEffect::Smoothen, "smoothen"},
+    {ChiselEffect::Flatten, "flatten"},
+}};
+constexpr stored::NameTable<MaterialType, 2> materialTypeNames{{
+    {MaterialType::Environment, "environment"},
+    {MaterialType::Matcap, "matcap"},
+}};
+static_assert(chiselEffectNames.size() == chiselEffects.size());
 
 template <std::size_t N>
 bool oneOf(const std::array<std::string_view, N>& values, std::string_view value) {
@@ -26,23 +39,17 @@ bool oneOf(const std::array<std::string_view, N>& values, std::string_view value
 bool usableLanguage(std::string_view value) {
     return hasTextTable(value);
 }
-bool usableChiselEffect(std::string_view value) {
-    return oneOf(selectableChiselEffects, value);
-}
-bool usableMaterialType(std::string_view value) {
-    return oneOf(materialTypes, value);
-}
 bool usableMatcapImage(std::string_view value) {
     return oneOf(matcapImagePaths, value);
 }
 
 const Field<SettingsState> settingsFields[] = {
-    {"language", &SettingsState::language, nullptr, usableLanguage},
-    {"renderScale", &SettingsState::renderScale, &renderScaleRange},
-    {"toneMappingExposure", &SettingsState::toneMappingExposure, &toneMappingExposureRange},
+    {"language", &SettingsState::language, std::nullopt, usableLanguage},
+    {"renderScale", &SettingsState::renderScale, renderScaleRange},
+    {"toneMappingExposure", &SettingsState::toneMappingExposure, toneMappingExposureRange},
     {"skybox", &SettingsState::skybox},
-    {"sunIntensity", &SettingsState::sunIntensity, &sunIntensityRange},
-    {"sunHeight", &SettingsState::sunHeight, &sunHeightRange},
+    {"sunIntensity", &SettingsState::sunIntensity, sunIntensityRange},
+    {"sunHeight", &SettingsState::sunHeight, sunHeightRange},
     {"ctrlToApply", &SettingsState::ctrlToApply},
     {"flatShading", &SettingsState::flatShading},
     {"wireframe", &SettingsState::wireframe},
@@ -51,10 +58,10 @@ const Field<SettingsState> settingsFields[] = {
 };
 
 const Field<SculptingState> sculptingFields[] = {
-    {"chiselEffect", &SculptingState::chiselEffect, nullptr, usableChiselEffect},
+    {"chiselEffect", named<&SculptingState::chiselEffect, chiselEffectNames>()},
     {"chiselSize", &SculptingState::chiselSize},  // its range depends on the terrain size
-    {"chiselHardness", &SculptingState::chiselHardness, &chiselHardnessRange},
-    {"chiselStrength", &SculptingState::chiselStrength, &chiselStrengthRange},
+    {"chiselHardness", &SculptingState::chiselHardness, chiselHardnessRange},
+    {"chiselStrength", &SculptingState::chiselStrength, chiselStrengthRange},
     {"xAxis", &SculptingState::xAxis},
     {"yAxis", &SculptingState::yAxis},
     {"zAxis", &SculptingState::zAxis},
@@ -65,8 +72,8 @@ const Field<BrushState> brushFields[] = {
 };
 
 const Field<SceneState> sceneFields[] = {
-    {"materialType", &SceneState::materialType, nullptr, usableMaterialType},
-    {"geometryMaterialImage", &SceneState::geometryMaterialImage, nullptr, usableMatcapImage},
+    {"materialType", named<&SceneState::materialType, materialTypeNames>()},
+    {"geometryMaterialImage", &SceneState::geometryMaterialImage, std::nullopt, usableMatcapImage},
 };
 
 // Size and grid size fall back together, so that a stored pair never asks for a terrain that
@@ -88,6 +95,19 @@ void checkTerrain(SettingsState& state) {
         " and " + formatNumber(defaults.geometryGridSize) + " instead");
     state.geometrySize = defaults.geometrySize;
     state.geometryGridSize = defaults.geometryGridSize;
+}
+
+// The sculpting fields as a record is read at a terrain `terrainSize` wide: the chisel size
+// within what the slider offers there.
+std::array<Field<SculptingState>, std::size(sculptingFields)> sculptingReadFields(
+    double terrainSize) {
+    auto fields = std::to_array(sculptingFields);
+    for (auto& field : fields) {
+        if (field.name == "chiselSize") {
+            field.range = NumberRange{1, chiselSizeMaximum(terrainSize)};
+        }
+    }
+    return fields;
 }
 
 }  // namespace
@@ -117,143 +137,27 @@ std::string recordText(const BrushState& state) {
     return recordTextOf<BrushState>(state, brushFields);
 }
 
-// ---- SettingsStore ----
+// ---- Persisted stores ----
 
-SettingsStore::SettingsStore(KeyValueStorage* storage) : storage_(storage) {
-    if (auto state = hydrate<SettingsState>(storage_, persistName, settingsFields)) {
-        checkTerrain(*state);
-        replaceState(std::move(*state));
-        persist(this->state());
-    }
-}
+SettingsStore::SettingsStore(KeyValueStorage* storage)
+    : PersistedStore(persistName, settingsFields, storage, {.correct = checkTerrain}) {}
 
-void SettingsStore::persist(const SettingsState& state) {
-    writeRecordText(storage_, persistName, [&] { return recordText(state); });
-}
+// The read fields are a temporary that lives until the base has read the record.
+SculptingStore::SculptingStore(KeyValueStorage* storage, double terrainSize)
+    : PersistedStore(persistName, sculptingFields, storage,
+                     {.fields = sculptingReadFields(terrainSize)}) {}
 
-void SettingsStore::setLanguage(std::string value) {
-    set([&](SettingsState& s) { s.language = std::move(value); });
-}
-void SettingsStore::setRenderScale(double value) {
-    set([&](SettingsState& s) { s.renderScale = value; });
-}
-void SettingsStore::setToneMappingExposure(double value) {
-    set([&](SettingsState& s) { s.toneMappingExposure = value; });
-}
-void SettingsStore::setSkybox(bool value) {
-    set([&](SettingsState& s) { s.skybox = value; });
-}
-void SettingsStore::setSunIntensity(double value) {
-    set([&](SettingsState& s) { s.sunIntensity = value; });
-}
-void SettingsStore::setSunHeight(double value) {
-    set([&](SettingsState& s) { s.sunHeight = value; });
-}
-void SettingsStore::setCtrlToApply(bool value) {
-    set([&](SettingsState& s) { s.ctrlToApply = value; });
-}
-void SettingsStore::setFlatShading(bool value) {
-    set([&](SettingsState& s) { s.flatShading = value; });
-}
-void SettingsStore::setWireframe(bool value) {
-    set([&](SettingsState& s) { s.wireframe = value; });
-}
-void SettingsStore::setGeometrySize(double value) {
-    set([&](SettingsState& s) { s.geometrySize = value; });
-}
-void SettingsStore::setGeometryGridSize(double value) {
-    set([&](SettingsState& s) { s.geometryGridSize = value; });
-}
-
-// ---- SculptingStore ----
-
-SculptingStore::SculptingStore(KeyValueStorage* storage, double terrainSize) : storage_(storage) {
-    const NumberRange chiselSizes{1, chiselSizeMaximum(terrainSize)};
-    auto fields = std::to_array(sculptingFields);
-    for (auto& field : fields) {
-        if (field.name == "chiselSize") {
-            field.range = &chiselSizes;
-        }
-    }
-    if (auto state = hydrate<SculptingState>(storage_, persistName, std::span(fields))) {
-        replaceState(std::move(*state));
-        persist(this->state());
-    }
-}
-
-void SculptingStore::persist(const SculptingState& state) {
-    writeRecordText(storage_, persistName, [&] { return recordText(state); });
-}
-
-void SculptingStore::setChiselEffect(std::string value) {
-    set([&](SculptingState& s) { s.chiselEffect = std::move(value); });
-}
-void SculptingStore::setChiselSize(double value) {
-    set([&](SculptingState& s) { s.chiselSize = value; });
-}
 void SculptingStore::fitChiselToTerrain(double terrainSize) {
     const double fitted = chiselSizeFitting(state().chiselSize, terrainSize);
     if (fitted != state().chiselSize) {
-        setChiselSize(fitted);
-    }
-}
-void SculptingStore::setChiselHardness(double value) {
-    set([&](SculptingState& s) { s.chiselHardness = value; });
-}
-void SculptingStore::setChiselStrength(double value) {
-    set([&](SculptingState& s) { s.chiselStrength = value; });
-}
-void SculptingStore::setXAxis(bool value) {
-    set([&](SculptingState& s) { s.xAxis = value; });
-}
-void SculptingStore::setYAxis(bool value) {
-    set([&](SculptingState& s) { s.yAxis = value; });
-}
-void SculptingStore::setZAxis(bool value) {
-    set([&](SculptingState& s) { s.zAxis = value; });
-}
-
-// ---- SceneStore ----
-
-SceneStore::SceneStore(KeyValueStorage* storage) : storage_(storage) {
-    if (auto state = hydrate<SceneState>(storage_, persistName, sceneFields)) {
-        replaceState(std::move(*state));
-        persist(this->state());
+        set(&SculptingState::chiselSize, fitted);
     }
 }
 
-void SceneStore::persist(const SceneState& state) {
-    writeRecordText(storage_, persistName, [&] { return recordText(state); });
-}
+SceneStore::SceneStore(KeyValueStorage* storage)
+    : PersistedStore(persistName, sceneFields, storage) {}
 
-void SceneStore::setMaterialType(std::string value) {
-    set([&](SceneState& s) { s.materialType = std::move(value); });
-}
-void SceneStore::setGeometryMaterialImage(std::string value) {
-    set([&](SceneState& s) { s.geometryMaterialImage = std::move(value); });
-}
-
-// ---- BrushStore ----
-
-BrushStore::BrushStore(KeyValueStorage* storage) : storage_(storage) {
-    if (auto state = hydrate<BrushState>(storage_, persistName, brushFields)) {
-        replaceState(std::move(*state));
-        persist(this->state());
-    }
-}
-
-void BrushStore::persist(const BrushState& state) {
-    writeRecordText(storage_, persistName, [&] { return recordText(state); });
-}
-
-void BrushStore::setSoftEdge(bool value) {
-    set([&](BrushState& s) { s.softEdge = value; });
-}
-
-// ---- Transient stores ----
-
-void PanelStore::setProperty(std::string value) {
-    set([&](PanelState& s) { s.property = std::move(value); });
-}
+BrushStore::BrushStore(KeyValueStorage* storage)
+    : PersistedStore(persistName, brushFields, storage) {}
 
 }  // namespace ridgemere

@@ -8,8 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/sculpt/ChiselEffect.h"
 #include "editor/state/KeyValueStorage.h"
+#include "editor/state/MaterialType.h"
 #include "editor/state/NumberRange.h"
+#include "editor/state/PanelId.h"
+#include "editor/state/PersistedStore.h"
 #include "editor/state/Store.h"
 
 namespace ridgemere {
@@ -25,10 +29,6 @@ inline constexpr std::array<double, 6> gridSizes{1, 2, 4, 8, 16, 32};
 inline constexpr double maxGridCells = 5120;
 bool isAllowedTerrain(double size, double gridSize);
 
-// The chisel effects a user can choose, in list order ("e" cycles through them in this order).
-inline constexpr std::array<std::string_view, 5> selectableChiselEffects{"rise", "lower", "ramp",
-                                                                         "smoothen", "flatten"};
-inline constexpr std::array<std::string_view, 2> materialTypes{"environment", "matcap"};
 // Matcap image paths in menu order: Rust (the default), Cream, DeepGlossyBlue, Ivory, Starlight.
 inline constexpr std::array<std::string_view, 5> matcapImagePaths{
     "/assets/6D3B1C_895638_502A0D_844C31-512px-CK0wnw5p.png",
@@ -71,7 +71,7 @@ struct SettingsState {
 };
 
 struct SculptingState {
-    std::string chiselEffect = "rise";
+    ChiselEffect chiselEffect = ChiselEffect::Rise;
     double chiselSize = 32;
     double chiselHardness = 0.25;
     double chiselStrength = 0.5;
@@ -88,13 +88,13 @@ struct BrushState {
 };
 
 struct SceneState {
-    std::string materialType = "environment";
+    MaterialType materialType = MaterialType::Environment;
     std::string geometryMaterialImage = std::string(matcapImagePaths[0]);
     nlohmann::ordered_json extras = nlohmann::ordered_json::object();
 };
 
 struct PanelState {
-    std::string property = "geometry";
+    PanelId panel = PanelId::Geometry;
 };
 
 // Compact JSON text of a persisted record: {"state":{...fields...,...extras...},"version":0}.
@@ -105,85 +105,41 @@ std::string recordText(const BrushState& state);
 
 // ---- Persisted stores ----
 //
-// Constructing one rehydrates it from the storage (nullptr: memory only) and writes its record
-// back at once. Every set then writes the whole record under the persist name; failures are
-// logged and leave the state in memory in force.
+// Each writes its whole record under its persist name on every set (see PersistedStore); fields
+// are set with the generic set(&State::field, value).
 
-class SettingsStore : public Store<SettingsState> {
+class SettingsStore : public PersistedStore<SettingsState> {
   public:
     static constexpr std::string_view persistName = "settings";
     explicit SettingsStore(KeyValueStorage* storage = nullptr);
-
-    void setLanguage(std::string value);
-    void setRenderScale(double value);
-    void setToneMappingExposure(double value);
-    void setSkybox(bool value);
-    void setSunIntensity(double value);
-    void setSunHeight(double value);
-    void setCtrlToApply(bool value);
-    void setFlatShading(bool value);
-    void setWireframe(bool value);
-    void setGeometrySize(double value);
-    void setGeometryGridSize(double value);
-
-  private:
-    void persist(const SettingsState& state) override;
-    KeyValueStorage* storage_ = nullptr;
 };
 
-class SculptingStore : public Store<SculptingState> {
+class SculptingStore : public PersistedStore<SculptingState> {
   public:
     static constexpr std::string_view persistName = "sculpting";
     // A stored chisel size is clamped to what the slider offers on a terrain `terrainSize` wide.
     explicit SculptingStore(KeyValueStorage* storage = nullptr,
                             double terrainSize = SettingsState{}.geometrySize);
 
-    void setChiselEffect(std::string value);
-    void setChiselSize(double value);
     // Clamps the chisel size into what a terrain `terrainSize` wide offers; a size that fits
     // stays as it is, unwritten.
     void fitChiselToTerrain(double terrainSize);
-    void setChiselHardness(double value);
-    void setChiselStrength(double value);
-    void setXAxis(bool value);
-    void setYAxis(bool value);
-    void setZAxis(bool value);
-
-  private:
-    void persist(const SculptingState& state) override;
-    KeyValueStorage* storage_ = nullptr;
 };
 
-class SceneStore : public Store<SceneState> {
+class SceneStore : public PersistedStore<SceneState> {
   public:
     static constexpr std::string_view persistName = "scene";
     explicit SceneStore(KeyValueStorage* storage = nullptr);
-
-    void setMaterialType(std::string value);
-    void setGeometryMaterialImage(std::string value);
-
-  private:
-    void persist(const SceneState& state) override;
-    KeyValueStorage* storage_ = nullptr;
 };
 
-class BrushStore : public Store<BrushState> {
+class BrushStore : public PersistedStore<BrushState> {
   public:
     static constexpr std::string_view persistName = "brush";
     explicit BrushStore(KeyValueStorage* storage = nullptr);
-
-    void setSoftEdge(bool value);
-
-  private:
-    void persist(const BrushState& state) override;
-    KeyValueStorage* storage_ = nullptr;
 };
 
 // ---- Transient stores: defaults at every start ----
 
-class PanelStore : public Store<PanelState> {
-  public:
-    void setProperty(std::string value);
-};
+using PanelStore = Store<PanelState>;
 
 }  // namespace ridgemere

@@ -12,7 +12,7 @@
 
 namespace ridgemere {
 
-EditorLayout::EditorLayout(Stores& stores, DocumentStore& document, QWidget* viewport,
+EditorLayout::EditorLayout(PanelStores stores, DocumentStore& document, QWidget* viewport,
                            QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("editorLayout"));

@@ -3,12 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/document/EditorStores.h"
 #include "editor/document/TerrainDocument.h"
+#include "editor/ui/SidePanel.h"
 
 namespace ridgemere {
 
-class SidePanel;
 class Toolbar;
 
 // The editor's frame, edge to edge in its window: the toolbar row on top (as tall as its
@@ -23,7 +22,7 @@ class EditorLayout : public QWidget {
 
   public:
     // `viewport` may be null (an empty area) and can be set later; the layout takes it over.
-    EditorLayout(Stores& stores, DocumentStore& document, QWidget* viewport = nullptr,
+    EditorLayout(PanelStores stores, DocumentStore& document, QWidget* viewport = nullptr,
                  QWidget* parent = nullptr);
     ~EditorLayout() override;
 

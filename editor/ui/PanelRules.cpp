@@ -40,11 +40,35 @@ std::uint64_t terrainChunkCount(double terrainSize, double gridSize) {
     }
 }
 
-std::string nextChiselEffect(std::string_view current) {
-    const auto& cycle = selectableChiselEffects;
-    const auto at = std::find(cycle.begin(), cycle.end(), current);
-    const std::ptrdiff_t position = at == cycle.end() ? -1 : at - cycle.begin();
-    return std::string(cycle[std::size_t(position + 1) % cycle.size()]);
+ChiselEffect nextChiselEffect(ChiselEffect current) {
+    const auto at = std::find(chiselEffects.begin(), chiselEffects.end(), current);
+    return at + 1 < chiselEffects.end() ? *(at + 1) : chiselEffects.front();
+}
+
+std::string_view chiselEffectTextKey(ChiselEffect effect) {
+    switch (effect) {
+        case ChiselEffect::Rise:
+            return "geometry.options.chiselEffect.rise";
+        case ChiselEffect::Lower:
+            return "geometry.options.chiselEffect.lower";
+        case ChiselEffect::Ramp:
+            return "geometry.options.chiselEffect.ramp";
+        case ChiselEffect::Smoothen:
+            return "geometry.options.chiselEffect.smoothen";
+        case ChiselEffect::Flatten:
+            return "geometry.options.chiselEffect.flatten";
+    }
+    return {};
+}
+
+std::string_view materialTypeTextKey(MaterialType type) {
+    switch (type) {
+        case MaterialType::Environment:
+            return "geometry.options.environment";
+        case MaterialType::Matcap:
+            return "geometry.options.matcap";
+    }
+    return {};
 }
 
 double sunHeightPercent(double sunHeight) {

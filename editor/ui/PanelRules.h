@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,11 +46,18 @@ MeshTotals meshTotals(const MeshPointers& meshes) {
 
 // ---- Geometry panel ----
 
-// The effect after `current` in the cycle rise → lower → ramp → smoothen → flatten → rise;
-// "rise" after anything else.
-std::string nextChiselEffect(std::string_view current);
+// The effect after `current` in the cycle rise → lower → ramp → smoothen → flatten → rise.
+ChiselEffect nextChiselEffect(ChiselEffect current);
+// The text key of an effect's name in the effect list.
+std::string_view chiselEffectTextKey(ChiselEffect effect);
 
 // ---- Scene panel ----
+
+// The material types in list order.
+inline constexpr std::array<MaterialType, 2> materialTypes{MaterialType::Environment,
+                                                           MaterialType::Matcap};
+// The text key of a material type's name in the material list.
+std::string_view materialTypeTextKey(MaterialType type);
 
 // The sun height as a whole percentage of its 0–384 range (halves upward).
 double sunHeightPercent(double sunHeight);

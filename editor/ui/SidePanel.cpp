@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <map>
 
 #include "editor/input/HotkeyBinding.h"
 #include "editor/ui/panels/EntitiesPanel.h"
@@ -26,34 +24,34 @@
 namespace ridgemere {
 namespace {
 
-using PanelFactory = std::function<QWidget*(Stores&, DocumentStore&)>;
-
-template <class Panel>
-PanelFactory make() {
-    return [](Stores& stores, DocumentStore&) { return new Panel(stores); };
-}
-
-// Which panel each property shows; properties without an entry show nothing.
-const std::map<std::string, PanelFactory, std::less<>>& panelTable() {
-    static const std::map<std::string, PanelFactory, std::less<>> table{
-        {"information",
-         [](Stores& stores, DocumentStore& document) {
-             return new InformationPanel(stores, document);
-         }},
-        {"geometry", make<GeometryPanel>()},
-        {"textures", make<TexturesPanel>()},
-        {"entities", make<EntitiesPanel>()},
-        {"importExport", make<ImportExportPanel>()},
-        {"settings", make<SettingsPanel>()},
-        {"scene", make<ScenePanel>()},
-        {"saveLoad", make<SaveLoadPanel>()},
-    };
-    return table;
+// The panel on show for each choice; nullptr where there is none.
+QWidget* makePanel(PanelId panel, const PanelStores& stores, DocumentStore& document) {
+    switch (panel) {
+        case PanelId::Information:
+            return new InformationPanel(stores.settings, stores.sculpting, document);
+        case PanelId::Geometry:
+            return new GeometryPanel(stores.settings, stores.sculpting, stores.brush);
+        case PanelId::Textures:
+            return new TexturesPanel(stores.settings);
+        case PanelId::Entities:
+            return new EntitiesPanel(stores.settings);
+        case PanelId::Scene:
+            return new ScenePanel(stores.settings, stores.scene);
+        case PanelId::SaveLoad:
+            return new SaveLoadPanel(stores.settings);
+        case PanelId::Browse:
+            return nullptr;
+        case PanelId::ImportExport:
+            return new ImportExportPanel(stores.settings, stores.heightmap, stores.folders);
+        case PanelId::Settings:
+            return new SettingsPanel(stores.settings);
+    }
+    return nullptr;
 }
 
 }  // namespace
 
-SidePanel::SidePanel(Stores& stores, DocumentStore& document, QWidget* parent)
+SidePanel::SidePanel(PanelStores stores, DocumentStore& document, QWidget* parent)
     : QWidget(parent), stores_(stores), document_(document) {
     setAttribute(Qt::WA_StyledBackground);
     // The left pixel is the style sheet's border; pattern and content stay right of it.
@@ -89,15 +87,15 @@ SidePanel::SidePanel(Stores& stores, DocumentStore& document, QWidget* parent)
             qOverload<>(&QWidget::update));
 
     new HotkeyBinding(this, EditorCommand::ToggleFlatShading, [this] {
-        stores_.settings.setFlatShading(!stores_.settings.state().flatShading);
+        stores_.settings.set(&SettingsState::flatShading, !stores_.settings.state().flatShading);
     });
     new HotkeyBinding(this, EditorCommand::ToggleWireframe, [this] {
-        stores_.settings.setWireframe(!stores_.settings.state().wireframe);
+        stores_.settings.set(&SettingsState::wireframe, !stores_.settings.state().wireframe);
     });
 
-    showPanel(stores_.panel.state().property);
-    propertySubscription_ = stores_.panel.observe(
-        &PanelState::property, [this](const std::string& property) { showPanel(property); });
+    showPanel(stores_.panel.state().panel);
+    panelSubscription_ =
+        stores_.panel.observe(&PanelState::panel, [this](PanelId panel) { showPanel(panel); });
 }
 
 SidePanel::~SidePanel() = default;
@@ -111,7 +109,7 @@ void SidePanel::setPatternOpacity(qreal opacity) {
     update();
 }
 
-void SidePanel::showPanel(const std::string& property) {
+void SidePanel::showPanel(PanelId shown) {
     if (panel_) {
         // Its bindings end at once; the panel itself is deleted later, as the switch may have
         // been started from inside it.
@@ -123,9 +121,7 @@ void SidePanel::showPanel(const std::string& property) {
         old->setParent(nullptr);
         old->deleteLater();
     }
-    const auto& table = panelTable();
-    if (const auto entry = table.find(property); entry != table.end()) {
-        QWidget* panel = entry->second(stores_, document_);
+    if (QWidget* panel = makePanel(shown, stores_, document_)) {
         panel_ = panel;
         columnLayout_->insertWidget(0, panel, 0, Qt::AlignTop);
         for (PageHeader* header : panel->findChildren<PageHeader*>()) {

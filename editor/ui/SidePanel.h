@@ -16,6 +16,32 @@ class QVBoxLayout;
 
 namespace ridgemere {
 
+// The stores the side panel and its panels use; each panel gets only those it needs.
+struct PanelStores {
+    PanelStores(SettingsStore& settings, SculptingStore& sculpting, BrushStore& brush,
+                SceneStore& scene, HeightmapStore& heightmap, FolderStore& folders,
+                PanelStore& panel)
+        : settings(settings),
+          sculpting(sculpting),
+          brush(brush),
+          scene(scene),
+          heightmap(heightmap),
+          folders(folders),
+          panel(panel) {}
+    // Those of the editor's stores (implicit: the editor and its tests hand their Stores).
+    PanelStores(Stores& stores)
+        : PanelStores(stores.settings, stores.sculpting, stores.brush, stores.scene,
+                      stores.heightmap, stores.folders, stores.panel) {}
+
+    SettingsStore& settings;
+    SculptingStore& sculpting;
+    BrushStore& brush;
+    SceneStore& scene;
+    HeightmapStore& heightmap;
+    FolderStore& folders;
+    PanelStore& panel;
+};
+
 // The right-hand column: shows the panel of the selected property (one at a time, built anew
 // from the stores each time it is shown), over a faint fixed background pattern, in a column
 // that scrolls vertically. Owns the "f" and "w" shortcuts for its whole life.
@@ -25,10 +51,10 @@ class SidePanel : public QWidget {
 
   public:
     // The Information panel shows the document's totals.
-    SidePanel(Stores& stores, DocumentStore& document, QWidget* parent = nullptr);
+    SidePanel(PanelStores stores, DocumentStore& document, QWidget* parent = nullptr);
     ~SidePanel() override;
 
-    // The panel on show; nullptr for properties without one ("browse").
+    // The panel on show; nullptr for a choice without one (Browse).
     QWidget* currentPanel() const { return panel_; }
     QScrollArea* scrollArea() const { return scrollArea_; }
 
@@ -58,9 +84,9 @@ class SidePanel : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void showPanel(const std::string& property);
+    void showPanel(PanelId panel);
 
-    Stores& stores_;
+    PanelStores stores_;
     DocumentStore& document_;
     QScrollArea* scrollArea_;
     QWidget* column_;
@@ -68,7 +94,7 @@ class SidePanel : public QWidget {
     QPointer<QWidget> panel_;
     QImage patternTile_;
     qreal patternOpacity_ = 0.04;
-    Subscription propertySubscription_;
+    Subscription panelSubscription_;
 };
 
 }  // namespace ridgemere

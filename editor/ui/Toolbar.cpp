@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include <array>
-#include <optional>
 
 #include "editor/input/HotkeyBinding.h"
 #include "editor/ui/UiText.h"
@@ -12,10 +11,8 @@
 
 namespace ridgemere {
 
-ToolbarButton::ToolbarButton(QString propertyValue, std::string iconName, QWidget* parent)
-    : QAbstractButton(parent),
-      propertyValue_(std::move(propertyValue)),
-      iconName_(std::move(iconName)) {
+ToolbarButton::ToolbarButton(PanelId panel, std::string iconName, QWidget* parent)
+    : QAbstractButton(parent), panel_(panel), iconName_(std::move(iconName)) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
@@ -69,30 +66,27 @@ namespace {
 struct ButtonEntry {
     const char* icon;
     const char* nameKey;
-    const char* property;
-    const char* shownKey;  // the key the tooltip names
-    bool enabled;
-    std::optional<EditorCommand> command;
+    PanelId panel;
+    const char* objectName;
+    bool enabled;  // a disabled button's key does nothing either
     bool leftGroup;
 };
 
 // Left to right. The disabled "browse" button is named by `toolbar.browse`, not by another
-// button's text.
+// button's text. The scene button's tooltip promises "5", so the key selects it like the other
+// enabled buttons.
 constexpr std::array<ButtonEntry, 9> kButtons{{
-    {"file", "toolbar.information", "information", "1", true, EditorCommand::ShowInformationPanel,
+    {"file", "toolbar.information", PanelId::Information, "toolbar-information", true, true},
+    {"mountain-sun", "toolbar.modifyTerrainGeometry", PanelId::Geometry, "toolbar-geometry", true,
      true},
-    {"mountain-sun", "toolbar.modifyTerrainGeometry", "geometry", "2", true,
-     EditorCommand::ShowGeometryPanel, true},
-    {"paint-roller", "toolbar.modifyTerrainTextures", "textures", "3", false, std::nullopt, true},
-    {"tree", "toolbar.modifyTerrainEntities", "entities", "4", false, std::nullopt, true},
-    // Its tooltip promises "5", so the key selects it like the other enabled buttons.
-    {"camera", "toolbar.scene", "scene", "5", true, EditorCommand::ShowScenePanel, false},
-    {"floppy-disk", "toolbar.saveLoad", "saveLoad", "6", true, EditorCommand::ShowSaveLoadPanel,
-     false},
-    {"folder-tree", "toolbar.browse", "browse", "7", false, std::nullopt, false},
-    {"box", "toolbar.importExport", "importExport", "8", true, EditorCommand::ShowImportExportPanel,
-     false},
-    {"gear", "toolbar.settings", "settings", "9", true, EditorCommand::ShowSettingsPanel, false},
+    {"paint-roller", "toolbar.modifyTerrainTextures", PanelId::Textures, "toolbar-textures", false,
+     true},
+    {"tree", "toolbar.modifyTerrainEntities", PanelId::Entities, "toolbar-entities", false, true},
+    {"camera", "toolbar.scene", PanelId::Scene, "toolbar-scene", true, false},
+    {"floppy-disk", "toolbar.saveLoad", PanelId::SaveLoad, "toolbar-saveLoad", true, false},
+    {"folder-tree", "toolbar.browse", PanelId::Browse, "toolbar-browse", false, false},
+    {"box", "toolbar.importExport", PanelId::ImportExport, "toolbar-importExport", true, false},
+    {"gear", "toolbar.settings", PanelId::Settings, "toolbar-settings", true, false},
 }};
 }  // namespace
 
@@ -113,18 +107,18 @@ Toolbar::Toolbar(PanelStore& panel, SettingsStore& settings, QWidget* parent)
     row->addLayout(right, 0);
 
     for (const ButtonEntry& entry : kButtons) {
-        auto* button = new ToolbarButton(QString::fromLatin1(entry.property), entry.icon, this);
-        button->setObjectName(QStringLiteral("toolbar-") + QString::fromLatin1(entry.property));
+        auto* button = new ToolbarButton(entry.panel, entry.icon, this);
+        button->setObjectName(QString::fromLatin1(entry.objectName));
         button->setEnabled(entry.enabled);
         (entry.leftGroup ? left : right)->addWidget(button, 0, Qt::AlignVCenter);
         connect(button, &QAbstractButton::clicked, this, [this, button] {
             // Focus leaves any side panel control, so that the number keys work again.
             button->setFocus(Qt::MouseFocusReason);
-            panel_.setProperty(button->propertyValue().toStdString());
+            panel_.set(&PanelState::panel, button->panel());
         });
-        if (entry.command) {
-            new HotkeyBinding(this, *entry.command, [this, property = std::string(entry.property)] {
-                panel_.setProperty(property);
+        if (entry.enabled) {
+            new HotkeyBinding(this, entry.panel, [this, panel = entry.panel] {
+                panel_.set(&PanelState::panel, panel);
             });
         }
         buttons_.push_back(button);
@@ -132,18 +126,18 @@ Toolbar::Toolbar(PanelStore& panel, SettingsStore& settings, QWidget* parent)
     left->addStretch(1);
 
     retranslate();
-    showActive(panel_.state().property);
+    showActive(panel_.state().panel);
     languageSubscription_ = settings_.observe<std::string>(
         &SettingsState::language, [this](const std::string&) { retranslate(); });
-    propertySubscription_ = panel_.observe<std::string>(
-        &PanelState::property, [this](const std::string& property) { showActive(property); });
+    panelSubscription_ =
+        panel_.observe(&PanelState::panel, [this](PanelId panel) { showActive(panel); });
 }
 
 Toolbar::~Toolbar() = default;
 
-ToolbarButton* Toolbar::button(const QString& propertyValue) const {
+ToolbarButton* Toolbar::button(PanelId panel) const {
     for (ToolbarButton* button : buttons_) {
-        if (button->propertyValue() == propertyValue) {
+        if (button->panel() == panel) {
             return button;
         }
     }
@@ -152,14 +146,15 @@ ToolbarButton* Toolbar::button(const QString& propertyValue) const {
 
 void Toolbar::retranslate() {
     for (std::size_t i = 0; i < kButtons.size(); ++i) {
+        const std::string_view key = panelKey(kButtons[i].panel);
         buttons_[i]->setName(uiText(settings_, kButtons[i].nameKey),
-                             QString::fromLatin1(kButtons[i].shownKey));
+                             QString::fromLatin1(key.data(), qsizetype(key.size())));
     }
 }
 
-void Toolbar::showActive(const std::string& property) {
+void Toolbar::showActive(PanelId panel) {
     for (ToolbarButton* button : buttons_) {
-        button->setActive(button->propertyValue().toStdString() == property);
+        button->setActive(button->panel() == panel);
     }
 }
 

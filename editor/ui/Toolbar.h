@@ -25,10 +25,10 @@ class ToolbarButton : public QAbstractButton {
     Q_PROPERTY(int buttonSize READ buttonSize WRITE setButtonSize)
 
   public:
-    // `propertyValue` is the PanelStore `property` this button selects.
-    ToolbarButton(QString propertyValue, std::string iconName, QWidget* parent = nullptr);
+    // `panel` is the side panel this button shows.
+    ToolbarButton(PanelId panel, std::string iconName, QWidget* parent = nullptr);
 
-    QString propertyValue() const { return propertyValue_; }
+    PanelId panel() const { return panel_; }
     const std::string& iconName() const { return iconName_; }
     QString name() const { return name_; }
     QString hotkey() const { return hotkey_; }
@@ -62,7 +62,7 @@ class ToolbarButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QString propertyValue_;
+    PanelId panel_;
     std::string iconName_;
     QString name_;
     QString hotkey_;
@@ -75,8 +75,8 @@ class ToolbarButton : public QAbstractButton {
     int buttonSize_ = 48;
 };
 
-// The row of nine buttons that choose the side panel's property: four at the left edge, five at
-// the right. It owns the number-key shortcuts for the life of the window.
+// The row of nine buttons that choose the side panel's panel: four at the left edge, five at the
+// right. It owns the number-key shortcuts for the life of the window.
 class Toolbar : public QWidget {
     Q_OBJECT
 
@@ -86,17 +86,17 @@ class Toolbar : public QWidget {
 
     // Buttons in their left-to-right order.
     const std::vector<ToolbarButton*>& buttons() const { return buttons_; }
-    ToolbarButton* button(const QString& propertyValue) const;
+    ToolbarButton* button(PanelId panel) const;
 
   private:
     void retranslate();
-    void showActive(const std::string& property);
+    void showActive(PanelId panel);
 
     PanelStore& panel_;
     SettingsStore& settings_;
     std::vector<ToolbarButton*> buttons_;
     Subscription languageSubscription_;
-    Subscription propertySubscription_;
+    Subscription panelSubscription_;
 };
 
 }  // namespace ridgemere

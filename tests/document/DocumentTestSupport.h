@@ -39,7 +39,7 @@ inline ChunkList flatTerrain(double size, double grid) {
 
 // Sculpt steps along a line in the world XZ plane, as a dragged chisel makes them.
 inline void sculptLine(Sculptor& sculptor, const ChunkList& chunks, glm::dvec2 from, glm::dvec2 to,
-                       int steps, const std::string& effect = "rise", double size = 32.0) {
+                       int steps, ChiselEffect effect = ChiselEffect::Rise, double size = 32.0) {
     SculptSettings settings;
     settings.chiselEffect = effect;
     settings.chiselSize = size;

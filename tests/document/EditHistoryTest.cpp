@@ -31,7 +31,7 @@ struct EditedTerrain {
 
     explicit EditedTerrain(std::size_t budget = EditHistory::kDefaultBudget) : history(budget) {}
 
-    bool stroke(glm::dvec2 from, glm::dvec2 to, const std::string& effect = "rise") {
+    bool stroke(glm::dvec2 from, glm::dvec2 to, ChiselEffect effect = ChiselEffect::Rise) {
         recorder.begin(chunks);
         sculptLine(sculptor, chunks, from, to, 12, effect);
         auto step = recorder.finish(chunks, kShape);
@@ -68,7 +68,7 @@ TEST(EditHistory, UndoAndRedoGiveBackEverySurfaceBitForBitPackedOrLive) {
         // Across the middle, where all four chunks meet, then a lowering over the first.
         ASSERT_TRUE(terrain.stroke({-40.0, -40.0}, {40.0, 40.0}));
         const auto afterFirst = surfaces(terrain.chunks);
-        ASSERT_TRUE(terrain.stroke({-30.0, 20.0}, {10.0, -10.0}, "lower"));
+        ASSERT_TRUE(terrain.stroke({-30.0, 20.0}, {10.0, -10.0}, ChiselEffect::Lower));
         const auto afterSecond = surfaces(terrain.chunks);
         ASSERT_NE(afterFirst, afterSecond);
 
@@ -117,7 +117,7 @@ TEST(EditHistory, AnUndoDownToUntouchedGroundSharesTheGroundAgain) {
         EXPECT_EQ(surfaces(terrain.chunks), flat);
 
         // Written again, the chunk copies the ground and the others keep it.
-        ASSERT_TRUE(terrain.stroke({-400.0, -300.0}, {-300.0, -300.0}, "lower"));
+        ASSERT_TRUE(terrain.stroke({-400.0, -300.0}, {-300.0, -300.0}, ChiselEffect::Lower));
         EXPECT_EQ(written(), touched);
         const auto lowered = surfaces(terrain.chunks);
         for (std::size_t i = 0; i < flat.size(); ++i) {
@@ -274,7 +274,7 @@ TEST(EditHistory, AFailedExchangeLeavesTheHistoryWhereItWas) {
 TEST(TerrainEdits, SculptedChunksPackIntoAFreshTerrainBitForBit) {
     EditedTerrain terrain;
     ASSERT_TRUE(terrain.stroke({-40.0, -40.0}, {40.0, 40.0}));
-    ASSERT_TRUE(terrain.stroke({200.0, 200.0}, {260.0, 200.0}, "ramp"));
+    ASSERT_TRUE(terrain.stroke({200.0, 200.0}, {260.0, 200.0}, ChiselEffect::Ramp));
     const auto records = sculptedChunks(terrain.chunks);
     EXPECT_EQ(records.size(), 4u);
 

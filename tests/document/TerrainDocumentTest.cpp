@@ -19,8 +19,8 @@ using testing::waitUntil;
 class TerrainDocumentTest : public ::testing::Test {
   protected:
     void open(double size, double grid) {
-        stores.settings.setGeometrySize(size);
-        stores.settings.setGeometryGridSize(grid);
+        stores.settings.set(&SettingsState::geometrySize, size);
+        stores.settings.set(&SettingsState::geometryGridSize, grid);
         document = std::make_unique<TerrainDocument>(stores.settings);
         watched =
             document->store().subscribe([this](const DocumentState& now, const DocumentState&) {
@@ -54,8 +54,8 @@ class TerrainDocumentTest : public ::testing::Test {
 };
 
 TEST_F(TerrainDocumentTest, BuildsWithoutAnyViewAndNeverChangesAPublishedList) {
-    stores.settings.setGeometrySize(768);
-    stores.settings.setGeometryGridSize(1);  // 36 chunks
+    stores.settings.set(&SettingsState::geometrySize, 768);
+    stores.settings.set(&SettingsState::geometryGridSize, 1);  // 36 chunks
     document = std::make_unique<TerrainDocument>(stores.settings);
     std::vector<Publication> seen;
     const auto watch =
@@ -91,10 +91,12 @@ TEST_F(TerrainDocumentTest, OnlyARealChangeOfSizeOrGridRebuildsAndEachIsAStep) {
         std::size_t chunksAfter;
     };
     const Case cases[] = {
-        {"same size", [](SettingsStore& s) { s.setGeometrySize(768); }, false, 4},
-        {"another setting", [](SettingsStore& s) { s.setSunHeight(10); }, false, 4},
-        {"new size, same layout", [](SettingsStore& s) { s.setGeometrySize(1024); }, true, 4},
-        {"new grid", [](SettingsStore& s) { s.setGeometryGridSize(8); }, true, 1},
+        {"same size", [](SettingsStore& s) { s.set(&SettingsState::geometrySize, 768); }, false, 4},
+        {"another setting", [](SettingsStore& s) { s.set(&SettingsState::sunHeight, 10); }, false,
+         4},
+        {"new size, same layout",
+         [](SettingsStore& s) { s.set(&SettingsState::geometrySize, 1024); }, true, 4},
+        {"new grid", [](SettingsStore& s) { s.set(&SettingsState::geometryGridSize, 8); }, true, 1},
     };
     open(768, 4);
     for (const Case& c : cases) {
@@ -122,7 +124,7 @@ TEST_F(TerrainDocumentTest, UndoAndRedoTakeBackStrokesAndSizeChangesExactly) {
     const auto sculptedId = document->state().stateId;
     EXPECT_NE(sculptedId, savedId);
 
-    stores.settings.setGeometrySize(256);
+    stores.settings.set(&SettingsState::geometrySize, 256);
     finish();
     ASSERT_EQ(document->chunks().size(), 1u);
 
@@ -153,7 +155,7 @@ TEST_F(TerrainDocumentTest, UndoWaitsForAHeldStrokeAndABuild) {
     EXPECT_FALSE(document->undo());
     document->endStroke();  // touched nothing: no step
     EXPECT_EQ(document->history().size(), 1u);
-    stores.settings.setGeometryGridSize(1);
+    stores.settings.set(&SettingsState::geometryGridSize, 1);
     ASSERT_TRUE(document->building());
     EXPECT_FALSE(document->undo());
     EXPECT_THROW(document->replaceSurfaces({}), std::logic_error);
@@ -187,10 +189,11 @@ TEST_F(TerrainDocumentTest, AnOpenedProjectAndAReplacementAreStepsOfTheirOwn) {
 
 TEST_F(TerrainDocumentTest, ANewerChangeCancelsTheBuildBeforeIt) {
     open(512, 4);
-    stores.settings.setGeometrySize(5120);
-    stores.settings.setGeometryGridSize(1);  // 1600 chunks, cancelled by the next change
+    stores.settings.set(&SettingsState::geometrySize, 5120);
+    stores.settings.set(&SettingsState::geometryGridSize,
+                        1);  // 1600 chunks, cancelled by the next change
     published.clear();
-    stores.settings.setGeometrySize(512);
+    stores.settings.set(&SettingsState::geometrySize, 512);
     finish();
     ASSERT_EQ(document->chunks().size(), 16u);  // 512 m at a 1 m grid
     for (const auto& p : published) {
@@ -207,7 +210,7 @@ TEST_F(TerrainDocumentTest, ASizeTheLayoutRefusesLeavesAnEmptyTerrainAndSaysWhy)
     EXPECT_TRUE(document->chunks().empty());
     ASSERT_EQ(log.errors().size(), 1u);
     EXPECT_NE(log.errors()[0].find("Failed to build the terrain"), std::string::npos);
-    stores.settings.setGeometrySize(64);
+    stores.settings.set(&SettingsState::geometrySize, 64);
     finish();
     EXPECT_EQ(document->chunks().size(), 1u);
 }

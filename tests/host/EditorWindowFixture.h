@@ -23,7 +23,7 @@ class EditorWindowFixture : public ::testing::Test {
         }
         window = std::make_unique<MainWindow>();
         editor = std::make_unique<Editor>(*window, nullptr);
-        editor->stores().settings.setLanguage("fi");
+        editor->stores().settings.set(&SettingsState::language, "fi");
         window->open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

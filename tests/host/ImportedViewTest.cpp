@@ -108,7 +108,7 @@ TEST_F(ImportedView, TheNoticesButtonAndEscapeBringTheTerrainBack) {
 
 // The hidden terrain is never changed out of sight: the first press only brings it back.
 TEST_F(ImportedView, UndoAndRedoBringTheTerrainBackBeforeTheyChangeIt) {
-    editor->stores().settings.setGeometrySize(768);  // one step of the history
+    editor->stores().settings.set(&SettingsState::geometrySize, 768);  // one step of the history
     settle();
     for (const int chord : {int(Qt::Key_Z), int(Qt::Key_Y)}) {
         SCOPED_TRACE(chord);
@@ -133,7 +133,7 @@ TEST_F(ImportedView, ADroppedProjectOpensAsAProjectAndShowsItsTerrain) {
     editor->project().saveAs();
     settle();
     ASSERT_EQ(editor->project().file(), chosen);
-    editor->stores().settings.setGeometrySize(768);  // unsaved work
+    editor->stores().settings.set(&SettingsState::geometrySize, 768);  // unsaved work
     settle();
 
     importModel();

@@ -26,8 +26,8 @@ class ProjectSessionTest : public ::testing::Test {
     }
     // As at a start of the editor, over the same document.
     void startSession() {
-        session = std::make_unique<ProjectSession>(window, stores, document,
-                                                   folder / "recovery.ridgemere");
+        session = std::make_unique<ProjectSession>(window, stores.settings, stores.folders,
+                                                   document, folder / "recovery.ridgemere");
         ProjectSession::Dialogs dialogs;
         dialogs.chooseFile = [this](bool forSaving, const QString& startFolder) {
             ++asked;
@@ -141,7 +141,7 @@ TEST_F(ProjectSessionTest, ABadFileGivesANoticeInTheUsersLanguageAndChangesNothi
     stroke();
     const auto before = surfaces(chunks());
     { std::ofstream(folder / "notes.ridgemere") << "not a project"; }
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     answer = QMessageBox::Discard;
     session->openFile(file("notes.ridgemere"));
     settle();
@@ -233,7 +233,7 @@ TEST_F(ProjectSessionTest, AnUntitledTerrainShowsItsUnsavedMark) {
     EXPECT_EQ(window.windowTitle(), "Ridgemere");
     stroke();
     EXPECT_EQ(window.windowTitle(), "Untitled* - Ridgemere");
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(window.windowTitle(), "Nimetön* - Ridgemere");
     session->undo();
     EXPECT_EQ(window.windowTitle(), "Ridgemere");
@@ -267,9 +267,9 @@ TEST_F(ProjectSessionTest, TheRecoveryQuestionNamesTheProject) {
     session->writeRecovery();
     settle();
     asks("the changes to Untitled. Restore the terrain as it was at ");
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     asks("kohteen Nimetön muutoksia.");
-    stores.settings.setLanguage("en");
+    stores.settings.set(&SettingsState::language, "en");
 
     chosenForSaving = file("hills.ridgemere");
     session->saveAs();

@@ -15,19 +15,19 @@ QString dialogCancel() {
 // Qt's file dialogs and message boxes word their buttons through these translations.
 TEST(QtTranslations, FollowTheEditorsLanguage) {
     Stores stores(nullptr);
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     QtTranslations translations(stores.settings);
     EXPECT_EQ(dialogCancel(), "Peru");
 
-    stores.settings.setLanguage("en");
+    stores.settings.set(&SettingsState::language, "en");
     EXPECT_EQ(dialogCancel(), "Cancel");
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(dialogCancel(), "Peru");
 }
 
 TEST(QtTranslations, LeaveQtEnglishOnceGone) {
     Stores stores(nullptr);
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     { QtTranslations translations(stores.settings); }
     EXPECT_EQ(dialogCancel(), "Cancel");
 }

@@ -233,7 +233,7 @@ TEST_F(ChiselFrames, CtrlAfterAStrokeThatEndedOffTheTerrainGivesTheControlsBack)
 }
 
 struct TurnCase {
-    const char* effect;
+    ChiselEffect effect;
     bool turns;
 };
 
@@ -271,8 +271,9 @@ TEST_P(BrushTurnFrames, OnlyARampStepTurnsTheBrushOntoTheSlope) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chisel, BrushTurnFrames,
-                         ::testing::Values(TurnCase{"ramp", true}, TurnCase{"rise", false},
-                                           TurnCase{"smoothen", false}));
+                         ::testing::Values(TurnCase{ChiselEffect::Ramp, true},
+                                           TurnCase{ChiselEffect::Rise, false},
+                                           TurnCase{ChiselEffect::Smoothen, false}));
 
 INSTANTIATE_TEST_SUITE_P(Chisel, MoveModeFrames,
                          ::testing::Values(MoveCase{false, true, true}, MoveCase{true, false, true},

@@ -108,14 +108,14 @@ enum class Route { Steps, Pointer };
 struct DabCase {
     Shape shape;
     Place place;
-    const char* effect;
+    ChiselEffect effect;
     bool softEdge;
     Offset offset;
     Route route;
 };
 
 void PrintTo(const DabCase& c, std::ostream* os) {
-    *os << c.shape.name << " " << c.place.name << " " << c.effect
+    *os << c.shape.name << " " << c.place.name << " " << testing::effectLabel(c.effect)
         << (c.softEdge ? " soft " : " hard ") << c.offset.name;
 }
 
@@ -240,7 +240,7 @@ std::vector<DabCase> dabCases() {
     std::vector<DabCase> cases;
     for (const Shape& shape : shapes) {
         for (const Place& place : places) {
-            for (const char* effect : {"rise", "lower", "ramp", "smoothen", "flatten"}) {
+            for (const ChiselEffect effect : chiselEffects) {
                 for (const bool soft : {false, true}) {
                     // Through the pointer and on the grid's vertices on the plain grid.
                     const bool plain = &shape == &shapes[0];
@@ -261,8 +261,7 @@ std::vector<DabCase> dabCases() {
 INSTANTIATE_TEST_SUITE_P(Sculpt, DabPlacement, ::testing::ValuesIn(dabCases()),
                          [](const auto& info) {
                              const DabCase& c = info.param;
-                             std::string effect = c.effect;
-                             effect[0] = char(std::toupper(effect[0]));
+                             const std::string effect = testing::effectLabel(c.effect);
                              return std::string(c.shape.name) +
                                     (c.route == Route::Steps ? "Steps" : "Pointer") + c.place.name +
                                     effect + (c.softEdge ? "Soft" : "Hard") + c.offset.name;

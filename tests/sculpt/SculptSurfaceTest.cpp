@@ -63,7 +63,7 @@ void expectSeamless(const ChunkList& chunks, const TerrainLayout& layout) {
 
 struct StrokeCase {
     std::string name;
-    const char* effect;
+    ChiselEffect effect;
     bool xAxis, yAxis, softEdge;
     double size;
 };
@@ -86,7 +86,7 @@ TEST_P(SeamFreeStrokes, LeaveEveryEdgeCopyEqual) {
     const double lines[] = {-256, 256};
     // A rough surface first, so that chunk averages differ.
     for (int i = 0; i < 30; ++i) {
-        settings.chiselEffect = i % 3 == 0 ? "lower" : "rise";
+        settings.chiselEffect = i % 3 == 0 ? ChiselEffect::Lower : ChiselEffect::Rise;
         const glm::dvec3 at(lines[i % 2] + jitter(rng) * 3, 0,
                             lines[(i / 2) % 2] + jitter(rng) * 3);
         sculptor.applyChisel(at, settings, at + glm::dvec3(0, 700, 0), &chunks);
@@ -106,13 +106,13 @@ TEST_P(SeamFreeStrokes, LeaveEveryEdgeCopyEqual) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sculpt, SeamFreeStrokes,
-    ::testing::Values(StrokeCase{"Rise", "rise", false, false, false, 32},
-                      StrokeCase{"RiseSideways", "rise", true, true, false, 48},
-                      StrokeCase{"LowerSoft", "lower", true, false, true, 64},
-                      StrokeCase{"Ramp", "ramp", false, false, false, 40},
-                      StrokeCase{"RampSoft", "ramp", false, false, true, 90},
-                      StrokeCase{"Smoothen", "smoothen", false, false, false, 48},
-                      StrokeCase{"Flatten", "flatten", false, true, true, 56}),
+    ::testing::Values(StrokeCase{"Rise", ChiselEffect::Rise, false, false, false, 32},
+                      StrokeCase{"RiseSideways", ChiselEffect::Rise, true, true, false, 48},
+                      StrokeCase{"LowerSoft", ChiselEffect::Lower, true, false, true, 64},
+                      StrokeCase{"Ramp", ChiselEffect::Ramp, false, false, false, 40},
+                      StrokeCase{"RampSoft", ChiselEffect::Ramp, false, false, true, 90},
+                      StrokeCase{"Smoothen", ChiselEffect::Smoothen, false, false, false, 48},
+                      StrokeCase{"Flatten", ChiselEffect::Flatten, false, true, true, 56}),
     [](const auto& info) { return info.param.name; });
 
 struct WholeCase {
@@ -139,7 +139,7 @@ TEST_P(WholeChunkSteps, EqualStepsThroughVertexLists) {
         SculptSettings settings;
         glm::dvec3 at = c.at + glm::dvec3((i - 16) * 3.1, 0.2, (16 - i) * 2.3);
         if (i < 16) {
-            settings.chiselEffect = i % 3 == 0 ? "lower" : "rise";
+            settings.chiselEffect = i % 3 == 0 ? ChiselEffect::Lower : ChiselEffect::Rise;
             settings.chiselSize = 200 + 40 * (i % 5);
             settings.softEdge = i % 2 == 0;
             at = glm::dvec3(xz(rng), 0.5, xz(rng));
@@ -179,19 +179,23 @@ TEST_P(WholeChunkSteps, EqualStepsThroughVertexLists) {
 INSTANTIATE_TEST_SUITE_P(
     Sculpt, WholeChunkSteps,
     ::testing::Values(
-        WholeCase{"RiseOverTheMiddle", {.chiselEffect = "rise", .chiselSize = 800}, {0, 0, 0}},
+        WholeCase{"RiseOverTheMiddle",
+                  {.chiselEffect = ChiselEffect::Rise, .chiselSize = 800},
+                  {0, 0, 0}},
         WholeCase{"LowerSoft",
-                  {.chiselEffect = "lower", .chiselSize = 900, .softEdge = true},
+                  {.chiselEffect = ChiselEffect::Lower, .chiselSize = 900, .softEdge = true},
                   {40, 0, -30}},
-        WholeCase{"Ramp", {.chiselEffect = "ramp", .chiselSize = 1100}, {100, 0, 100}},
-        WholeCase{"Smoothen", {.chiselEffect = "smoothen", .chiselSize = 800}, {0, 0, 0}},
-        WholeCase{"FlattenSoft",
-                  {.chiselEffect = "flatten", .chiselSize = 850, .softEdge = true},
-                  {-20, 0, 10}},
+        WholeCase{"Ramp", {.chiselEffect = ChiselEffect::Ramp, .chiselSize = 1100}, {100, 0, 100}},
         WholeCase{
-            "RiseSideways", {.chiselEffect = "rise", .chiselSize = 800, .xAxis = true}, {0, 0, 0}},
+            "Smoothen", {.chiselEffect = ChiselEffect::Smoothen, .chiselSize = 800}, {0, 0, 0}},
+        WholeCase{"FlattenSoft",
+                  {.chiselEffect = ChiselEffect::Flatten, .chiselSize = 850, .softEdge = true},
+                  {-20, 0, 10}},
+        WholeCase{"RiseSideways",
+                  {.chiselEffect = ChiselEffect::Rise, .chiselSize = 800, .xAxis = true},
+                  {0, 0, 0}},
         WholeCase{"LowerSidewaysOnly",
-                  {.chiselEffect = "lower",
+                  {.chiselEffect = ChiselEffect::Lower,
                    .chiselSize = 900,
                    .xAxis = true,
                    .yAxis = true,
@@ -199,10 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
                    .softEdge = true},
                   {30, 0, 0}},
         // The first chunk whole (it owns every vertex), its neighbours listed.
-        WholeCase{"FirstChunk", {.chiselEffect = "rise", .chiselSize = 800}, {-512, 0, -512}},
+        WholeCase{
+            "FirstChunk", {.chiselEffect = ChiselEffect::Rise, .chiselSize = 800}, {-512, 0, -512}},
         // Where four chunks meet: whole chunks owning edges of listed ones and the reverse.
         WholeCase{"CornerOfFour",
-                  {.chiselEffect = "lower", .chiselSize = 1700, .xAxis = true},
+                  {.chiselEffect = ChiselEffect::Lower, .chiselSize = 1700, .xAxis = true},
                   {256, 0, 256}}),
     [](const auto& info) { return info.param.name; });
 
@@ -215,7 +220,8 @@ TEST(SculptStroke, RefittedHierarchiesGiveTheSameSurfaceAsRebuiltOnes) {
     settings.chiselSize = 60;
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> xz(-120, 120);
-    const char* effects[] = {"rise", "ramp", "smoothen", "lower", "flatten"};
+    const ChiselEffect effects[] = {ChiselEffect::Rise, ChiselEffect::Ramp, ChiselEffect::Smoothen,
+                                    ChiselEffect::Lower, ChiselEffect::Flatten};
     for (int i = 0; i < 60; ++i) {
         settings.chiselEffect = effects[i % 5];
         settings.xAxis = i % 7 == 0;
@@ -252,7 +258,7 @@ class EffectTable : public ::testing::Test {
         chunks[0]->rebuildHierarchy();
     }
     float height(std::size_t v) const { return chunks[0]->positions()[v * 3 + 2]; }
-    void step(const char* effect, const glm::dvec3& centre, double size, double strength = 1) {
+    void step(ChiselEffect effect, const glm::dvec3& centre, double size, double strength = 1) {
         SculptSettings settings;
         settings.chiselEffect = effect;
         settings.chiselSize = size;
@@ -291,7 +297,7 @@ TEST_F(EffectTable, SmoothenPullsTowardsTheNeighboursAverage) {
         SCOPED_TRACE(c.name);
         SetUp();
         setHeights(c.heights);
-        step("smoothen", place(8, 8), 12);
+        step(ChiselEffect::Smoothen, place(8, 8), 12);
         for (const auto& [v, z] : c.expected) {
             EXPECT_EQ(height(v), z) << "vertex " << v;
         }
@@ -328,7 +334,7 @@ TEST_F(EffectTable, FlattenPullsTowardsTheMedian) {
         SCOPED_TRACE(c.name);
         SetUp();
         setHeights(c.heights);
-        step("flatten", c.centre, c.size);
+        step(ChiselEffect::Flatten, c.centre, c.size);
         ASSERT_EQ(sculptor.lastSelection()[0].indices.size(), c.heights.size());
         for (const auto& [v, z] : c.expected) {
             EXPECT_EQ(height(v), z) << "vertex " << v;
@@ -340,8 +346,8 @@ TEST_F(EffectTable, FlattenPullsTowardsTheMedian) {
 // two chunks are smoothed and levelled the same on both sides.
 TEST(SculptEffects, LevelAndSmoothAcrossAChunkEdge) {
     const TerrainLayout layout = TerrainLayout::compute(768, 4);
-    for (const char* effect : {"smoothen", "flatten"}) {
-        SCOPED_TRACE(effect);
+    for (const ChiselEffect effect : {ChiselEffect::Smoothen, ChiselEffect::Flatten}) {
+        SCOPED_TRACE(testing::effectLabel(effect));
         ChunkList chunks = *buildTerrainChunks(768, 4);
         // A step of 1 m at x = 0 (the edge between chunks 0 and 1), the edge itself on top.
         const std::size_t m = std::size_t(layout.verticesPerSide());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -9,6 +10,23 @@
 #include "editor/terrain/TerrainChunk.h"
 
 namespace ridgemere::testing {
+
+// An effect as test names and traces show it.
+inline std::string effectLabel(ChiselEffect effect) {
+    switch (effect) {
+        case ChiselEffect::Rise:
+            return "Rise";
+        case ChiselEffect::Lower:
+            return "Lower";
+        case ChiselEffect::Ramp:
+            return "Ramp";
+        case ChiselEffect::Smoothen:
+            return "Smoothen";
+        case ChiselEffect::Flatten:
+            return "Flatten";
+    }
+    return "?";
+}
 
 inline glm::dvec3 localVertex(const TerrainChunk& chunk, std::size_t v) {
     const auto p = chunk.positions();

@@ -233,7 +233,7 @@ class FlatTerrainStep : public ::testing::Test {
 };
 
 struct StepCase {
-    const char* effect;
+    ChiselEffect effect;
     double cameraDistance;
     double strength;
     float expectedHeight;
@@ -264,13 +264,16 @@ TEST_P(FlatStepTable, MovesEveryVertexInsideTheSphereAndNothingElse) {
     EXPECT_EQ(heightAtWorld(24, -24), 0.0f) << "vertex just outside";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sculpt, FlatStepTable,
-    ::testing::Values(StepCase{"rise", 500, 0.5, 0.25f}, StepCase{"rise", 1000, 0.5, 0.5f},
-                      StepCase{"rise", 3000, 0.5, 0.5f}, StepCase{"lower", 500, 0.5, -0.25f},
-                      StepCase{"rise", 1000, 4.0, 1.0f},  // strength above 1 counts as 1
-                      StepCase{"rise", 250, 0.3, 0.075f}, StepCase{"ramp", 1000, 1.0, 0.0f},
-                      StepCase{"smoothen", 1000, 1.0, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(Sculpt, FlatStepTable,
+                         ::testing::Values(StepCase{ChiselEffect::Rise, 500, 0.5, 0.25f},
+                                           StepCase{ChiselEffect::Rise, 1000, 0.5, 0.5f},
+                                           StepCase{ChiselEffect::Rise, 3000, 0.5, 0.5f},
+                                           StepCase{ChiselEffect::Lower, 500, 0.5, -0.25f},
+                                           StepCase{ChiselEffect::Rise, 1000, 4.0,
+                                                    1.0f},  // strength above 1 counts as 1
+                                           StepCase{ChiselEffect::Rise, 250, 0.3, 0.075f},
+                                           StepCase{ChiselEffect::Ramp, 1000, 1.0, 0.0f},
+                                           StepCase{ChiselEffect::Smoothen, 1000, 1.0, 0.0f}));
 
 TEST_F(FlatTerrainStep, EmptySphereChangesAndRefreshesNothing) {
     const ChunkSnapshot before(*chunk);
@@ -393,7 +396,7 @@ TEST_F(SlopeStep, RampWritesOnlyHeightAlongTheAverageNormal) {
     const std::vector<float> before(chunk->positions().begin(), chunk->positions().end());
 
     SculptSettings settings;
-    settings.chiselEffect = "ramp";
+    settings.chiselEffect = ChiselEffect::Ramp;
     settings.xAxis = settings.yAxis = true;  // ignored by the ramp
     sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks);
     ASSERT_EQ(sculptor.lastSelection().size(), 1u);
@@ -429,7 +432,7 @@ TEST_P(RampTable, PullsTowardsThePlaneByAQuarterOfTheDistance) {
     chunk->positions()[down * 3 + 2] = -c.above;
     chunk->rebuildHierarchy();
     SculptSettings settings;
-    settings.chiselEffect = "ramp";
+    settings.chiselEffect = ChiselEffect::Ramp;
     settings.zAxis = c.zAxis;
     step(settings, glm::dvec3(0), 1000);  // R = 0.5
     EXPECT_EQ(localVertex(*chunk, up).z, c.expected);
@@ -524,13 +527,14 @@ TEST(SculptParallel, SharingTheWorkChangesNothing) {
     serial.setParallel(false);
     SculptSettings settings;
     settings.chiselSize = 2560;
-    for (const char* effect : {"rise", "ramp", "lower"}) {
+    for (const ChiselEffect effect :
+         {ChiselEffect::Rise, ChiselEffect::Ramp, ChiselEffect::Lower}) {
         settings.chiselEffect = effect;
-        settings.xAxis = std::string(effect) == "lower";
+        settings.xAxis = effect == ChiselEffect::Lower;
         const glm::dvec3 at(10, 0.5, 30);
         parallel.applyChisel(at, settings, glm::dvec3(0, 700, 0), &a);
         serial.applyChisel(at, settings, glm::dvec3(0, 700, 0), &b);
-        EXPECT_EQ(parallel.lastNormal(), serial.lastNormal()) << effect;
+        EXPECT_EQ(parallel.lastNormal(), serial.lastNormal()) << testing::effectLabel(effect);
     }
     ASSERT_EQ(parallel.lastSelection().size(), 25u);
     for (std::size_t i = 0; i < a.size(); ++i) {

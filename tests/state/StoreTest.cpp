@@ -24,9 +24,9 @@ TEST(Store, SubscribersGetTheNewAndThePreviousRecordOnEverySet) {
             told.emplace_back(now.geometrySize, previous.geometrySize);
         });
 
-    store.setGeometrySize(1024);
-    store.setGeometrySize(1024);
-    store.setLanguage("fi");
+    store.set(&SettingsState::geometrySize, 1024);
+    store.set(&SettingsState::geometrySize, 1024);
+    store.set(&SettingsState::language, "fi");
 
     EXPECT_EQ(told,
               (std::vector<std::pair<double, double>>{{1024, 512}, {1024, 1024}, {1024, 1024}}));
@@ -48,14 +48,14 @@ TEST(Store, FieldObserversWakeOnlyWhenTheirFieldChanges) {
         woken.push_back(v ? "wire on" : "wire off");
     });
 
-    settings.setLanguage("en");     // unchanged
-    settings.setLanguage("fi");     // changed
-    settings.setGeometrySize(512);  // unchanged
-    settings.setGeometrySize(768);
-    settings.setSunHeight(10);  // no observer
-    settings.setWireframe(true);
-    settings.setWireframe(true);
-    settings.setWireframe(false);
+    settings.set(&SettingsState::language, "en");     // unchanged
+    settings.set(&SettingsState::language, "fi");     // changed
+    settings.set(&SettingsState::geometrySize, 512);  // unchanged
+    settings.set(&SettingsState::geometrySize, 768);
+    settings.set(&SettingsState::sunHeight, 10);  // no observer
+    settings.set(&SettingsState::wireframe, true);
+    settings.set(&SettingsState::wireframe, true);
+    settings.set(&SettingsState::wireframe, false);
 
     EXPECT_EQ(woken, (std::vector<std::string>{"language fi", "size 768", "wire on", "wire off"}));
 }
@@ -80,9 +80,9 @@ TEST(Store, ListsAndObjectsAreComparedByIdentity) {
     EXPECT_EQ(listWakes, 1);  // equal contents, another list
 
     const auto scene = sceneGraph.state().scene;
-    sceneGraph.setScene(scene);
+    sceneGraph.set(&SceneGraphState::scene, scene);
     EXPECT_EQ(sceneWakes, 0);
-    sceneGraph.setScene(std::make_shared<Scene>());
+    sceneGraph.set(&SceneGraphState::scene, std::make_shared<Scene>());
     EXPECT_EQ(sceneWakes, 1);
 }
 
@@ -92,24 +92,24 @@ TEST(Subscription, EndsWithItsHandle) {
     {
         const auto subscription =
             panel.subscribe([&](const PanelState&, const PanelState&) { ++told; });
-        panel.setProperty("scene");
+        panel.set(&PanelState::panel, PanelId::Scene);
     }
-    panel.setProperty("settings");
+    panel.set(&PanelState::panel, PanelId::Settings);
     EXPECT_EQ(told, 1);
 
     auto subscription = panel.subscribe([&](const PanelState&, const PanelState&) { ++told; });
     Subscription moved = std::move(subscription);
     subscription.reset();  // the moved-from handle no longer owns the listener
-    panel.setProperty("information");
+    panel.set(&PanelState::panel, PanelId::Information);
     EXPECT_EQ(told, 2);
     moved.reset();
     EXPECT_FALSE(moved.active());
-    panel.setProperty("geometry");
+    panel.set(&PanelState::panel, PanelId::Geometry);
     EXPECT_EQ(told, 2);
 
     Subscription assigned = panel.subscribe([&](const PanelState&, const PanelState&) { ++told; });
     assigned = panel.subscribe([&](const PanelState&, const PanelState&) { told += 10; });
-    panel.setProperty("scene");
+    panel.set(&PanelState::panel, PanelId::Scene);
     EXPECT_EQ(told, 12);  // assigning over a handle ends its old listener
 }
 
@@ -136,8 +136,8 @@ TEST(Subscription, ListenersMayUnsubscribeWhileBeingTold) {
     third =
         panel.subscribe([&](const PanelState&, const PanelState&) { calls.push_back("third"); });
 
-    panel.setProperty("scene");
-    panel.setProperty("settings");
+    panel.set(&PanelState::panel, PanelId::Scene);
+    panel.set(&PanelState::panel, PanelId::Settings);
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "second", "late"}));
 }
 

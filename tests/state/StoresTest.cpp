@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -79,7 +80,7 @@ TEST_F(StorageFixture, FirstStartWritesTheDefaultRecordsInOrder) {
               (std::vector<std::string>{"settings", "sculpting", "scene", "brush"}));
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
 
-    EXPECT_EQ(stores->panel.state().property, "geometry");
+    EXPECT_EQ(stores->panel.state().panel, PanelId::Geometry);
     ASSERT_NE(stores->sceneGraph.state().scene, nullptr);
     EXPECT_TRUE(stores->sceneGraph.state().scene->children().empty());
 }
@@ -244,6 +245,15 @@ TEST_F(StorageFixture, RehydrationMergesCorrectsAndWritesBack) {
           R"(to 1; using 0.1 instead)",
           R"(warning: Stored "sculpting" field "xAxis" has the value "yes", which is not a )"
           R"(boolean; using false instead)"}},
+        {"names stored as other types",
+         "scene",
+         R"({"state":{"materialType":1,"geometryMaterialImage":null},"version":0})",
+         defaultScene,
+         {R"(warning: Stored "scene" field "materialType" has the value 1, which is not a )"
+          R"(string; using "environment" instead)",
+          R"(warning: Stored "scene" field "geometryMaterialImage" has the value null, which is )"
+          R"(not a string; using ")" +
+              rust + R"(" instead)"}},
         {"a material type and an image outside their values",
          "scene",
          R"({"state":{"materialType":"pbr","geometryMaterialImage":"../../etc/passwd"},)"
@@ -280,8 +290,43 @@ TEST_F(StorageFixture, CorrectedValuesAreInForceInMemory) {
     start();
     EXPECT_EQ(stores->settings.state().language, "en");
     EXPECT_EQ(stores->settings.state().renderScale, 0.25);
-    EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, ChiselEffect::Rise);
     EXPECT_EQ(stores->sculpting.state().chiselSize, 1);
+}
+
+// Each stored name reads as its own value and is written back as the same name.
+TEST_F(StorageFixture, StoredNamesMapToTheirOwnValuesBothWays) {
+    struct Case {
+        const char* key;
+        const char* member;  // as stored, e.g. "chiselEffect":"ramp"
+        std::function<bool(const Stores&)> holds;
+    };
+    const auto effect = [](ChiselEffect e) {
+        return [e](const Stores& s) { return s.sculpting.state().chiselEffect == e; };
+    };
+    const auto material = [](MaterialType m) {
+        return [m](const Stores& s) { return s.scene.state().materialType == m; };
+    };
+    const Case cases[] = {
+        {"sculpting", R"("chiselEffect":"rise")", effect(ChiselEffect::Rise)},
+        {"sculpting", R"("chiselEffect":"lower")", effect(ChiselEffect::Lower)},
+        {"sculpting", R"("chiselEffect":"ramp")", effect(ChiselEffect::Ramp)},
+        {"sculpting", R"("chiselEffect":"smoothen")", effect(ChiselEffect::Smoothen)},
+        {"sculpting", R"("chiselEffect":"flatten")", effect(ChiselEffect::Flatten)},
+        {"scene", R"("materialType":"environment")", material(MaterialType::Environment)},
+        {"scene", R"("materialType":"matcap")", material(MaterialType::Matcap)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        stores.reset();
+        std::filesystem::remove_all(folder.path() / "ridgemere");
+        store(c.key, std::string(R"({"state":{)") + c.member + R"(},"version":0})");
+        LogCapture log;
+        start();
+        EXPECT_TRUE(c.holds(*stores));
+        EXPECT_NE(stored(c.key)->find(c.member), std::string::npos) << *stored(c.key);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    }
 }
 
 // The chisel can be no larger than the Geometry panel's slider offers on the stored terrain,
@@ -359,21 +404,21 @@ TEST_F(StorageFixture, InvalidRecordStaysUntilTheFirstSet) {
             << log.lines()[0];
         EXPECT_NE(log.lines()[0].find(c.why), std::string::npos) << log.lines()[0];
 
-        stores->settings.setWireframe(true);
+        stores->settings.set(&SettingsState::wireframe, true);
         EXPECT_EQ(stored("settings"), withSetting(R"("wireframe":false)", R"("wireframe":true)"));
     }
 }
 
 TEST_F(StorageFixture, ChoosingFinnishRewritesTheWholeRecord) {
     start();
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(stored("settings"), withSetting(R"("language":"en")", R"("language":"fi")"));
 }
 
 TEST_F(StorageFixture, ExtraMemberIsWrittenBackOnEverySet) {
     store("sculpting", R"({"state":{"zAxis":false,"legacy":true},"version":0})");
     start();
-    stores->sculpting.setChiselHardness(0.75);
+    stores->sculpting.set(&SculptingState::chiselHardness, 0.75);
     EXPECT_EQ(stored("sculpting"),
               R"({"state":{"chiselEffect":"rise","chiselSize":32,"chiselHardness":0.75,)"
               R"("chiselStrength":0.5,"xAxis":false,"yAxis":false,"zAxis":false,"legacy":true},)"
@@ -388,9 +433,9 @@ TEST_F(StorageFixture, EverySetWritesEvenWithAnUnchangedValue) {
         stores->settings.subscribe([&](const SettingsState&, const SettingsState&) { ++told; });
     recorder->writes.clear();
 
-    stores->settings.setGeometrySize(512);
-    stores->settings.setGeometrySize(512);
-    stores->scene.setMaterialType("environment");
+    stores->settings.set(&SettingsState::geometrySize, 512);
+    stores->settings.set(&SettingsState::geometrySize, 512);
+    stores->scene.set(&SceneState::materialType, MaterialType::Environment);
 
     EXPECT_EQ(told, 2);
     EXPECT_EQ(recorder->writes, (std::vector<std::string>{"settings", "settings", "scene"}));
@@ -407,8 +452,8 @@ TEST_F(StorageFixture, NewTerrainSizeWritesChiselSizeBeforeTerrainSize) {
             sculptingSeenBySettings = stored("sculpting");
         });
 
-    stores->sculpting.setChiselSize(51);
-    stores->settings.setGeometrySize(5120);
+    stores->sculpting.set(&SculptingState::chiselSize, 51);
+    stores->settings.set(&SettingsState::geometrySize, 5120);
 
     EXPECT_EQ(recorder->writes, (std::vector<std::string>{"sculpting", "settings"}));
     ASSERT_TRUE(sculptingSeenBySettings);
@@ -419,28 +464,29 @@ TEST_F(StorageFixture, NewTerrainSizeWritesChiselSizeBeforeTerrainSize) {
 TEST_F(StorageFixture, RestartKeepsEveryPersistedValueAndResetsTheTransientOnes) {
     start();
     auto& s = *stores;
-    s.settings.setLanguage("fi");
-    s.settings.setRenderScale(0.75);
-    s.settings.setToneMappingExposure(0.1 + 0.2);
-    s.settings.setSkybox(false);
-    s.settings.setSunIntensity(2.5);
-    s.settings.setSunHeight(300);
-    s.settings.setCtrlToApply(true);
-    s.settings.setFlatShading(true);
-    s.settings.setWireframe(true);
-    s.settings.setGeometryGridSize(8);
-    s.settings.setGeometrySize(30720);
-    s.sculpting.setChiselEffect("ramp");
-    s.sculpting.setChiselSize(128);
-    s.sculpting.setChiselHardness(1);
-    s.sculpting.setChiselStrength(0.1);
-    s.sculpting.setXAxis(true);
-    s.sculpting.setYAxis(true);
-    s.sculpting.setZAxis(false);
-    s.scene.setMaterialType("matcap");
-    s.scene.setGeometryMaterialImage("/assets/8A6565_2E214D_D48A5F_ADA59C-BXMtZ2rJ.png");
-    s.brush.setSoftEdge(true);
-    s.panel.setProperty("settings");
+    s.settings.set(&SettingsState::language, "fi");
+    s.settings.set(&SettingsState::renderScale, 0.75);
+    s.settings.set(&SettingsState::toneMappingExposure, 0.1 + 0.2);
+    s.settings.set(&SettingsState::skybox, false);
+    s.settings.set(&SettingsState::sunIntensity, 2.5);
+    s.settings.set(&SettingsState::sunHeight, 300);
+    s.settings.set(&SettingsState::ctrlToApply, true);
+    s.settings.set(&SettingsState::flatShading, true);
+    s.settings.set(&SettingsState::wireframe, true);
+    s.settings.set(&SettingsState::geometryGridSize, 8);
+    s.settings.set(&SettingsState::geometrySize, 30720);
+    s.sculpting.set(&SculptingState::chiselEffect, ChiselEffect::Ramp);
+    s.sculpting.set(&SculptingState::chiselSize, 128);
+    s.sculpting.set(&SculptingState::chiselHardness, 1);
+    s.sculpting.set(&SculptingState::chiselStrength, 0.1);
+    s.sculpting.set(&SculptingState::xAxis, true);
+    s.sculpting.set(&SculptingState::yAxis, true);
+    s.sculpting.set(&SculptingState::zAxis, false);
+    s.scene.set(&SceneState::materialType, MaterialType::Matcap);
+    s.scene.set(&SceneState::geometryMaterialImage,
+                "/assets/8A6565_2E214D_D48A5F_ADA59C-BXMtZ2rJ.png");
+    s.brush.set(&BrushState::softEdge, true);
+    s.panel.set(&PanelState::panel, PanelId::Settings);
     const auto settingsBefore = recordText(s.settings.state());
     const auto sculptingBefore = recordText(s.sculpting.state());
     const auto sceneBefore = recordText(s.scene.state());
@@ -453,7 +499,7 @@ TEST_F(StorageFixture, RestartKeepsEveryPersistedValueAndResetsTheTransientOnes)
     EXPECT_TRUE(stores->brush.state().softEdge);
     EXPECT_EQ(stored("brush"), R"({"state":{"softEdge":true},"version":0})");
     EXPECT_EQ(stores->settings.state().toneMappingExposure, 0.1 + 0.2);
-    EXPECT_EQ(stores->panel.state().property, "geometry");
+    EXPECT_EQ(stores->panel.state().panel, PanelId::Geometry);
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
@@ -492,11 +538,11 @@ TEST(UnavailableStorage, StoresWorkInMemoryAndWarnOnEverySet) {
     std::vector<double> told;
     const auto subscription = stores.settings.subscribe(
         [&](const SettingsState& now, const SettingsState&) { told.push_back(now.sunHeight); });
-    stores.settings.setSunHeight(200);
-    stores.settings.setSunHeight(200);
-    stores.sculpting.setXAxis(true);
-    stores.scene.setMaterialType("matcap");
-    stores.panel.setProperty("scene");
+    stores.settings.set(&SettingsState::sunHeight, 200);
+    stores.settings.set(&SettingsState::sunHeight, 200);
+    stores.sculpting.set(&SculptingState::xAxis, true);
+    stores.scene.set(&SceneState::materialType, MaterialType::Matcap);
+    stores.panel.set(&PanelState::panel, PanelId::Scene);
 
     EXPECT_EQ(stores.settings.state().sunHeight, 200);
     EXPECT_EQ(told, (std::vector<double>{200, 200}));
@@ -521,7 +567,7 @@ TEST_F(StorageFixture, UnreadableRecordIsNeverOverwritten) {
     recorder->failReads = true;
     LogCapture log;
     stores = std::make_unique<Stores>(recorder.get());
-    stores->settings.setSkybox(false);
+    stores->settings.set(&SettingsState::skybox, false);
 
     EXPECT_EQ(recorder->writes, std::vector<std::string>{});
     EXPECT_EQ(stored("settings"), withSetting(R"("language":"en")", R"("language":"fi")"));
@@ -544,7 +590,7 @@ TEST_F(StorageFixture, FailedWriteKeepsTheChangeAndIsNotRetried) {
         // Another program holds the write lock for longer than the busy timeout.
         RawDatabase other(file());
         other.exec("BEGIN EXCLUSIVE");
-        stores->sculpting.setChiselSize(64);
+        stores->sculpting.set(&SculptingState::chiselSize, 64);
         EXPECT_EQ(stores->sculpting.state().chiselSize, 64);
         ASSERT_EQ(log.lines().size(), 1u) << log.joined();
         EXPECT_EQ(log.lines()[0].rfind(R"(error: Failed to store "sculpting": Storage )", 0), 0u)
@@ -556,7 +602,7 @@ TEST_F(StorageFixture, FailedWriteKeepsTheChangeAndIsNotRetried) {
     EXPECT_EQ(stored("sculpting"), defaultSculpting);
 
     // The next set writes the whole record, the earlier change included.
-    stores->sculpting.setYAxis(true);
+    stores->sculpting.set(&SculptingState::yAxis, true);
     EXPECT_EQ(stored("sculpting"),
               R"({"state":{"chiselEffect":"rise","chiselSize":64,"chiselHardness":0.25,)"
               R"("chiselStrength":0.5,"xAxis":false,"yAxis":true,"zAxis":true},"version":0})");

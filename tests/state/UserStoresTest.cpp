@@ -65,12 +65,12 @@ TEST_F(UserStores, TheChiselKeepsItsSizeThroughATerrainSizeChangeUnlessItNoLonge
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder.path() / "ridgemere");
         start();
-        stores->settings.setGeometryGridSize(32);
-        stores->settings.setGeometrySize(c.from);
-        stores->sculpting.setChiselSize(c.chiselSize);
+        stores->settings.set(&SettingsState::geometryGridSize, 32);
+        stores->settings.set(&SettingsState::geometrySize, c.from);
+        stores->sculpting.set(&SculptingState::chiselSize, c.chiselSize);
         recorder->writes.clear();
 
-        stores->settings.setGeometrySize(c.to);
+        stores->settings.set(&SettingsState::geometrySize, c.to);
         EXPECT_EQ(stores->sculpting.state().chiselSize, c.after);
         const std::vector<std::string> written =
             c.after == c.chiselSize ? std::vector<std::string>{"settings"}

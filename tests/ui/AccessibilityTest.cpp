@@ -18,7 +18,7 @@ namespace {
 
 struct NameCase {
     const char* name;
-    const char* property;
+    PanelId property;
     const char* language;
     LabelledField* (*field)(QWidget* panel);
     const char* accessibleName;  // what a screen reader reads, before the role
@@ -58,7 +58,7 @@ class AccessibleNames : public EditorFixture, public ::testing::WithParamInterfa
 // The field's title names its control, and the title is the control's label.
 TEST_P(AccessibleNames, AreTheFieldTitles) {
     const NameCase& c = GetParam();
-    stores->settings.setLanguage(c.language);
+    stores->settings.set(&SettingsState::language, c.language);
     select(c.property);
     LabelledField* field = c.field(sidePanel()->currentPanel());
     QWidget* control = field->innerControl();
@@ -89,28 +89,30 @@ TEST_P(AccessibleNames, AreTheFieldTitles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, AccessibleNames,
-    ::testing::Values(
-        NameCase{"chiselSize", "geometry", "en", chiselSize, "Chisel size: 32m",
-                 QAccessible::Slider},
-        NameCase{"chiselSizeFi", "geometry", "fi", chiselSize, "Taltan koko: 32m",
-                 QAccessible::Slider},
-        NameCase{"chiselEffect", "geometry", "en", chiselEffect, "Chisel effect",
-                 QAccessible::ComboBox},
-        NameCase{"xAxis", "geometry", "fi", xAxis, "Vaikuta x-akselilla", QAccessible::CheckBox},
-        NameCase{"terrainSize", "information", "en", terrainSize, "Terrain size",
-                 QAccessible::ComboBox},
-        NameCase{"importFile", "importExport", "en", importFile, "Import file",
-                 QAccessible::Button},
-        NameCase{"exportFile", "importExport", "fi", exportFile, "Vie tiedosto",
-                 QAccessible::Button},
-        NameCase{"language", "settings", "fi", language, "Kieli", QAccessible::ComboBox},
-        NameCase{"sunHeight", "scene", "en", sunHeight, "Sun height: 33%", QAccessible::Slider},
-        NameCase{"flatShading", "scene", "en", flatShading, "Flat shading (Hotkey: f)",
-                 QAccessible::CheckBox}),
+    ::testing::Values(NameCase{"chiselSize", PanelId::Geometry, "en", chiselSize,
+                               "Chisel size: 32m", QAccessible::Slider},
+                      NameCase{"chiselSizeFi", PanelId::Geometry, "fi", chiselSize,
+                               "Taltan koko: 32m", QAccessible::Slider},
+                      NameCase{"chiselEffect", PanelId::Geometry, "en", chiselEffect,
+                               "Chisel effect", QAccessible::ComboBox},
+                      NameCase{"xAxis", PanelId::Geometry, "fi", xAxis, "Vaikuta x-akselilla",
+                               QAccessible::CheckBox},
+                      NameCase{"terrainSize", PanelId::Information, "en", terrainSize,
+                               "Terrain size", QAccessible::ComboBox},
+                      NameCase{"importFile", PanelId::ImportExport, "en", importFile, "Import file",
+                               QAccessible::Button},
+                      NameCase{"exportFile", PanelId::ImportExport, "fi", exportFile,
+                               "Vie tiedosto", QAccessible::Button},
+                      NameCase{"language", PanelId::Settings, "fi", language, "Kieli",
+                               QAccessible::ComboBox},
+                      NameCase{"sunHeight", PanelId::Scene, "en", sunHeight, "Sun height: 33%",
+                               QAccessible::Slider},
+                      NameCase{"flatShading", PanelId::Scene, "en", flatShading,
+                               "Flat shading (Hotkey: f)", QAccessible::CheckBox}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorFixture, AccessibleNameFollowsTheValueAndTheLanguage) {
-    select("geometry");
+    select(PanelId::Geometry);
     auto* geometry = panel<GeometryPanel>();
     QSlider* slider = geometry->sizeSlider()->slider();
     slider->setFocus(Qt::TabFocusReason);
@@ -118,13 +120,13 @@ TEST_F(EditorFixture, AccessibleNameFollowsTheValueAndTheLanguage) {
     EXPECT_EQ(stores->sculpting.state().chiselSize, 33);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Name),
               "Chisel size: 33m");
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(slider)->text(QAccessible::Name),
               "Taltan koko: 33m");
 }
 
 TEST_F(EditorFixture, HeadingsAndChooserTextsAreReadable) {
-    select("importExport");
+    select(PanelId::ImportExport);
     auto* importExport = panel<ImportExportPanel>();
     QAccessibleInterface* header = QAccessible::queryAccessibleInterface(importExport->header());
     EXPECT_EQ(header->role(), QAccessible::Heading);

@@ -14,7 +14,7 @@ namespace {
 class HeightmapSectionTest : public EditorFixture {
   protected:
     HeightmapSection* section() {
-        select("importExport");
+        select(PanelId::ImportExport);
         auto* importExport = panel<ImportExportPanel>();
         return importExport ? importExport->heightmapSection() : nullptr;
     }
@@ -59,7 +59,7 @@ TEST_F(HeightmapSectionTest, DialogsOfferTheThreeFormatsAndTheChoiceDecidesTheFo
     EXPECT_EQ(imports[0][0].toString(), file.fileName());
     EXPECT_EQ(imports[0][1].value<HeightmapFormat>(), HeightmapFormat::Png16);
 
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(s->filters()[0], "PNG, 16-bittinen harmaasävy (*.png)");
     EXPECT_EQ(s->title(), "Korkeuskartta");
 }
@@ -88,7 +88,7 @@ TEST_F(HeightmapSectionTest, HeightIsWholeMetresWithinItsRangeAndTheExportRangeS
     EXPECT_EQ(s->rangeLine()->text(), "Height range of the last export: -12.5 … 80.25 m");
 
     // Shown again, the panel shows the store's values.
-    select("geometry");
+    select(PanelId::Geometry);
     HeightmapSection* again = section();
     EXPECT_EQ(again->heightInput()->spinBox()->value(), 100);
     EXPECT_TRUE(again->rangeLine()->isVisibleTo(again));
@@ -132,7 +132,7 @@ TEST_F(HeightmapSectionTest, DialogsOpenInTheFolderOfTheLastHeightmap) {
     emit s->dialog()->fileSelected(second.filePath("hills.exr"));
     s->dialog()->reject();
 
-    select("geometry");
+    select(PanelId::Geometry);
     HeightmapSection* again = section();
     QTest::mouseClick(again->fields()[1]->titleBlock(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(4, 4));

@@ -26,34 +26,34 @@ struct KeyCase {
     Qt::Key key;
     const char* text;
     Qt::KeyboardModifiers modifiers;
-    const char* property;  // after the key, starting from "browse" (no panel)
+    PanelId property;  // after the key, starting from Browse (no panel)
 };
 
 class ToolbarKeys : public EditorFixture, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(ToolbarKeys, SelectThePropertyOfTheirExactKeyValue) {
     const KeyCase& c = GetParam();
-    select("browse");
+    select(PanelId::Browse);
     pressKey(window.get(), c.key, QString::fromUtf8(c.text), c.modifiers);
     EXPECT_EQ(property(), c.property);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ToolbarKeys,
-    ::testing::Values(KeyCase{"one", Qt::Key_1, "1", Qt::NoModifier, "information"},
-                      KeyCase{"keypadOne", Qt::Key_1, "1", Qt::KeypadModifier, "information"},
-                      KeyCase{"ctrlOne", Qt::Key_1, "", Qt::ControlModifier, "information"},
-                      KeyCase{"shiftOneIsExclamation", Qt::Key_Exclam, "!", Qt::ShiftModifier,
-                              "browse"},
-                      KeyCase{"two", Qt::Key_2, "2", Qt::NoModifier, "geometry"},
-                      KeyCase{"three", Qt::Key_3, "3", Qt::NoModifier, "browse"},
-                      KeyCase{"four", Qt::Key_4, "4", Qt::NoModifier, "browse"},
-                      KeyCase{"five", Qt::Key_5, "5", Qt::NoModifier, "scene"},
-                      KeyCase{"six", Qt::Key_6, "6", Qt::NoModifier, "saveLoad"},
-                      KeyCase{"seven", Qt::Key_7, "7", Qt::NoModifier, "browse"},
-                      KeyCase{"eight", Qt::Key_8, "8", Qt::NoModifier, "importExport"},
-                      KeyCase{"nine", Qt::Key_9, "9", Qt::NoModifier, "settings"},
-                      KeyCase{"keypadNine", Qt::Key_9, "9", Qt::KeypadModifier, "settings"}),
+    ::testing::Values(
+        KeyCase{"one", Qt::Key_1, "1", Qt::NoModifier, PanelId::Information},
+        KeyCase{"keypadOne", Qt::Key_1, "1", Qt::KeypadModifier, PanelId::Information},
+        KeyCase{"ctrlOne", Qt::Key_1, "", Qt::ControlModifier, PanelId::Information},
+        KeyCase{"shiftOneIsExclamation", Qt::Key_Exclam, "!", Qt::ShiftModifier, PanelId::Browse},
+        KeyCase{"two", Qt::Key_2, "2", Qt::NoModifier, PanelId::Geometry},
+        KeyCase{"three", Qt::Key_3, "3", Qt::NoModifier, PanelId::Browse},
+        KeyCase{"four", Qt::Key_4, "4", Qt::NoModifier, PanelId::Browse},
+        KeyCase{"five", Qt::Key_5, "5", Qt::NoModifier, PanelId::Scene},
+        KeyCase{"six", Qt::Key_6, "6", Qt::NoModifier, PanelId::SaveLoad},
+        KeyCase{"seven", Qt::Key_7, "7", Qt::NoModifier, PanelId::Browse},
+        KeyCase{"eight", Qt::Key_8, "8", Qt::NoModifier, PanelId::ImportExport},
+        KeyCase{"nine", Qt::Key_9, "9", Qt::NoModifier, PanelId::Settings},
+        KeyCase{"keypadNine", Qt::Key_9, "9", Qt::KeypadModifier, PanelId::Settings}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorFixture, NineAgainSetsThePropertyButKeepsTheSettingsPanel) {
@@ -64,13 +64,13 @@ TEST_F(EditorFixture, NineAgainSetsThePropertyButKeepsTheSettingsPanel) {
     auto counting = stores->panel.subscribe([&](const PanelState&, const PanelState&) { ++sets; });
     pressKey(window.get(), Qt::Key_9, "9");
     EXPECT_EQ(sets, 1);
-    EXPECT_EQ(property(), "settings");
+    EXPECT_EQ(property(), PanelId::Settings);
     EXPECT_EQ(sidePanel()->currentPanel(), shown);
 }
 
 struct FocusCase {
     const char* name;
-    const char* property;
+    PanelId property;
     QWidget* (*control)(QWidget* panel);
 };
 
@@ -93,16 +93,16 @@ QWidget* flatShadingCheckbox(QWidget* p) {
 // Where the user presses to be done with a control: each of these takes the focus from it.
 struct ElsewhereCase {
     const char* name;
-    QWidget* (*target)(EditorLayout& layout, const char* property);
+    QWidget* (*target)(EditorLayout& layout, PanelId panel);
 };
 
-QWidget* toolbarButtonOfThePanel(EditorLayout& layout, const char* property) {
-    return layout.toolbar()->button(QString::fromLatin1(property));
+QWidget* toolbarButtonOfThePanel(EditorLayout& layout, PanelId panel) {
+    return layout.toolbar()->button(panel);
 }
-QWidget* viewportArea(EditorLayout& layout, const char*) {
+QWidget* viewportArea(EditorLayout& layout, PanelId) {
     return layout.viewport();
 }
-QWidget* panelBackground(EditorLayout& layout, const char*) {
+QWidget* panelBackground(EditorLayout& layout, PanelId) {
     // The page header: text on the panel's background, no control.
     return layout.sidePanel()->currentPanel()->findChild<PageHeader*>();
 }
@@ -138,7 +138,7 @@ TEST_P(FocusedControls, BlockHotkeysUntilAPressElsewhere) {
     pressKey(window.get(), Qt::Key_1, "1");
     EXPECT_TRUE(stores->settings.state().flatShading);
     EXPECT_TRUE(stores->settings.state().wireframe);
-    EXPECT_EQ(property(), "information");
+    EXPECT_EQ(property(), PanelId::Information);
     // The arrow keys no longer move the control either.
     const SculptingState sculpting = stores->sculpting.state();
     pressKey(window.get(), Qt::Key_Right, {});
@@ -148,14 +148,15 @@ TEST_P(FocusedControls, BlockHotkeysUntilAPressElsewhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, FocusedControls,
-    ::testing::Combine(::testing::Values(FocusCase{"slider", "geometry", chiselSizeSlider},
-                                         FocusCase{"checkbox", "geometry", xAxisCheckbox},
-                                         FocusCase{"fileChooser", "importExport", importChooser},
-                                         FocusCase{"exportButton", "importExport", exportButton},
-                                         FocusCase{"sceneCheckbox", "scene", flatShadingCheckbox}),
-                       ::testing::Values(ElsewhereCase{"toolbarButton", toolbarButtonOfThePanel},
-                                         ElsewhereCase{"viewport", viewportArea},
-                                         ElsewhereCase{"panelBackground", panelBackground})),
+    ::testing::Combine(
+        ::testing::Values(FocusCase{"slider", PanelId::Geometry, chiselSizeSlider},
+                          FocusCase{"checkbox", PanelId::Geometry, xAxisCheckbox},
+                          FocusCase{"fileChooser", PanelId::ImportExport, importChooser},
+                          FocusCase{"exportButton", PanelId::ImportExport, exportButton},
+                          FocusCase{"sceneCheckbox", PanelId::Scene, flatShadingCheckbox}),
+        ::testing::Values(ElsewhereCase{"toolbarButton", toolbarButtonOfThePanel},
+                          ElsewhereCase{"viewport", viewportArea},
+                          ElsewhereCase{"panelBackground", panelBackground})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
@@ -187,7 +188,7 @@ class DialogsFromPanels : public EditorFixture, public ::testing::WithParamInter
 // When a file dialog opened from a panel's button closes, the keyboard is the layout's again.
 TEST_P(DialogsFromPanels, GiveTheKeyboardBackWhenTheyClose) {
     const DialogCase& c = GetParam();
-    select("importExport");
+    select(PanelId::ImportExport);
     auto* importExport = panel<ImportExportPanel>();
     QTest::mouseClick(c.button(*importExport), Qt::LeftButton);
     QDialog* dialog = c.dialog(*importExport);
@@ -196,7 +197,7 @@ TEST_P(DialogsFromPanels, GiveTheKeyboardBackWhenTheyClose) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window->focusWidget(), layout);
     pressKey(window.get(), Qt::Key_1, "1");
-    EXPECT_EQ(property(), "information");
+    EXPECT_EQ(property(), PanelId::Information);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The same for a dialog that the editor opens on a panel's request, as the export's save dialog.
 TEST_F(EditorFixture, ADialogOpenedOnAPanelsRequestGivesTheKeyboardBack) {
-    select("importExport");
+    select(PanelId::ImportExport);
     QPointer<QFileDialog> dialog;
     const auto connection = QObject::connect(sidePanel(), &SidePanel::exportRequested, [&] {
         dialog = new QFileDialog(window.get());
@@ -221,7 +222,7 @@ TEST_F(EditorFixture, ADialogOpenedOnAPanelsRequestGivesTheKeyboardBack) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window->focusWidget(), layout);
     pressKey(window.get(), Qt::Key_1, "1");
-    EXPECT_EQ(property(), "information");
+    EXPECT_EQ(property(), PanelId::Information);
     QObject::disconnect(connection);
 }
 
@@ -242,21 +243,21 @@ TEST(StartFocus, NoControlHasTheFocusAtStart) {
 
     EXPECT_EQ(QApplication::focusWidget(), layout);
     pressKey(&window, Qt::Key_Space, " ");
-    EXPECT_EQ(stores.panel.state().property, "geometry");
+    EXPECT_EQ(stores.panel.state().panel, PanelId::Geometry);
     pressKey(&window, Qt::Key_1, "1");
-    EXPECT_EQ(stores.panel.state().property, "information");
+    EXPECT_EQ(stores.panel.state().panel, PanelId::Information);
     window.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(EditorFixture, FlatShadingKeyTogglesOnAnyPanelAndTheScenePanelShowsIt) {
-    select("information");
+    select(PanelId::Information);
     pressKey(window.get(), Qt::Key_F, "f");
     EXPECT_TRUE(stores->settings.state().flatShading);
     pressKey(window.get(), Qt::Key_F, "f");
     EXPECT_FALSE(stores->settings.state().flatShading);
 
-    select("scene");
+    select(PanelId::Scene);
     auto* scene = panel<ScenePanel>();
     ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(scene->flatShadingBox()->isChecked());
@@ -272,7 +273,7 @@ TEST_F(EditorFixture, FlatShadingKeyTogglesOnAnyPanelAndTheScenePanelShowsIt) {
 TEST_F(EditorFixture, EveryAutoRepeatOfAHeldKeyRunsOnce) {
     // Focus on a toolbar button: the press travels from the button up to the window, and must
     // still count once.
-    toolbar()->button("geometry")->setFocus();
+    toolbar()->button(PanelId::Geometry)->setFocus();
     int changes = 0;
     auto counting =
         stores->settings.observe(&SettingsState::wireframe, [&](const bool&) { ++changes; });
@@ -369,7 +370,7 @@ TEST_F(EditorFixture, KeysInAnotherWindowDoNotReachTheEditorsBindings) {
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     pressKey(&other, Qt::Key_1, "1");
-    EXPECT_EQ(property(), "geometry");
+    EXPECT_EQ(property(), PanelId::Geometry);
 }
 
 TEST(HotkeyBlocking, FormControlsBlockAndPlainButtonsDoNot) {

@@ -88,26 +88,26 @@ TEST_F(EditorFixture, TallPanelScrollsWhileToolbarAndPatternStay) {
 TEST_F(EditorFixture, SwitchingPanelsKeepsOneAndDiscardsTheRest) {
     QPointer<QWidget> geometry = sidePanel()->currentPanel();
     ASSERT_NE(qobject_cast<GeometryPanel*>(geometry), nullptr);
-    const std::pair<const char*, const char*> table[] = {
-        {"information", "ridgemere::InformationPanel"},
-        {"textures", "ridgemere::TexturesPanel"},
-        {"entities", "ridgemere::EntitiesPanel"},
-        {"importExport", "ridgemere::ImportExportPanel"},
-        {"settings", "ridgemere::SettingsPanel"},
-        {"scene", "ridgemere::ScenePanel"},
-        {"saveLoad", "ridgemere::SaveLoadPanel"},
-        {"browse", nullptr},
-        {"geometry", "ridgemere::GeometryPanel"},
+    const std::pair<PanelId, const char*> table[] = {
+        {PanelId::Information, "ridgemere::InformationPanel"},
+        {PanelId::Textures, "ridgemere::TexturesPanel"},
+        {PanelId::Entities, "ridgemere::EntitiesPanel"},
+        {PanelId::ImportExport, "ridgemere::ImportExportPanel"},
+        {PanelId::Settings, "ridgemere::SettingsPanel"},
+        {PanelId::Scene, "ridgemere::ScenePanel"},
+        {PanelId::SaveLoad, "ridgemere::SaveLoadPanel"},
+        {PanelId::Browse, nullptr},
+        {PanelId::Geometry, "ridgemere::GeometryPanel"},
     };
     for (const auto& [property, className] : table) {
         select(property);
         QWidget* shown = sidePanel()->currentPanel();
         if (className) {
-            ASSERT_NE(shown, nullptr) << property;
+            ASSERT_NE(shown, nullptr) << panelLabel(property);
             EXPECT_STREQ(shown->metaObject()->className(), className);
             EXPECT_TRUE(shown->isVisible());
         } else {
-            EXPECT_EQ(shown, nullptr) << property;
+            EXPECT_EQ(shown, nullptr) << panelLabel(property);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(sidePanel()->findChildren<PropertyPanel*>().size(), className ? 1u : 0u);
@@ -117,10 +117,10 @@ TEST_F(EditorFixture, SwitchingPanelsKeepsOneAndDiscardsTheRest) {
 }
 
 TEST_F(EditorFixture, NewPanelShowsTheStoresAsTheyAreNow) {
-    stores->sculpting.setChiselSize(77);
-    select("information");
-    stores->sculpting.setZAxis(false);
-    select("geometry");
+    stores->sculpting.set(&SculptingState::chiselSize, 77);
+    select(PanelId::Information);
+    stores->sculpting.set(&SculptingState::zAxis, false);
+    select(PanelId::Geometry);
     auto* geometry = panel<GeometryPanel>();
     EXPECT_EQ(geometry->fields()[1]->title(), "Chisel size: 77m");
     EXPECT_FALSE(geometry->axisBox(2)->isChecked());
@@ -146,7 +146,7 @@ TEST_F(EditorFixture, RightClicksOpenNoMenuButStillReachTheViewport) {
     open(1920, 420);  // short, so the side panel has a scroll bar with a menu of its own
     std::vector<QWidget*> targets{viewport,
                                   toolbar(),
-                                  toolbar()->button("scene"),
+                                  toolbar()->button(PanelId::Scene),
                                   sidePanel(),
                                   sidePanel()->scrollArea()->verticalScrollBar(),
                                   panel<GeometryPanel>()->sizeSlider()->slider()};
@@ -166,7 +166,7 @@ TEST_F(EditorFixture, RightClicksOpenNoMenuButStillReachTheViewport) {
 
 TEST_F(EditorFixture, NewLanguageRelabelsThePanelOnScreenAtOnce) {
     auto* geometry = panel<GeometryPanel>();
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(geometry->header()->text(), "Geometria");
     EXPECT_EQ(geometry->section()->title(), "Muotoilu");
     EXPECT_EQ(geometry->fields()[1]->title(), "Taltan koko: 32m");
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Greyscale antialiasing everywhere in the editor: texts, controls and icons.
 TEST_F(EditorFixture, TextIsAntialiasedInGreyscale) {
-    select("importExport");
+    select(PanelId::ImportExport);
     auto* importExport = panel<ImportExportPanel>();
     const QFont fonts[] = {importExport->header()->textFont(),
                            importExport->importField()->titleBlock()->textFont(),
@@ -259,7 +259,7 @@ TEST_F(EditorFixture, CheckboxAndFileChooserHaveTheirOwnPadding) {
     QCheckBox* box = panel<GeometryPanel>()->axisBox(0)->checkBox();
     EXPECT_EQ(box->sizeHint() - bareBox.sizeHint(), QSize(16, 16));
 
-    select("importExport");
+    select(PanelId::ImportExport);
     QPushButton* chooser = panel<ImportExportPanel>()->importChooser()->button();
     QPushButton bareButton(chooser->text());
     bareButton.setStyleSheet("QPushButton { padding: 0px; }");
@@ -268,8 +268,8 @@ TEST_F(EditorFixture, CheckboxAndFileChooserHaveTheirOwnPadding) {
 
 // Paragraphs wrap in the narrow panel; the sections grow to hold them and squeeze no control.
 TEST_F(EditorFixture, WrappedTextsGetTheirFullHeightAndControlsTheirOwn) {
-    stores->settings.setLanguage("fi");
-    select("information");
+    stores->settings.set(&SettingsState::language, "fi");
+    select(PanelId::Information);
     QCoreApplication::processEvents();
     auto* information = panel<InformationPanel>();
     ASSERT_NE(information, nullptr);

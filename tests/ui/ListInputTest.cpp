@@ -16,13 +16,13 @@ namespace {
 
 struct ListCase {
     const char* name;
-    const char* property;  // the panel that shows the list
+    PanelId property;  // the panel that shows the list
     SelectControl* (*list)(QWidget* panel);
     std::string (*value)(const Stores& stores);  // what the list sets
     // A digit of another panel, and that panel.
     Qt::Key digit;
     const char* digitText;
-    const char* digitPanel;
+    PanelId digitPanel;
     void (*prepare)(Stores& stores) = nullptr;
 };
 
@@ -52,10 +52,10 @@ std::string gridSize(const Stores& s) {
     return std::to_string(s.settings.state().geometryGridSize);
 }
 std::string effect(const Stores& s) {
-    return s.sculpting.state().chiselEffect;
+    return std::to_string(int(s.sculpting.state().chiselEffect));
 }
 std::string materialType(const Stores& s) {
-    return s.scene.state().materialType;
+    return std::to_string(int(s.scene.state().materialType));
 }
 std::string matcap(const Stores& s) {
     return s.scene.state().geometryMaterialImage;
@@ -64,7 +64,7 @@ std::string language(const Stores& s) {
     return s.settings.state().language;
 }
 void showMatcaps(Stores& s) {
-    s.scene.setMaterialType("matcap");
+    s.scene.set(&SceneState::materialType, MaterialType::Matcap);
 }
 
 // How the list is left before the input: just chosen from through its open list, or holding
@@ -130,8 +130,8 @@ TEST_P(ListInputs, NeverChangeTheValueAndKeysReachTheirShortcuts) {
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
         select(c.property);
-        stores->settings.setFlatShading(false);
-        stores->settings.setWireframe(false);
+        stores->settings.set(&SettingsState::flatShading, false);
+        stores->settings.set(&SettingsState::wireframe, false);
         SelectControl* list = c.list(sidePanel()->currentPanel());
         ASSERT_NE(list, nullptr);
         sidePanel()->scrollArea()->ensureWidgetVisible(list);
@@ -159,18 +159,19 @@ TEST_P(ListInputs, NeverChangeTheValueAndKeysReachTheirShortcuts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ListInputs,
-    ::testing::Combine(::testing::Values(ListCase{"terrainSize", "information", terrainSizeList,
-                                                  terrainSize, Qt::Key_2, "2", "geometry"},
-                                         ListCase{"gridSize", "information", gridSizeList, gridSize,
-                                                  Qt::Key_2, "2", "geometry"},
-                                         ListCase{"chiselEffect", "geometry", effectList, effect,
-                                                  Qt::Key_9, "9", "settings"},
-                                         ListCase{"materialType", "scene", materialTypeList,
-                                                  materialType, Qt::Key_2, "2", "geometry"},
-                                         ListCase{"matcap", "scene", matcapList, matcap, Qt::Key_2,
-                                                  "2", "geometry", showMatcaps},
-                                         ListCase{"language", "settings", languageList, language,
-                                                  Qt::Key_2, "2", "geometry"}),
+    ::testing::Combine(::testing::Values(ListCase{"terrainSize", PanelId::Information,
+                                                  terrainSizeList, terrainSize, Qt::Key_2, "2",
+                                                  PanelId::Geometry},
+                                         ListCase{"gridSize", PanelId::Information, gridSizeList,
+                                                  gridSize, Qt::Key_2, "2", PanelId::Geometry},
+                                         ListCase{"chiselEffect", PanelId::Geometry, effectList,
+                                                  effect, Qt::Key_9, "9", PanelId::Settings},
+                                         ListCase{"materialType", PanelId::Scene, materialTypeList,
+                                                  materialType, Qt::Key_2, "2", PanelId::Geometry},
+                                         ListCase{"matcap", PanelId::Scene, matcapList, matcap,
+                                                  Qt::Key_2, "2", PanelId::Geometry, showMatcaps},
+                                         ListCase{"language", PanelId::Settings, languageList,
+                                                  language, Qt::Key_2, "2", PanelId::Geometry}),
                        ::testing::Values(Start::AfterAChoice, Start::FocusedAndClosed)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) +

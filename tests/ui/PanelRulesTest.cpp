@@ -97,13 +97,16 @@ TEST(PanelRules, ChiselSizeSliderEndsAtHalfTheTerrainUpTo2560) {
     EXPECT_EQ(chiselSizeMaximum(153600), 2560);
 }
 
-TEST(PanelRules, EffectCycleFollowsTheListAndReturnsToRiseFromAnythingElse) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"rise", "lower"},   {"lower", "ramp"}, {"ramp", "smoothen"}, {"smoothen", "flatten"},
-        {"flatten", "rise"}, {"", "rise"},      {"carve", "rise"},
+TEST(PanelRules, EffectCycleFollowsTheListAndReturnsToRise) {
+    const std::pair<ChiselEffect, ChiselEffect> cases[] = {
+        {ChiselEffect::Rise, ChiselEffect::Lower},
+        {ChiselEffect::Lower, ChiselEffect::Ramp},
+        {ChiselEffect::Ramp, ChiselEffect::Smoothen},
+        {ChiselEffect::Smoothen, ChiselEffect::Flatten},
+        {ChiselEffect::Flatten, ChiselEffect::Rise},
     };
     for (const auto& [from, to] : cases) {
-        EXPECT_EQ(nextChiselEffect(from), to) << from;
+        EXPECT_EQ(nextChiselEffect(from), to) << int(from);
     }
 }
 

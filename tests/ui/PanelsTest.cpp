@@ -64,17 +64,17 @@ class DefaultTitles : public StoresFixture, public ::testing::WithParamInterface
 
 TEST_P(DefaultTitles, ReadAsInTheTextTables) {
     const TitlesCase& c = GetParam();
-    stores.settings.setLanguage(c.language);
+    stores.settings.set(&SettingsState::language, c.language);
     std::unique_ptr<QWidget> panel;
     const std::string name = c.panel;
     if (name == "information") {
-        panel = std::make_unique<InformationPanel>(stores, terrain);
+        panel = std::make_unique<InformationPanel>(stores.settings, stores.sculpting, terrain);
     } else if (name == "geometry") {
-        panel = std::make_unique<GeometryPanel>(stores);
+        panel = std::make_unique<GeometryPanel>(stores.settings, stores.sculpting, stores.brush);
     } else if (name == "scene") {
-        panel = std::make_unique<ScenePanel>(stores);
+        panel = std::make_unique<ScenePanel>(stores.settings, stores.scene);
     } else {
-        panel = std::make_unique<SettingsPanel>(stores);
+        panel = std::make_unique<SettingsPanel>(stores.settings);
     }
     EXPECT_EQ(screenTexts(panel.get()), c.texts);
 }
@@ -142,12 +142,12 @@ std::vector<double> optionValues(SelectControl* select) {
 }
 
 TEST_F(StoresFixture, InformationListsOfferOnlyAllowedPairs) {
-    InformationPanel panel(stores, terrain);
+    InformationPanel panel(stores.settings, stores.sculpting, terrain);
     const std::pair<double, std::size_t> sizesPerGrid[] = {{1, 12}, {2, 14},  {4, 15},
                                                            {8, 16}, {16, 17}, {32, 19}};
-    stores.settings.setGeometrySize(64);
+    stores.settings.set(&SettingsState::geometrySize, 64);
     for (const auto& [grid, count] : sizesPerGrid) {
-        stores.settings.setGeometryGridSize(grid);
+        stores.settings.set(&SettingsState::geometryGridSize, grid);
         const auto sizes = optionValues(panel.sizeSelect());
         EXPECT_EQ(sizes.size(), count) << grid;
         EXPECT_LE(sizes.back() / grid, 5120) << grid;
@@ -158,7 +158,7 @@ TEST_F(StoresFixture, InformationListsOfferOnlyAllowedPairs) {
                                                                    {51200, {16, 32}},
                                                                    {153600, {32}}};
     for (const auto& [size, grids] : gridsPerSize) {
-        stores.settings.setGeometrySize(size);
+        stores.settings.set(&SettingsState::geometrySize, size);
         EXPECT_EQ(optionValues(panel.gridSelect()), grids) << size;
         EXPECT_EQ(panel.sizeSelect()->currentValue().toDouble(), size);
     }
@@ -179,10 +179,10 @@ class ChosenSizes : public StoresFixture, public ::testing::WithParamInterface<C
 // and then written before the terrain size, so that it suits the terrain from its first frame.
 TEST_P(ChosenSizes, KeepTheChiselSizeUnlessTheNewTerrainCannotTakeIt) {
     const ChosenSizeCase& c = GetParam();
-    stores.settings.setGeometryGridSize(32);
-    stores.settings.setGeometrySize(c.from);
-    stores.sculpting.setChiselSize(c.chiselSize);
-    InformationPanel panel(stores, terrain);
+    stores.settings.set(&SettingsState::geometryGridSize, 32);
+    stores.settings.set(&SettingsState::geometrySize, c.from);
+    stores.sculpting.set(&SculptingState::chiselSize, c.chiselSize);
+    InformationPanel panel(stores.settings, stores.sculpting, terrain);
     storage.writes.clear();
     ASSERT_TRUE(panel.sizeSelect()->chooseValue(QString::number(c.to, 'f', 0)));
     EXPECT_EQ(stores.sculpting.state().chiselSize, c.chiselAfter);
@@ -208,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoresFixture, ChoosingTheSelectedSizeOrAGridLeavesTheChiselAlone) {
-    stores.sculpting.setChiselSize(200);
-    InformationPanel panel(stores, terrain);
+    stores.sculpting.set(&SculptingState::chiselSize, 200);
+    InformationPanel panel(stores.settings, stores.sculpting, terrain);
     storage.writes.clear();
     EXPECT_FALSE(panel.sizeSelect()->chooseValue("512"));
     EXPECT_TRUE(storage.writes.empty());
@@ -235,9 +235,9 @@ class Totals : public StoresFixture, public ::testing::WithParamInterface<Totals
 // chunks; the totals count every entry.
 TEST_P(Totals, SumTheChunkMeshesAndCountChunksFromTheSettings) {
     const TotalsCase& c = GetParam();
-    stores.settings.setGeometrySize(c.size);
-    stores.settings.setGeometryGridSize(c.grid);
-    InformationPanel empty(stores, terrain);
+    stores.settings.set(&SettingsState::geometrySize, c.size);
+    stores.settings.set(&SettingsState::geometryGridSize, c.grid);
+    InformationPanel empty(stores.settings, stores.sculpting, terrain);
     EXPECT_EQ(empty.totals()[1], "Vertices: 0");
 
     const TerrainLayout layout = TerrainLayout::compute(c.size, c.grid);
@@ -246,7 +246,7 @@ TEST_P(Totals, SumTheChunkMeshesAndCountChunksFromTheSettings) {
     DocumentState state;
     state.chunks = std::make_shared<const ChunkList>(layout.chunkCount, chunk);
     DocumentStore built(state);
-    InformationPanel panel(stores, built);
+    InformationPanel panel(stores.settings, stores.sculpting, built);
     EXPECT_EQ(panel.totals(), c.totals);
 }
 
@@ -263,9 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(StoresFixture, TotalsFollowEveryChunkAsTheTerrainIsBuilt) {
-    stores.settings.setGeometrySize(768);
+    stores.settings.set(&SettingsState::geometrySize, 768);
     TerrainDocument document(stores.settings);
-    InformationPanel panel(stores, document.store());
+    InformationPanel panel(stores.settings, stores.sculpting, document.store());
     std::vector<QString> seen;
     const auto watch =
         document.store().subscribe([&](const DocumentState& now, const DocumentState&) {
@@ -275,7 +275,7 @@ TEST_F(StoresFixture, TotalsFollowEveryChunkAsTheTerrainIsBuilt) {
     ASSERT_TRUE(ridgemere::testing::waitUntil([&] { return !document.building(); }));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), "Vertices: 37636");
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(panel.totals(), QStringList({"Lohkot (chunks): 4", "Pisteet (vertices): 37636",
                                            "Kolmiot (triangles): 73728"}));
 }
@@ -283,7 +283,7 @@ TEST_F(StoresFixture, TotalsFollowEveryChunkAsTheTerrainIsBuilt) {
 // ---- Geometry ----
 
 TEST_F(StoresFixture, GeometrySlidersShowTheNearestStepAndTheTitlesTheStoredValue) {
-    GeometryPanel panel(stores);
+    GeometryPanel panel(stores.settings, stores.sculpting, stores.brush);
     EXPECT_EQ(panel.hardnessSlider()->value(), 0.3);
     EXPECT_EQ(panel.fields()[2]->title(), "Chisel hardness: 25%");
     EXPECT_EQ(stores.sculpting.state().chiselHardness, 0.25);
@@ -303,7 +303,7 @@ TEST_F(StoresFixture, GeometrySlidersShowTheNearestStepAndTheTitlesTheStoredValu
     EXPECT_EQ(stores.sculpting.state().chiselSize, 256);
     EXPECT_EQ(panel.fields()[1]->title(), "Chisel size: 256m");
 
-    stores.settings.setGeometrySize(64);
+    stores.settings.set(&SettingsState::geometrySize, 64);
     EXPECT_EQ(panel.sizeSlider()->steps().min, 1);
     EXPECT_EQ(panel.sizeSlider()->steps().max, 32);
 
@@ -316,7 +316,7 @@ TEST_F(StoresFixture, GeometrySlidersShowTheNearestStepAndTheTitlesTheStoredValu
 }
 
 TEST_F(StoresFixture, GeometryEffectListOffersAllFiveEffects) {
-    GeometryPanel panel(stores);
+    GeometryPanel panel(stores.settings, stores.sculpting, stores.brush);
     const auto options = panel.effectSelect()->options();
     ASSERT_EQ(options.size(), 5u);
     const QStringList texts{"Rise", "Lower", "Ramp", "Smoothen (average)", "Flatten (median)"};
@@ -324,14 +324,18 @@ TEST_F(StoresFixture, GeometryEffectListOffersAllFiveEffects) {
         EXPECT_EQ(options[i].text, texts[int(i)]);
         EXPECT_TRUE(options[i].enabled);
     }
-    for (const char* effect : {"flatten", "smoothen", "ramp"}) {
-        EXPECT_TRUE(panel.effectSelect()->chooseValue(effect));
+    // In list order: rise, lower, ramp, smoothen, flatten.
+    const std::pair<int, ChiselEffect> choices[] = {
+        {4, ChiselEffect::Flatten}, {3, ChiselEffect::Smoothen}, {2, ChiselEffect::Ramp}};
+    for (const auto& [index, effect] : choices) {
+        EXPECT_TRUE(panel.effectSelect()->chooseIndex(index));
         EXPECT_EQ(stores.sculpting.state().chiselEffect, effect);
+        EXPECT_EQ(panel.effectSelect()->comboBox()->currentIndex(), index);
     }
 }
 
 TEST_F(StoresFixture, SoftEdgeBoxSitsUnderTheHardnessAndKeepsItsOwnRecord) {
-    GeometryPanel panel(stores);
+    GeometryPanel panel(stores.settings, stores.sculpting, stores.brush);
     const auto* layout = panel.section()->body()->layout();
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->indexOf(panel.softEdgeField()), layout->indexOf(panel.fields()[2]) + 1);
@@ -343,35 +347,41 @@ TEST_F(StoresFixture, SoftEdgeBoxSitsUnderTheHardnessAndKeepsItsOwnRecord) {
     EXPECT_TRUE(stores.brush.state().softEdge);
     EXPECT_EQ(recordText(stores.sculpting.state()), sculptingBefore);
 
-    stores.brush.setSoftEdge(false);
+    stores.brush.set(&BrushState::softEdge, false);
     EXPECT_FALSE(panel.softEdgeBox()->isChecked());
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(panel.softEdgeField()->title(), QString::fromUtf8("Pehmeä reuna"));
 }
 
 TEST_F(EditorFixture, EKeyCyclesTheEffectOnlyWhileTheGeometryPanelIsShown) {
     auto* geometry = panel<GeometryPanel>();
-    const char* cycle[] = {"lower", "ramp", "smoothen", "flatten", "rise"};
-    for (const char* expected : cycle) {
+    const std::pair<ChiselEffect, QString> cycle[] = {
+        {ChiselEffect::Lower, "Lower"},
+        {ChiselEffect::Ramp, "Ramp"},
+        {ChiselEffect::Smoothen, "Smoothen (average)"},
+        {ChiselEffect::Flatten, "Flatten (median)"},
+        {ChiselEffect::Rise, "Rise"},
+    };
+    for (const auto& [expected, shown] : cycle) {
         pressKey(window.get(), Qt::Key_E, "e");
         EXPECT_EQ(stores->sculpting.state().chiselEffect, expected);
-        EXPECT_EQ(geometry->effectSelect()->currentValue(), expected);
+        EXPECT_EQ(geometry->effectSelect()->comboBox()->currentText(), shown);
     }
     pressKey(window.get(), Qt::Key_E, "E", Qt::ShiftModifier);
-    EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, ChiselEffect::Rise);
 
     geometry->sizeSlider()->slider()->setFocus();
     pressKey(window.get(), Qt::Key_E, "e");
-    EXPECT_EQ(stores->sculpting.state().chiselEffect, "rise");
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, ChiselEffect::Rise);
 
-    stores->sculpting.setChiselEffect("smoothen");
-    QTest::mouseClick(toolbar()->button("geometry"), Qt::LeftButton);
+    stores->sculpting.set(&SculptingState::chiselEffect, ChiselEffect::Smoothen);
+    QTest::mouseClick(toolbar()->button(PanelId::Geometry), Qt::LeftButton);
     pressKey(window.get(), Qt::Key_E, "e");
-    EXPECT_EQ(stores->sculpting.state().chiselEffect, "flatten");
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, ChiselEffect::Flatten);
 
-    select("information");
+    select(PanelId::Information);
     pressKey(window.get(), Qt::Key_E, "e");
-    EXPECT_EQ(stores->sculpting.state().chiselEffect, "flatten");
+    EXPECT_EQ(stores->sculpting.state().chiselEffect, ChiselEffect::Flatten);
 }
 
 // ---- Scene ----
@@ -385,7 +395,7 @@ struct SunCase {
 class SunHeight : public StoresFixture, public ::testing::WithParamInterface<SunCase> {};
 
 TEST_P(SunHeight, StoresAWholeHeightAndShowsAWholePercent) {
-    ScenePanel panel(stores);
+    ScenePanel panel(stores.settings, stores.scene);
     panel.sunHeightSlider()->slider()->setValue(GetParam().position);
     EXPECT_EQ(stores.settings.state().sunHeight, GetParam().stored);
     EXPECT_EQ(panel.fields()[2]->title(), GetParam().title);
@@ -399,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "position" + std::to_string(info.param.position); });
 
 TEST_F(StoresFixture, SunIntensityTitleShowsItsShortestNumber) {
-    ScenePanel panel(stores);
+    ScenePanel panel(stores.settings, stores.scene);
     EXPECT_EQ(panel.sunIntensitySlider()->slider()->maximum(), 40);
     panel.sunIntensitySlider()->slider()->setValue(5);
     EXPECT_EQ(stores.settings.state().sunIntensity, 0.5);
@@ -409,11 +419,12 @@ TEST_F(StoresFixture, SunIntensityTitleShowsItsShortestNumber) {
 }
 
 TEST_F(StoresFixture, MatcapListIsPresentOnlyWhileMatcapIsChosen) {
-    ScenePanel panel(stores);
+    ScenePanel panel(stores.settings, stores.scene);
     EXPECT_FALSE(panel.matcapField()->isVisibleTo(&panel));
 
-    ASSERT_TRUE(panel.materialTypeSelect()->chooseValue("matcap"));
-    EXPECT_EQ(stores.scene.state().materialType, "matcap");
+    // Listed as environment, then matcap.
+    ASSERT_TRUE(panel.materialTypeSelect()->chooseIndex(1));
+    EXPECT_EQ(stores.scene.state().materialType, MaterialType::Matcap);
     ASSERT_TRUE(panel.matcapField()->isVisibleTo(&panel));
     EXPECT_EQ(panel.matcapField()->title(), "Material");
     EXPECT_EQ(panel.matcapSelect()->comboBox()->currentText(), "Rust");
@@ -431,14 +442,15 @@ TEST_F(StoresFixture, MatcapListIsPresentOnlyWhileMatcapIsChosen) {
               "/assets/8A7666_3C332C_C6AEA2_54443C-C0u2klyU.png");
     EXPECT_EQ(panel.matcapSelect()->comboBox()->currentText(), "Ivory");
 
-    ASSERT_TRUE(panel.materialTypeSelect()->chooseValue("environment"));
+    ASSERT_TRUE(panel.materialTypeSelect()->chooseIndex(0));
+    EXPECT_EQ(stores.scene.state().materialType, MaterialType::Environment);
     EXPECT_FALSE(panel.matcapField()->isVisibleTo(&panel));
     EXPECT_EQ(stores.scene.state().geometryMaterialImage,
               "/assets/8A7666_3C332C_C6AEA2_54443C-C0u2klyU.png");
 }
 
 TEST_F(StoresFixture, SceneCheckboxesWriteTheirFields) {
-    ScenePanel panel(stores);
+    ScenePanel panel(stores.settings, stores.scene);
     EXPECT_TRUE(panel.skyboxBox()->isChecked());
     clickIndicator(panel.skyboxBox()->checkBox());
     clickIndicator(panel.flatShadingBox()->checkBox());
@@ -449,11 +461,11 @@ TEST_F(StoresFixture, SceneCheckboxesWriteTheirFields) {
 }
 
 TEST_F(StoresFixture, WireframeHelpSaysTheDrawnTrianglesShow) {
-    ScenePanel panel(stores);
+    ScenePanel panel(stores.settings, stores.scene);
     const LabelledField* wireframe = panel.fields()[6];
     EXPECT_TRUE(wireframe->toolTip().startsWith("Shows the triangles as they are drawn"))
         << wireframe->toolTip().toStdString();
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     EXPECT_TRUE(wireframe->toolTip().startsWith("Näyttää kolmiot"))
         << wireframe->toolTip().toStdString();
 }
@@ -461,7 +473,7 @@ TEST_F(StoresFixture, WireframeHelpSaysTheDrawnTrianglesShow) {
 // ---- Settings ----
 
 TEST_F(StoresFixture, SettingsSwitchNamesTheCtrlModeAtOnce) {
-    SettingsPanel panel(stores);
+    SettingsPanel panel(stores.settings);
     EXPECT_EQ(panel.ctrlModeSlider()->slider()->value(), 0);
     panel.ctrlModeSlider()->slider()->setValue(1);
     EXPECT_TRUE(stores.settings.state().ctrlToApply);
@@ -472,7 +484,7 @@ TEST_F(StoresFixture, SettingsSwitchNamesTheCtrlModeAtOnce) {
 }
 
 TEST_F(StoresFixture, SettingsVideoSlidersMoveInTheirSteps) {
-    SettingsPanel panel(stores);
+    SettingsPanel panel(stores.settings);
     QSlider* scale = panel.renderScaleSlider()->slider();
     ASSERT_EQ(scale->maximum(), 7);
     const char* percents[] = {"25", "50", "75", "100", "125", "150", "175", "200"};
@@ -493,7 +505,7 @@ TEST_F(StoresFixture, SettingsVideoSlidersMoveInTheirSteps) {
 }
 
 TEST_F(StoresFixture, ChoosingSuomiRelabelsThePanelAndKeepsBothLanguageNames) {
-    SettingsPanel panel(stores);
+    SettingsPanel panel(stores.settings);
     ASSERT_TRUE(panel.languageSelect()->chooseValue("fi"));
     EXPECT_EQ(stores.settings.state().language, "fi");
     EXPECT_EQ(panel.header()->text(), "Asetukset");
@@ -511,9 +523,9 @@ TEST_F(StoresFixture, ChoosingSuomiRelabelsThePanelAndKeepsBothLanguageNames) {
 // ---- Placeholders and Import/Export ----
 
 TEST_F(StoresFixture, PlaceholderPanelsShowTheirLiteralTexts) {
-    stores.settings.setLanguage("fi");
-    TexturesPanel textures(stores);
-    EntitiesPanel entities(stores);
+    stores.settings.set(&SettingsState::language, "fi");
+    TexturesPanel textures(stores.settings);
+    EntitiesPanel entities(stores.settings);
     EXPECT_EQ(textures.texts(),
               QStringList({"Tekstuurit", "pl Satellite texture",
                            "Pick and define the satellite texture that can be seen afar.",
@@ -521,13 +533,13 @@ TEST_F(StoresFixture, PlaceholderPanelsShowTheirLiteralTexts) {
                            "Paint the close-up ground texture materials."}));
     EXPECT_EQ(entities.texts(),
               QStringList({"Entiteetit", "pl Paint Entities", "Place entities to the terrain."}));
-    stores.settings.setLanguage("en");
+    stores.settings.set(&SettingsState::language, "en");
     EXPECT_EQ(textures.texts().front(), "Textures");
     EXPECT_EQ(entities.texts().front(), "Entities");
 }
 
 TEST_F(EditorFixture, ImportExportPanelReportsThroughTheSidePanel) {
-    select("importExport");
+    select(PanelId::ImportExport);
     auto* importExport = panel<ImportExportPanel>();
     ASSERT_NE(importExport, nullptr);
     EXPECT_EQ(screenTexts(importExport),
@@ -551,7 +563,7 @@ TEST_F(EditorFixture, ImportExportPanelReportsThroughTheSidePanel) {
     ASSERT_EQ(imports.count(), 1);
     EXPECT_EQ(imports[0][0].toString(), QFileInfo(file.fileName()).absoluteFilePath());
 
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(screenTexts(importExport),
               QStringList({"Tuo/Vie", "Tuo", "Tuo tiedosto", QFileInfo(file.fileName()).fileName(),
                            "Vie", "Vie tiedosto", "Korkeuskartta", "Korkeuskartan korkeus",
@@ -581,11 +593,11 @@ TEST_F(EditorFixture, GltfImportDialogOffersGltfFirstAndOpensInTheLastFolder) {
         }
         return opened;
     };
-    select("importExport");
+    select(PanelId::ImportExport);
     importFrom(first);
     EXPECT_EQ(importFrom(second), QDir(first.path()).absolutePath());
-    select("geometry");
-    select("importExport");
+    select(PanelId::Geometry);
+    select(PanelId::ImportExport);
     EXPECT_EQ(importFrom(first), QDir(second.path()).absolutePath());
     EXPECT_EQ(stores->folders.state().gltfImport, QDir(first.path()).absolutePath().toStdString());
 }
@@ -606,7 +618,7 @@ TEST_F(EditorFixture, KeySixShowsTheSaveLoadPanelWhoseButtonsReportThroughTheSid
     EXPECT_EQ(savesAs.count(), 1);
     EXPECT_EQ(opens.count(), 1);
 
-    stores->settings.setLanguage("fi");
+    stores->settings.set(&SettingsState::language, "fi");
     EXPECT_EQ(screenTexts(saveLoad), QStringList({"Tallenna/Lataa", "Projekti", "Tallenna projekti",
                                                   "Tallenna projekti nimellä", "Avaa projekti"}));
 }

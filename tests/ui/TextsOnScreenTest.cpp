@@ -90,16 +90,18 @@ class ScreenTexts : public EditorFixture, public ::testing::WithParamInterface<c
 // Every panel in the language: nothing on screen is worded outside the language's table.
 TEST_P(ScreenTexts, ComeFromTheTableOfTheLanguage) {
     const std::string language = GetParam();
-    stores->settings.setLanguage(language);
-    for (const char* property :
-         {"information", "geometry", "textures", "entities", "scene", "importExport", "settings"}) {
+    stores->settings.set(&SettingsState::language, language);
+    for (const PanelId property :
+         {PanelId::Information, PanelId::Geometry, PanelId::Textures, PanelId::Entities,
+          PanelId::Scene, PanelId::ImportExport, PanelId::Settings}) {
         select(property);
-        if (std::string(property) == "scene") {
-            stores->scene.setMaterialType("matcap");  // shows the matcap list too
+        if (property == PanelId::Scene) {
+            stores->scene.set(&SceneState::materialType,
+                              MaterialType::Matcap);  // shows the matcap list too
         }
         for (const QString& shown : shownTexts(window.get())) {
             EXPECT_EQ(unexplained(shown, textTable(language)), QString())
-                << property << ": \"" << shown.toStdString() << "\"";
+                << panelLabel(property) << ": \"" << shown.toStdString() << "\"";
         }
     }
 }

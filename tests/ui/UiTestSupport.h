@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,38 @@
 #include "editor/ui/EditorLayout.h"
 #include "editor/ui/SidePanel.h"
 #include "editor/ui/Toolbar.h"
+
+namespace ridgemere {
+
+// A panel as test names and failure messages show it.
+inline std::string panelLabel(PanelId panel) {
+    switch (panel) {
+        case PanelId::Information:
+            return "information";
+        case PanelId::Geometry:
+            return "geometry";
+        case PanelId::Textures:
+            return "textures";
+        case PanelId::Entities:
+            return "entities";
+        case PanelId::Scene:
+            return "scene";
+        case PanelId::SaveLoad:
+            return "saveLoad";
+        case PanelId::Browse:
+            return "browse";
+        case PanelId::ImportExport:
+            return "importExport";
+        case PanelId::Settings:
+            return "settings";
+    }
+    return "?";
+}
+inline void PrintTo(PanelId panel, std::ostream* os) {
+    *os << panelLabel(panel);
+}
+
+}  // namespace ridgemere
 
 namespace ridgemere::testing {
 
@@ -110,15 +143,15 @@ class EditorFixture : public ::testing::Test {
 
     void TearDown() override { close(); }
 
-    std::string property() const { return stores->panel.state().property; }
+    PanelId property() const { return stores->panel.state().panel; }
     SidePanel* sidePanel() const { return layout->sidePanel(); }
     Toolbar* toolbar() const { return layout->toolbar(); }
     template <class Panel>
     Panel* panel() const {
         return qobject_cast<Panel*>(sidePanel()->currentPanel());
     }
-    void select(const std::string& property) {
-        stores->panel.setProperty(property);
+    void select(PanelId panel) {
+        stores->panel.set(&PanelState::panel, panel);
         QCoreApplication::processEvents();
     }
 

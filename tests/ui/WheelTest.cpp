@@ -29,7 +29,7 @@ std::string records(const RecordingStorage& storage) {
 
 struct WheelCase {
     const char* name;
-    const char* property;
+    PanelId property;
     QWidget* (*control)(QWidget* panel);
 };
 
@@ -98,22 +98,22 @@ TEST_P(WheelOverControls, ChangesOnlyASliderThatHasTheFocus) {
     EXPECT_EQ(records(storage) != before, qobject_cast<QSlider*>(control) != nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, WheelOverControls,
-                         ::testing::Values(WheelCase{"terrainSize", "information", terrainSizeList},
-                                           WheelCase{"gridSize", "information", gridSizeList},
-                                           WheelCase{"chiselSize", "geometry", chiselSizeSlider},
-                                           WheelCase{"chiselStrength", "geometry",
-                                                     chiselStrengthSlider},
-                                           WheelCase{"chiselEffect", "geometry", chiselEffectList},
-                                           WheelCase{"sunHeight", "scene", sunHeightSlider},
-                                           WheelCase{"language", "settings", languageList},
-                                           WheelCase{"exposure", "settings", exposureSlider}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Controls, WheelOverControls,
+    ::testing::Values(WheelCase{"terrainSize", PanelId::Information, terrainSizeList},
+                      WheelCase{"gridSize", PanelId::Information, gridSizeList},
+                      WheelCase{"chiselSize", PanelId::Geometry, chiselSizeSlider},
+                      WheelCase{"chiselStrength", PanelId::Geometry, chiselStrengthSlider},
+                      WheelCase{"chiselEffect", PanelId::Geometry, chiselEffectList},
+                      WheelCase{"sunHeight", PanelId::Scene, sunHeightSlider},
+                      WheelCase{"language", PanelId::Settings, languageList},
+                      WheelCase{"exposure", PanelId::Settings, exposureSlider}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The sculpted terrain is lost when its size changes: seven turns over the size lists of a
 // 512 m terrain used to leave a flat 1536 m one.
 TEST_F(EditorFixture, TurnsOverTheSizeListsKeepTheTerrain) {
-    select("information");
+    select(PanelId::Information);
     auto* information = panel<InformationPanel>();
     for (int turn = 0; turn < 7; ++turn) {
         turnWheel(information->sizeSelect()->comboBox(), -1);

@@ -36,8 +36,9 @@ namespace {
 constexpr double kFileShare = 0.4;
 
 // The layout the settings ask for, when the chunk list holds all of its chunks.
-std::optional<TerrainLayout> completeLayout(const Stores& stores, const TerrainDocument& document) {
-    const auto& settings = stores.settings.state();
+std::optional<TerrainLayout> completeLayout(const SettingsStore& settingsStore,
+                                            const TerrainDocument& document) {
+    const auto& settings = settingsStore.state();
     const auto& chunks = document.state().chunks;
     try {
         const TerrainLayout layout =
@@ -97,8 +98,9 @@ std::vector<std::uint64_t> serialsOf(const ChunkList& chunks) {
 
 }  // namespace
 
-HeightmapTransfer::HeightmapTransfer(Stores& stores, TerrainDocument& document, QObject* parent)
-    : QObject(parent), stores_(stores), document_(document) {
+HeightmapTransfer::HeightmapTransfer(SettingsStore& settings, HeightmapStore& heightmap,
+                                     TerrainDocument& document, QObject* parent)
+    : QObject(parent), stores_{settings, heightmap}, document_(document) {
     allowHeightmapImageAllocations();
 }
 
@@ -119,7 +121,7 @@ std::shared_ptr<HeightmapTransfer::Job> HeightmapTransfer::startJob(const QStrin
     job->format = format;
     ++running_;
     emit progress(job->what, 0.0);
-    const std::optional<TerrainLayout> layout = completeLayout(stores_, document_);
+    const std::optional<TerrainLayout> layout = completeLayout(stores_.settings, document_);
     if (!layout) {
         fail(*job, "heightmap.problems.building", "the terrain is still being built");
         return nullptr;

@@ -26,7 +26,8 @@ class HeightmapTransfer : public QObject {
 
   public:
     // An import puts its surfaces in place of the document's chunks' own as one undo step.
-    HeightmapTransfer(Stores& stores, TerrainDocument& document, QObject* parent = nullptr);
+    HeightmapTransfer(SettingsStore& settings, HeightmapStore& heightmap, TerrainDocument& document,
+                      QObject* parent = nullptr);
     // Cancels what is still running and waits for it; its results are dropped.
     ~HeightmapTransfer() override;
 
@@ -60,7 +61,11 @@ class HeightmapTransfer : public QObject {
                       JobContext& context);
     void install(const std::shared_ptr<Job>& job, std::vector<ChunkSurface> surfaces);
 
-    Stores& stores_;
+    // The language and the terrain layout; the heightmap's height and exported range.
+    struct {
+        SettingsStore& settings;
+        HeightmapStore& heightmap;
+    } stores_;
     TerrainDocument& document_;
     int running_ = 0;
     // One job at a time: two imports of the largest terrain never need their memory at once.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <string>
 #include <type_traits>
 
 #include <glm/glm.hpp>
@@ -15,9 +14,7 @@ namespace ridgemere {
 
 // What every vertex of a step needs.
 struct Sculptor::Step {
-    enum class Effect { Rise, Lower, Ramp, Smoothen, Flatten, Other };
-
-    Effect effect = Effect::Other;
+    ChiselEffect effect = ChiselEffect::Rise;
     const ChunkTransforms* transforms = nullptr;
     glm::dvec3 centre{0.0};
     double radius = 0.0;
@@ -34,25 +31,6 @@ struct Sculptor::Step {
     glm::dvec3 worldCentroid{0.0};  // ramp only
     double median = 0.0;            // flatten only
 
-    static Effect parse(const std::string& name) {
-        if (name == "rise") {
-            return Effect::Rise;
-        }
-        if (name == "lower") {
-            return Effect::Lower;
-        }
-        if (name == "ramp") {
-            return Effect::Ramp;
-        }
-        if (name == "smoothen") {
-            return Effect::Smoothen;
-        }
-        if (name == "flatten") {
-            return Effect::Flatten;
-        }
-        return Effect::Other;
-    }
-
     glm::dvec3 localCentre(std::size_t chunk) const {
         return glm::dvec3(transforms->entry(chunk).inverse * glm::dvec4(centre, 1.0));
     }
@@ -60,38 +38,37 @@ struct Sculptor::Step {
         return softEdge ? softEdgeWeight(std::sqrt(distanceSquared(local, p)), radius, hardness)
                         : 1.0;
     }
-    // The new height of a vertex stored at p, for every effect but smoothen.
-    template <Effect E>
+    // The new height of a vertex stored at p, for every effect but smoothen (which keeps it).
+    template <ChiselEffect E>
     double heightFor(const glm::dvec3& p, double w, double planeOffset) const {
         const glm::dvec3& n = normal;
-        if constexpr (E == Effect::Rise) {
+        if constexpr (E == ChiselEffect::Rise) {
             return p.z + n.z * reach * w;
-        } else if constexpr (E == Effect::Lower) {
+        } else if constexpr (E == ChiselEffect::Lower) {
             return p.z - n.z * reach * w;
-        } else if constexpr (E == Effect::Ramp) {
+        } else if constexpr (E == ChiselEffect::Ramp) {
             return rampHeight(n, 0.5 * reach * w, planeOffset, p);
-        } else if constexpr (E == Effect::Flatten) {
+        } else if constexpr (E == ChiselEffect::Flatten) {
             return p.z + pull * w * (median - p.z);
         } else {
             return p.z;
         }
     }
-    // Calls run(std::integral_constant<Effect, effect>()): loops over many vertices then know
+    // Calls run(std::integral_constant<ChiselEffect, effect>()): loops over many vertices then know
     // the effect when compiled, with no branch on it per vertex.
     template <typename Run>
     void withEffect(Run&& run) const {
         switch (effect) {
-            case Effect::Rise:
-                return run(std::integral_constant<Effect, Effect::Rise>());
-            case Effect::Lower:
-                return run(std::integral_constant<Effect, Effect::Lower>());
-            case Effect::Ramp:
-                return run(std::integral_constant<Effect, Effect::Ramp>());
-            case Effect::Flatten:
-                return run(std::integral_constant<Effect, Effect::Flatten>());
-            case Effect::Smoothen:
-            case Effect::Other:
-                return run(std::integral_constant<Effect, Effect::Other>());
+            case ChiselEffect::Rise:
+                return run(std::integral_constant<ChiselEffect, ChiselEffect::Rise>());
+            case ChiselEffect::Lower:
+                return run(std::integral_constant<ChiselEffect, ChiselEffect::Lower>());
+            case ChiselEffect::Ramp:
+                return run(std::integral_constant<ChiselEffect, ChiselEffect::Ramp>());
+            case ChiselEffect::Flatten:
+                return run(std::integral_constant<ChiselEffect, ChiselEffect::Flatten>());
+            case ChiselEffect::Smoothen:
+                return run(std::integral_constant<ChiselEffect, ChiselEffect::Smoothen>());
         }
     }
     double height(const glm::dvec3& p, double w, double planeOffset) const {

@@ -10,14 +10,15 @@ QStringList EntitiesPanel::texts() const {
     return childTexts();
 }
 
-EntitiesPanel::EntitiesPanel(Stores& stores, QWidget* parent) : PropertyPanel(stores, parent) {
+EntitiesPanel::EntitiesPanel(SettingsStore& settings, QWidget* parent)
+    : PropertyPanel(settings, parent) {
     heading_ = new TextBlock(QStringLiteral("h1"), {}, this);
     column()->addWidget(heading_);
     column()->addWidget(
         new TextBlock(QStringLiteral("h2"), QStringLiteral("pl Paint Entities"), this));
     column()->addWidget(paragraph(QStringLiteral("Place entities to the terrain."), this));
     retranslate();
-    languageSubscription_ = stores_.settings.observe<std::string>(
+    languageSubscription_ = settings_.observe<std::string>(
         &SettingsState::language, [this](const std::string&) { retranslate(); });
 }
 

@@ -11,7 +11,7 @@ class EntitiesPanel : public PropertyPanel {
     Q_OBJECT
 
   public:
-    explicit EntitiesPanel(Stores& stores, QWidget* parent = nullptr);
+    explicit EntitiesPanel(SettingsStore& settings, QWidget* parent = nullptr);
     QStringList texts() const;
 
   private:

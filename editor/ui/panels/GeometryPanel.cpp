@@ -16,14 +16,16 @@
 
 namespace ridgemere {
 
-GeometryPanel::GeometryPanel(Stores& stores, QWidget* parent) : PropertyPanel(stores, parent) {
+GeometryPanel::GeometryPanel(SettingsStore& settings, SculptingStore& sculpting, BrushStore& brush,
+                             QWidget* parent)
+    : PropertyPanel(settings, parent), sculpting_(sculpting), brush_(brush) {
     header_ = new PageHeader({}, this);
     column()->addWidget(header_);
     section_ = new PanelSection({}, "trowel", this);
     column()->addWidget(section_);
 
     effectSelect_ = new SelectControl;
-    sizeSlider_ = new SliderInput({1, chiselSizeMaximum(stores_.settings.state().geometrySize), 1});
+    sizeSlider_ = new SliderInput({1, chiselSizeMaximum(settings_.state().geometrySize), 1});
     hardnessSlider_ = new SliderInput({0.1, 1, 0.1});
     strengthSlider_ = new SliderInput({0.1, 1, 0.1});
     for (auto*& box : axisBoxes_) {
@@ -42,61 +44,68 @@ GeometryPanel::GeometryPanel(Stores& stores, QWidget* parent) : PropertyPanel(st
         }
     }
 
-    SculptingStore& sculpting = stores_.sculpting;
-    connect(effectSelect_, &SelectControl::chosen, this,
-            [&sculpting](const QString& value) { sculpting.setChiselEffect(value.toStdString()); });
+    connect(effectSelect_, &SelectControl::chosen, this, [&sculpting](const QString& value) {
+        // Options are valued by their place in the list.
+        const auto at = std::size_t(value.toInt());
+        if (at < chiselEffects.size()) {
+            sculpting.set(&SculptingState::chiselEffect, chiselEffects[at]);
+        }
+    });
     connect(sizeSlider_, &SliderInput::valueChanged, this,
-            [&sculpting](double value) { sculpting.setChiselSize(value); });
+            [&sculpting](double value) { sculpting.set(&SculptingState::chiselSize, value); });
     connect(hardnessSlider_, &SliderInput::valueChanged, this,
-            [&sculpting](double value) { sculpting.setChiselHardness(value); });
+            [&sculpting](double value) { sculpting.set(&SculptingState::chiselHardness, value); });
     connect(strengthSlider_, &SliderInput::valueChanged, this,
-            [&sculpting](double value) { sculpting.setChiselStrength(value); });
+            [&sculpting](double value) { sculpting.set(&SculptingState::chiselStrength, value); });
     connect(axisBoxes_[0], &CheckboxInput::toggled, this,
-            [&sculpting](bool checked) { sculpting.setXAxis(checked); });
+            [&sculpting](bool checked) { sculpting.set(&SculptingState::xAxis, checked); });
     connect(axisBoxes_[1], &CheckboxInput::toggled, this,
-            [&sculpting](bool checked) { sculpting.setYAxis(checked); });
+            [&sculpting](bool checked) { sculpting.set(&SculptingState::yAxis, checked); });
     connect(axisBoxes_[2], &CheckboxInput::toggled, this,
-            [&sculpting](bool checked) { sculpting.setZAxis(checked); });
+            [&sculpting](bool checked) { sculpting.set(&SculptingState::zAxis, checked); });
 
-    BrushStore& brush = stores_.brush;
     connect(softEdgeBox_, &CheckboxInput::toggled, this,
-            [&brush](bool checked) { brush.setSoftEdge(checked); });
+            [&brush](bool checked) { brush.set(&BrushState::softEdge, checked); });
 
     new HotkeyBinding(this, EditorCommand::CycleChiselEffect, [&sculpting] {
-        sculpting.setChiselEffect(nextChiselEffect(sculpting.state().chiselEffect));
+        sculpting.set(&SculptingState::chiselEffect,
+                      nextChiselEffect(sculpting.state().chiselEffect));
     });
 
     refresh();
     const auto redraw = [this] { refresh(); };
-    watchWholeStore(subscriptions_, stores_.sculpting, redraw);
-    watchWholeStore(subscriptions_, stores_.brush, redraw);
-    subscriptions_.push_back(stores_.settings.observe(&SettingsState::language,
-                                                      [this](const std::string&) { refresh(); }));
-    subscriptions_.push_back(stores_.settings.observe(&SettingsState::geometrySize,
-                                                      [this](const double&) { refresh(); }));
+    watchWholeStore(subscriptions_, sculpting_, redraw);
+    watchWholeStore(subscriptions_, brush_, redraw);
+    subscriptions_.push_back(
+        settings_.observe(&SettingsState::language, [this](const std::string&) { refresh(); }));
+    subscriptions_.push_back(
+        settings_.observe(&SettingsState::geometrySize, [this](const double&) { refresh(); }));
 }
 
 void GeometryPanel::refresh() {
-    const SculptingState& sculpting = stores_.sculpting.state();
+    const SculptingState& sculpting = sculpting_.state();
     header_->setText(textOf("toolbar.modifyTerrainGeometry"));
     section_->setTitle(textOf("geometry.headers.sculpting"));
 
     std::vector<SelectOption> effects;
-    for (const std::string_view effect : selectableChiselEffects) {
-        const std::string value(effect);
-        effects.push_back({QString::fromStdString(value),
-                           textOf("geometry.options.chiselEffect." + value), true});
+    QString current;
+    for (std::size_t i = 0; i < chiselEffects.size(); ++i) {
+        effects.push_back(
+            {QString::number(i), textOf(chiselEffectTextKey(chiselEffects[i])), true});
+        if (chiselEffects[i] == sculpting.chiselEffect) {
+            current = QString::number(i);
+        }
     }
-    effectSelect_->setOptions(effects, QString::fromStdString(sculpting.chiselEffect));
+    effectSelect_->setOptions(effects, current);
 
-    sizeSlider_->setSteps({1, chiselSizeMaximum(stores_.settings.state().geometrySize), 1});
+    sizeSlider_->setSteps({1, chiselSizeMaximum(settings_.state().geometrySize), 1});
     sizeSlider_->setValue(sculpting.chiselSize);
     hardnessSlider_->setValue(sculpting.chiselHardness);
     strengthSlider_->setValue(sculpting.chiselStrength);
     axisBoxes_[0]->setChecked(sculpting.xAxis);
     axisBoxes_[1]->setChecked(sculpting.yAxis);
     axisBoxes_[2]->setChecked(sculpting.zAxis);
-    softEdgeBox_->setChecked(stores_.brush.state().softEdge);
+    softEdgeBox_->setChecked(brush_.state().softEdge);
 
     // Titles show the stored values, which may lie between the sliders' steps.
     fields_[0]->setTitle(textOf("geometry.fields.chiselEffect"));

@@ -19,7 +19,8 @@ class GeometryPanel : public PropertyPanel {
     Q_OBJECT
 
   public:
-    explicit GeometryPanel(Stores& stores, QWidget* parent = nullptr);
+    GeometryPanel(SettingsStore& settings, SculptingStore& sculpting, BrushStore& brush,
+                  QWidget* parent = nullptr);
 
     PageHeader* header() const { return header_; }
     PanelSection* section() const { return section_; }
@@ -37,6 +38,8 @@ class GeometryPanel : public PropertyPanel {
   private:
     void refresh();
 
+    SculptingStore& sculpting_;
+    BrushStore& brush_;
     PageHeader* header_;
     PanelSection* section_;
     std::vector<LabelledField*> fields_;

@@ -69,7 +69,7 @@ bool MetresInput::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- HeightmapSection ----
 
-HeightmapSection::HeightmapSection(Stores& stores, QWidget* parent)
+HeightmapSection::HeightmapSection(HeightmapSectionStores stores, QWidget* parent)
     : PanelSection({}, "mountain", parent), stores_(stores) {
     heightInput_ = new MetresInput(static_cast<int>(kMinHeightmapHeight),
                                    static_cast<int>(kMaxHeightmapHeight));

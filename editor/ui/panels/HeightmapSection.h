@@ -42,6 +42,13 @@ class MetresInput : public InputControl {
     bool updating_ = false;
 };
 
+// The stores the Heightmap section uses.
+struct HeightmapSectionStores {
+    SettingsStore& settings;
+    HeightmapStore& heightmap;
+    FolderStore& folders;
+};
+
 // The Import/Export panel's "Heightmap" section: the height that 16-bit files without a range
 // of their own span, the range of the last 16-bit export, and export and import, each through
 // a file dialog offering the three formats. The section reports the chosen file; the transfer
@@ -50,7 +57,7 @@ class HeightmapSection : public PanelSection {
     Q_OBJECT
 
   public:
-    explicit HeightmapSection(Stores& stores, QWidget* parent = nullptr);
+    explicit HeightmapSection(HeightmapSectionStores stores, QWidget* parent = nullptr);
 
     MetresInput* heightInput() const { return heightInput_; }
     ButtonInput* exportButton() const { return exportButton_; }
@@ -72,7 +79,7 @@ class HeightmapSection : public PanelSection {
     void openDialog(bool saving);
     QString textOf(std::string_view key) const;
 
-    Stores& stores_;
+    HeightmapSectionStores stores_;
     MetresInput* heightInput_;
     ButtonInput* exportButton_;
     ButtonInput* importButton_;

@@ -11,8 +11,9 @@
 
 namespace ridgemere {
 
-ImportExportPanel::ImportExportPanel(Stores& stores, QWidget* parent)
-    : PropertyPanel(stores, parent) {
+ImportExportPanel::ImportExportPanel(SettingsStore& settings, HeightmapStore& heightmap,
+                                     FolderStore& folders, QWidget* parent)
+    : PropertyPanel(settings, parent), folders_(folders) {
     header_ = new PageHeader({}, this);
     column()->addWidget(header_);
 
@@ -28,25 +29,24 @@ ImportExportPanel::ImportExportPanel(Stores& stores, QWidget* parent)
     exportSection_->addWidget(exportField_);
     column()->addWidget(exportSection_);
 
-    heightmapSection_ = new HeightmapSection(stores, this);
+    heightmapSection_ = new HeightmapSection({settings, heightmap, folders}, this);
     column()->addWidget(heightmapSection_);
     connect(heightmapSection_, &HeightmapSection::exportChosen, this,
             &ImportExportPanel::heightmapExportChosen);
     connect(heightmapSection_, &HeightmapSection::importChosen, this,
             &ImportExportPanel::heightmapImportChosen);
 
-    importChooser_->setStartFolder(
-        QString::fromStdString(stores_.folders.folder(FileKind::GltfImport)));
+    importChooser_->setStartFolder(QString::fromStdString(folders_.folder(FileKind::GltfImport)));
     connect(importChooser_, &FileChooserInput::fileChosen, this, [this](const QString& path) {
-        stores_.folders.rememberFile(FileKind::GltfImport, path.toStdString());
+        folders_.rememberFile(FileKind::GltfImport, path.toStdString());
         importChooser_->setStartFolder(
-            QString::fromStdString(stores_.folders.folder(FileKind::GltfImport)));
+            QString::fromStdString(folders_.folder(FileKind::GltfImport)));
         emit importRequested(path);
     });
     connect(exportButton_, &ButtonInput::triggered, this, &ImportExportPanel::exportRequested);
 
     retranslate();
-    languageSubscription_ = stores_.settings.observe<std::string>(
+    languageSubscription_ = settings_.observe<std::string>(
         &SettingsState::language, [this](const std::string&) { retranslate(); });
 }
 

@@ -18,7 +18,8 @@ class ImportExportPanel : public PropertyPanel {
     Q_OBJECT
 
   public:
-    explicit ImportExportPanel(Stores& stores, QWidget* parent = nullptr);
+    ImportExportPanel(SettingsStore& settings, HeightmapStore& heightmap, FolderStore& folders,
+                      QWidget* parent = nullptr);
 
     PageHeader* header() const { return header_; }
     PanelSection* importSection() const { return importSection_; }
@@ -38,6 +39,7 @@ class ImportExportPanel : public PropertyPanel {
   private:
     void retranslate();
 
+    FolderStore& folders_;
     PageHeader* header_;
     PanelSection* importSection_;
     PanelSection* exportSection_;

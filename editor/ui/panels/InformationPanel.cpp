@@ -34,8 +34,9 @@ std::vector<SelectOption> squareOptions(const std::vector<double>& values) {
 
 }  // namespace
 
-InformationPanel::InformationPanel(Stores& stores, DocumentStore& document, QWidget* parent)
-    : PropertyPanel(stores, parent), document_(document) {
+InformationPanel::InformationPanel(SettingsStore& settings, SculptingStore& sculpting,
+                                   DocumentStore& document, QWidget* parent)
+    : PropertyPanel(settings, parent), sculpting_(sculpting), document_(document) {
     header_ = new PageHeader({}, this);
     column()->addWidget(header_);
     section_ = new PanelSection({}, "mountain", this);
@@ -69,26 +70,26 @@ InformationPanel::InformationPanel(Stores& stores, DocumentStore& document, QWid
     connect(sizeSelect_, &SelectControl::chosen, this,
             [this](const QString& value) { chooseSize(value.toDouble()); });
     connect(gridSelect_, &SelectControl::chosen, this, [this](const QString& value) {
-        stores_.settings.setGeometryGridSize(value.toDouble());
+        settings_.set(&SettingsState::geometryGridSize, value.toDouble());
     });
 
     refresh();
     // The language lives in the settings, so every set of these three covers a new language too.
     const auto redraw = [this] { refresh(); };
-    watchWholeStore(subscriptions_, stores_.settings, redraw);
-    watchWholeStore(subscriptions_, stores_.sculpting, redraw);
+    watchWholeStore(subscriptions_, settings_, redraw);
+    watchWholeStore(subscriptions_, sculpting_, redraw);
     watchWholeStore(subscriptions_, document_, redraw);
 }
 
 void InformationPanel::chooseSize(double size) {
     // The chisel keeps its size unless the new terrain cannot take it; fitted first, so that it
     // suits the new terrain from its first frame.
-    stores_.sculpting.fitChiselToTerrain(size);
-    stores_.settings.setGeometrySize(size);
+    sculpting_.fitChiselToTerrain(size);
+    settings_.set(&SettingsState::geometrySize, size);
 }
 
 void InformationPanel::refresh() {
-    const SettingsState& settings = stores_.settings.state();
+    const SettingsState& settings = settings_.state();
     header_->setText(textOf("toolbar.information"));
     section_->setTitle(textOf("information.headers.geometry"));
     sizeField_->setTitle(textOf("information.fields.geometrySize"));

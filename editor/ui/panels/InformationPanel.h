@@ -21,7 +21,8 @@ class InformationPanel : public PropertyPanel {
     Q_OBJECT
 
   public:
-    InformationPanel(Stores& stores, DocumentStore& document, QWidget* parent = nullptr);
+    InformationPanel(SettingsStore& settings, SculptingStore& sculpting, DocumentStore& document,
+                     QWidget* parent = nullptr);
 
     PageHeader* header() const { return header_; }
     PanelSection* section() const { return section_; }
@@ -36,6 +37,7 @@ class InformationPanel : public PropertyPanel {
     void refresh();
     void chooseSize(double size);
 
+    SculptingStore& sculpting_;
     DocumentStore& document_;
     PageHeader* header_;
     PanelSection* section_;

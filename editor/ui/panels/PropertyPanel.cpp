@@ -7,14 +7,15 @@
 
 namespace ridgemere {
 
-PropertyPanel::PropertyPanel(Stores& stores, QWidget* parent) : QWidget(parent), stores_(stores) {
+PropertyPanel::PropertyPanel(SettingsStore& settings, QWidget* parent)
+    : QWidget(parent), settings_(settings) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(16);
 }
 
 QString PropertyPanel::textOf(std::string_view key) const {
-    return uiText(stores_.settings, key);
+    return uiText(settings_, key);
 }
 
 QStringList PropertyPanel::childTexts() const {
@@ -26,7 +27,7 @@ QStringList PropertyPanel::childTexts() const {
 }
 
 QString PropertyPanel::labelOf(std::string_view key, double value, std::string_view unit) const {
-    return uiLabel(stores_.settings, key, value, unit);
+    return uiLabel(settings_, key, value, unit);
 }
 
 }  // namespace ridgemere

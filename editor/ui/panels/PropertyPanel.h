@@ -15,12 +15,13 @@ class QVBoxLayout;
 namespace ridgemere {
 
 // Base of the side panel's property panels: a column of a header and sections, 16 px apart.
-// A panel keeps no state of its own: it shows the stores and calls their setters.
+// A panel keeps no state of its own: it shows the stores and sets their fields.
 class PropertyPanel : public QWidget {
     Q_OBJECT
 
   public:
-    PropertyPanel(Stores& stores, QWidget* parent);
+    // Every panel speaks the language of the settings.
+    PropertyPanel(SettingsStore& settings, QWidget* parent);
 
   protected:
     QVBoxLayout* column() const { return column_; }
@@ -37,7 +38,7 @@ class PropertyPanel : public QWidget {
         subscriptions.push_back(store.subscribe(
             [refresh = std::move(refresh)](const auto&, const auto&) { refresh(); }));
     }
-    Stores& stores_;
+    SettingsStore& settings_;
 
   private:
     QVBoxLayout* column_;

@@ -9,7 +9,8 @@
 
 namespace ridgemere {
 
-SaveLoadPanel::SaveLoadPanel(Stores& stores, QWidget* parent) : PropertyPanel(stores, parent) {
+SaveLoadPanel::SaveLoadPanel(SettingsStore& settings, QWidget* parent)
+    : PropertyPanel(settings, parent) {
     header_ = new PageHeader({}, this);
     column()->addWidget(header_);
     section_ = new PanelSection({}, "floppy-disk", this);
@@ -23,7 +24,7 @@ SaveLoadPanel::SaveLoadPanel(Stores& stores, QWidget* parent) : PropertyPanel(st
     connect(open_, &ButtonInput::triggered, this, &SaveLoadPanel::openRequested);
 
     retranslate();
-    languageSubscription_ = stores_.settings.observe<std::string>(
+    languageSubscription_ = settings_.observe<std::string>(
         &SettingsState::language, [this](const std::string&) { retranslate(); });
 }
 

@@ -15,7 +15,7 @@ class SaveLoadPanel : public PropertyPanel {
     Q_OBJECT
 
   public:
-    explicit SaveLoadPanel(Stores& stores, QWidget* parent = nullptr);
+    explicit SaveLoadPanel(SettingsStore& settings, QWidget* parent = nullptr);
 
     PanelSection* section() const { return section_; }
     ButtonInput* saveButton() const { return save_; }

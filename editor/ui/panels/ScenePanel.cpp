@@ -25,7 +25,8 @@ const std::vector<MatcapImage>& matcapImages() {
 
 // ---- Scene ----
 
-ScenePanel::ScenePanel(Stores& stores, QWidget* parent) : PropertyPanel(stores, parent) {
+ScenePanel::ScenePanel(SettingsStore& settings, SceneStore& scene, QWidget* parent)
+    : PropertyPanel(settings, parent), scene_(scene) {
     header_ = new PageHeader({}, this);
     column()->addWidget(header_);
 
@@ -53,34 +54,37 @@ ScenePanel::ScenePanel(Stores& stores, QWidget* parent) : PropertyPanel(stores, 
     }
     matcapField_ = fields_[4];
 
-    SettingsStore& settings = stores_.settings;
-    SceneStore& scene = stores_.scene;
     connect(skyboxBox_, &CheckboxInput::toggled, this,
-            [&settings](bool checked) { settings.setSkybox(checked); });
+            [&settings](bool checked) { settings.set(&SettingsState::skybox, checked); });
     connect(sunIntensitySlider_, &SliderInput::valueChanged, this,
-            [&settings](double value) { settings.setSunIntensity(value); });
+            [&settings](double value) { settings.set(&SettingsState::sunIntensity, value); });
     connect(sunHeightSlider_, &SliderInput::valueChanged, this, [&settings](double fraction) {
-        settings.setSunHeight(sunHeightFromFraction(fraction));
+        settings.set(&SettingsState::sunHeight, sunHeightFromFraction(fraction));
     });
-    connect(materialTypeSelect_, &SelectControl::chosen, this,
-            [&scene](const QString& value) { scene.setMaterialType(value.toStdString()); });
+    connect(materialTypeSelect_, &SelectControl::chosen, this, [&scene](const QString& value) {
+        // Options are valued by their place in the list.
+        const auto at = std::size_t(value.toInt());
+        if (at < materialTypes.size()) {
+            scene.set(&SceneState::materialType, materialTypes[at]);
+        }
+    });
     connect(matcapSelect_, &SelectControl::chosen, this, [&scene](const QString& value) {
-        scene.setGeometryMaterialImage(value.toStdString());
+        scene.set(&SceneState::geometryMaterialImage, value.toStdString());
     });
     connect(flatShadingBox_, &CheckboxInput::toggled, this,
-            [&settings](bool checked) { settings.setFlatShading(checked); });
+            [&settings](bool checked) { settings.set(&SettingsState::flatShading, checked); });
     connect(wireframeBox_, &CheckboxInput::toggled, this,
-            [&settings](bool checked) { settings.setWireframe(checked); });
+            [&settings](bool checked) { settings.set(&SettingsState::wireframe, checked); });
 
     refresh();
     const auto redraw = [this] { refresh(); };
-    watchWholeStore(subscriptions_, stores_.settings, redraw);
-    watchWholeStore(subscriptions_, stores_.scene, redraw);
+    watchWholeStore(subscriptions_, settings_, redraw);
+    watchWholeStore(subscriptions_, scene_, redraw);
 }
 
 void ScenePanel::refresh() {
-    const SettingsState& settings = stores_.settings.state();
-    const SceneState& scene = stores_.scene.state();
+    const SettingsState& settings = settings_.state();
+    const SceneState& scene = scene_.state();
     header_->setText(textOf("toolbar.scene"));
     skySection_->setTitle(textOf("scene.headers.sky"));
     visualizationSection_->setTitle(textOf("scene.headers.visualization"));
@@ -89,17 +93,22 @@ void ScenePanel::refresh() {
     sunIntensitySlider_->setValue(settings.sunIntensity);
     const double sunPercent = sunHeightPercent(settings.sunHeight);
     sunHeightSlider_->setValue(sunPercent / 100);
-    materialTypeSelect_->setOptions(
-        {{QStringLiteral("environment"), textOf("geometry.options.environment"), true},
-         {QStringLiteral("matcap"), textOf("geometry.options.matcap"), true}},
-        QString::fromStdString(scene.materialType));
+    std::vector<SelectOption> types;
+    QString currentType;
+    for (std::size_t i = 0; i < materialTypes.size(); ++i) {
+        types.push_back({QString::number(i), textOf(materialTypeTextKey(materialTypes[i])), true});
+        if (materialTypes[i] == scene.materialType) {
+            currentType = QString::number(i);
+        }
+    }
+    materialTypeSelect_->setOptions(types, currentType);
     std::vector<SelectOption> matcaps;
     for (const MatcapImage& image : matcapImages()) {
         matcaps.push_back({QString::fromUtf8(image.path.data(), qsizetype(image.path.size())),
                            QString::fromLatin1(image.name), true});
     }
     matcapSelect_->setOptions(matcaps, QString::fromStdString(scene.geometryMaterialImage));
-    matcapField_->setVisible(scene.materialType == "matcap");
+    matcapField_->setVisible(scene.materialType == MaterialType::Matcap);
     flatShadingBox_->setChecked(settings.flatShading);
     wireframeBox_->setChecked(settings.wireframe);
 

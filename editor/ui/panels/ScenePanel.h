@@ -19,7 +19,7 @@ class ScenePanel : public PropertyPanel {
     Q_OBJECT
 
   public:
-    explicit ScenePanel(Stores& stores, QWidget* parent = nullptr);
+    ScenePanel(SettingsStore& settings, SceneStore& scene, QWidget* parent = nullptr);
 
     PageHeader* header() const { return header_; }
     PanelSection* skySection() const { return skySection_; }
@@ -38,6 +38,7 @@ class ScenePanel : public PropertyPanel {
   private:
     void refresh();
 
+    SceneStore& scene_;
     PageHeader* header_;
     PanelSection* skySection_;
     PanelSection* visualizationSection_;

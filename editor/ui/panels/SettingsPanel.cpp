@@ -15,7 +15,8 @@
 
 namespace ridgemere {
 
-SettingsPanel::SettingsPanel(Stores& stores, QWidget* parent) : PropertyPanel(stores, parent) {
+SettingsPanel::SettingsPanel(SettingsStore& settings, QWidget* parent)
+    : PropertyPanel(settings, parent) {
     header_ = new PageHeader({}, this);
     column()->addWidget(header_);
 
@@ -41,22 +42,24 @@ SettingsPanel::SettingsPanel(Stores& stores, QWidget* parent) : PropertyPanel(st
         sections_.push_back(section);
     }
 
-    SettingsStore& settings = stores_.settings;
-    connect(languageSelect_, &SelectControl::chosen, this,
-            [&settings](const QString& id) { settings.setLanguage(id.toStdString()); });
-    connect(ctrlModeSlider_, &SliderInput::valueChanged, this,
-            [&settings](double position) { settings.setCtrlToApply(position == 1); });
+    connect(languageSelect_, &SelectControl::chosen, this, [&settings](const QString& id) {
+        settings.set(&SettingsState::language, id.toStdString());
+    });
+    connect(ctrlModeSlider_, &SliderInput::valueChanged, this, [&settings](double position) {
+        settings.set(&SettingsState::ctrlToApply, position == 1);
+    });
     connect(renderScaleSlider_, &SliderInput::valueChanged, this,
-            [&settings](double value) { settings.setRenderScale(value); });
-    connect(exposureSlider_, &SliderInput::valueChanged, this,
-            [&settings](double value) { settings.setToneMappingExposure(value); });
+            [&settings](double value) { settings.set(&SettingsState::renderScale, value); });
+    connect(exposureSlider_, &SliderInput::valueChanged, this, [&settings](double value) {
+        settings.set(&SettingsState::toneMappingExposure, value);
+    });
 
     refresh();
-    watchWholeStore(subscriptions_, stores_.settings, [this] { refresh(); });
+    watchWholeStore(subscriptions_, settings_, [this] { refresh(); });
 }
 
 void SettingsPanel::refresh() {
-    const SettingsState& settings = stores_.settings.state();
+    const SettingsState& settings = settings_.state();
     header_->setText(textOf("toolbar.settings"));
     sections_[0]->setTitle(textOf("settings.headers.interface"));
     sections_[1]->setTitle(textOf("settings.headers.movement"));

@@ -17,7 +17,7 @@ class SettingsPanel : public PropertyPanel {
     Q_OBJECT
 
   public:
-    explicit SettingsPanel(Stores& stores, QWidget* parent = nullptr);
+    explicit SettingsPanel(SettingsStore& settings, QWidget* parent = nullptr);
 
     PageHeader* header() const { return header_; }
     const std::vector<PanelSection*>& sections() const { return sections_; }

@@ -12,7 +12,8 @@ QStringList TexturesPanel::texts() const {
     return childTexts();
 }
 
-TexturesPanel::TexturesPanel(Stores& stores, QWidget* parent) : PropertyPanel(stores, parent) {
+TexturesPanel::TexturesPanel(SettingsStore& settings, QWidget* parent)
+    : PropertyPanel(settings, parent) {
     heading_ = new TextBlock(QStringLiteral("h1"), {}, this);
     column()->addWidget(heading_);
     const std::pair<const char*, const char*> parts[] = {
@@ -25,7 +26,7 @@ TexturesPanel::TexturesPanel(Stores& stores, QWidget* parent) : PropertyPanel(st
         column()->addWidget(paragraph(QString::fromUtf8(body), this));
     }
     retranslate();
-    languageSubscription_ = stores_.settings.observe<std::string>(
+    languageSubscription_ = settings_.observe<std::string>(
         &SettingsState::language, [this](const std::string&) { retranslate(); });
 }
 

@@ -11,7 +11,7 @@ class TexturesPanel : public PropertyPanel {
     Q_OBJECT
 
   public:
-    explicit TexturesPanel(Stores& stores, QWidget* parent = nullptr);
+    explicit TexturesPanel(SettingsStore& settings, QWidget* parent = nullptr);
     // Heading, then the literal texts in order.
     QStringList texts() const;
 

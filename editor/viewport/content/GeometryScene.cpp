@@ -34,7 +34,7 @@ std::string GeometryScene::fontResourceName() {
     return "font:" + std::string(kLabelFontPath);
 }
 
-GeometryScene::GeometryScene(Stores& stores, TerrainDocument& document, AssetLookup assets,
+GeometryScene::GeometryScene(ViewStores stores, TerrainDocument& document, AssetLookup assets,
                              QObject* parent)
     : QObject(parent),
       stores_(stores),
@@ -54,7 +54,7 @@ GeometryScene::GeometryScene(Stores& stores, TerrainDocument& document, AssetLoo
     });
 }
 
-GeometryScene::GeometryScene(Stores& stores, TerrainDocument& document, Viewport& viewport,
+GeometryScene::GeometryScene(ViewStores stores, TerrainDocument& document, Viewport& viewport,
                              AssetLookup assets, QObject* parent)
     : GeometryScene(stores, document, std::move(assets), parent) {
     viewport_ = &viewport;
@@ -62,7 +62,7 @@ GeometryScene::GeometryScene(Stores& stores, TerrainDocument& document, Viewport
     install(viewport.contentSlot());
 }
 
-GeometryScene::GeometryScene(Stores& stores, TerrainDocument& document, ContentSlot& slot,
+GeometryScene::GeometryScene(ViewStores stores, TerrainDocument& document, ContentSlot& slot,
                              AssetLookup assets, QObject* parent)
     : GeometryScene(stores, document, std::move(assets), parent) {
     install(slot);
@@ -86,7 +86,10 @@ void GeometryScene::install(ContentSlot& slot) {
 
 void GeometryScene::mountInto(ContentContext& context) {
     context_ = &context;
-    storeRedraw_ = std::make_unique<StoreRedraw>(stores_, document_.store(), context.render());
+    // The panel store is left out: switching a panel draws no frame.
+    storeRedraw_ =
+        std::make_unique<StoreRedraw>(context.render(), stores_.settings, stores_.sculpting,
+                                      stores_.scene, document_.store(), stores_.sceneGraph);
     context.declare(root_);
     if (const auto& scene = stores_.sceneGraph.state().scene) {
         scene->add(root_);
@@ -172,7 +175,9 @@ void GeometryScene::mountMembersWhenReady() {
 void GeometryScene::mountMembers() {
     ContentContext& context = *context_;
     // The material step after every build.
-    terrain_ = std::make_unique<TerrainGroup>(stores_, document_, context, font_, [this] {
+    const TerrainStores stores{stores_.settings, stores_.sculpting, stores_.brush,
+                               stores_.sceneGraph};
+    terrain_ = std::make_unique<TerrainGroup>(stores, document_, context, font_, [this] {
         materials_->rebuild();
         requestFrame();
     });

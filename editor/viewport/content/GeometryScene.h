@@ -26,6 +26,27 @@ namespace ridgemere {
 
 class Viewport;
 
+// The stores the 3D view reads: what the picture shows and how the chisel sculpts.
+struct ViewStores {
+    ViewStores(SettingsStore& settings, SculptingStore& sculpting, SceneStore& scene,
+               BrushStore& brush, SceneGraphStore& sceneGraph)
+        : settings(settings),
+          sculpting(sculpting),
+          scene(scene),
+          brush(brush),
+          sceneGraph(sceneGraph) {}
+    // Those of the editor's stores (implicit: the editor and its tests hand their Stores).
+    ViewStores(Stores& stores)
+        : ViewStores(stores.settings, stores.sculpting, stores.scene, stores.brush,
+                     stores.sceneGraph) {}
+
+    SettingsStore& settings;
+    SculptingStore& sculpting;
+    SceneStore& scene;
+    BrushStore& brush;
+    SceneGraphStore& sceneGraph;
+};
+
 // The viewport's 3D content. Constructing it puts it into a content slot, where it starts
 // loading what its first display needs (the current matcap image and the label's font, both
 // off the UI thread) and makes the slot wait for them; then it mounts its members in order:
@@ -42,11 +63,11 @@ class GeometryScene : public QObject {
 
     // Into the viewport's content slot. stores and the document must outlive the scene; assets
     // must be thread-safe (ridgemere::assetBytes is).
-    GeometryScene(Stores& stores, TerrainDocument& document, Viewport& viewport, AssetLookup assets,
-                  QObject* parent = nullptr);
+    GeometryScene(ViewStores stores, TerrainDocument& document, Viewport& viewport,
+                  AssetLookup assets, QObject* parent = nullptr);
     // Into any slot, which must outlive the scene.
-    GeometryScene(Stores& stores, TerrainDocument& document, ContentSlot& slot, AssetLookup assets,
-                  QObject* parent = nullptr);
+    GeometryScene(ViewStores stores, TerrainDocument& document, ContentSlot& slot,
+                  AssetLookup assets, QObject* parent = nullptr);
     ~GeometryScene() override;
 
     // The members exist: everything the first display waits for has come.
@@ -81,7 +102,8 @@ class GeometryScene : public QObject {
   private:
     class Content;
 
-    GeometryScene(Stores& stores, TerrainDocument& document, AssetLookup assets, QObject* parent);
+    GeometryScene(ViewStores stores, TerrainDocument& document, AssetLookup assets,
+                  QObject* parent);
     void install(ContentSlot& slot);
     void mountInto(ContentContext& context);
     void unmount();
@@ -91,7 +113,7 @@ class GeometryScene : public QObject {
     void requestFrame();
     void clearRoot();
 
-    Stores& stores_;
+    ViewStores stores_;
     TerrainDocument& document_;
     AssetLookup assets_;
     std::shared_ptr<Group> root_;

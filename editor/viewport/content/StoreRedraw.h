@@ -2,18 +2,21 @@
 
 #include <vector>
 
-#include "editor/document/EditorStores.h"
-#include "editor/document/TerrainDocument.h"
+#include "editor/state/Store.h"
 #include "editor/viewport/widget/RenderContext.h"
 
 namespace ridgemere {
 
-// Asks for a frame on every change of a store that the picture shows: the settings, the
-// sculpting store (the chisel's look), the scene store (sky and sun), the document and the
-// scene graph. The panel store is left out: switching a panel draws no frame.
+// Asks for a frame on every change of the stores it is given: those whose state the picture
+// shows.
 class StoreRedraw {
   public:
-    StoreRedraw(Stores& stores, DocumentStore& document, RenderContext& render);
+    template <class... States>
+    explicit StoreRedraw(RenderContext& render, Store<States>&... stores) {
+        (subscriptions_.push_back(
+             stores.subscribe([&render](const States&, const States&) { render.requestFrame(); })),
+         ...);
+    }
 
   private:
     std::vector<Subscription> subscriptions_;

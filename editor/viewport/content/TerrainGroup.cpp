@@ -30,7 +30,7 @@ ChiselLook chiselLook(const SculptingState& state) {
 
 }  // namespace
 
-TerrainGroup::TerrainGroup(Stores& stores, TerrainDocument& document, ContentContext& content,
+TerrainGroup::TerrainGroup(TerrainStores stores, TerrainDocument& document, ContentContext& content,
                            std::shared_ptr<const SdfFont> font, TerrainMeshes::Built built)
     : stores_(stores),
       document_(document),

@@ -26,6 +26,15 @@ class InputTrackerEvents;
 // The chisel settings of a sculpt step, from the sculpting and brush stores.
 SculptSettings sculptSettings(const SculptingState& state, const BrushState& brush);
 
+// The stores the terrain member reads: the label's size and Ctrl-to-apply, the chisel, and the
+// scene graph its chunks go into.
+struct TerrainStores {
+    SettingsStore& settings;
+    SculptingStore& sculpting;
+    BrushStore& brush;
+    SceneGraphStore& sceneGraph;
+};
+
 // The terrain member of the scene: the size label, the document's chunks and the chisel brush,
 // with the input records and the per-frame chisel update, which sculpts the document's chunks
 // and tells it where strokes begin and end. The label and the brush hang in `group()`; the
@@ -35,7 +44,7 @@ class TerrainGroup {
     // A null font leaves the label out. Unless the context has no drawing surface, pointer
     // moves are taken over the surface and keys and buttons anywhere in its window.
     // `built` is told once the chunks of a finished build are all shown.
-    TerrainGroup(Stores& stores, TerrainDocument& document, ContentContext& content,
+    TerrainGroup(TerrainStores stores, TerrainDocument& document, ContentContext& content,
                  std::shared_ptr<const SdfFont> font, TerrainMeshes::Built built);
     ~TerrainGroup();
     TerrainGroup(const TerrainGroup&) = delete;
@@ -83,7 +92,7 @@ class TerrainGroup {
     // the UI thread and taken over between frames.
     void rebuildHierarchies(const std::vector<std::size_t>& chunks);
 
-    Stores& stores_;
+    TerrainStores stores_;
     TerrainDocument& document_;
     RenderContext& render_;
     std::shared_ptr<Group> group_;

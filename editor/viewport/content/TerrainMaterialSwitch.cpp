@@ -58,17 +58,12 @@ void TerrainMaterialSwitch::rebuild() {
         return;  // onTextureLoaded rebuilds
     }
 
-    const std::string& materialType = scene_.state().materialType;
-    if (materialType != "environment" && materialType != "matcap") {
-        warnOnce("Unknown material type \"" + materialType + "\"; using \"environment\"");
-    }
     const SettingsState& settings = settings_.state();
     environment_ = makeEnvironmentMaterial(settings.flatShading, settings.wireframe);
     matcap_ = makeMatcapMaterial(std::move(texture), settings.flatShading);
-    kind_ = chooseTerrainMaterial(materialType, settings.wireframe);
-    current_ = kind_ == TerrainMaterialKind::Matcap
-                   ? std::static_pointer_cast<Material>(matcap_)
-                   : std::static_pointer_cast<Material>(environment_);
+    kind_ = chooseTerrainMaterial(scene_.state().materialType, settings.wireframe);
+    current_ = kind_ == MaterialType::Matcap ? std::static_pointer_cast<Material>(matcap_)
+                                             : std::static_pointer_cast<Material>(environment_);
     ++rebuildCount_;
     if (apply_) {
         apply_(current_);

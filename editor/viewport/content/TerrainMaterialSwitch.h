@@ -39,7 +39,7 @@ class TerrainMaterialSwitch {
     const std::shared_ptr<Material>& current() const { return current_; }
     const std::shared_ptr<StandardMaterial>& environment() const { return environment_; }
     const std::shared_ptr<ShaderMaterial>& matcap() const { return matcap_; }
-    TerrainMaterialKind kind() const { return kind_; }
+    MaterialType kind() const { return kind_; }
     std::size_t rebuildCount() const { return rebuildCount_; }
     bool waiting() const { return !waits_.empty(); }
 
@@ -61,7 +61,7 @@ class TerrainMaterialSwitch {
     std::shared_ptr<StandardMaterial> environment_;
     std::shared_ptr<ShaderMaterial> matcap_;
     std::shared_ptr<Material> current_;
-    TerrainMaterialKind kind_ = TerrainMaterialKind::Environment;
+    MaterialType kind_ = MaterialType::Environment;
     std::size_t rebuildCount_ = 0;
     std::map<std::string, ResourceWait> waits_;  // by image path
     std::set<std::string> warned_;

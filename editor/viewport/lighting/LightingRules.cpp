@@ -5,8 +5,8 @@
 
 namespace ridgemere {
 
-bool isLit(std::string_view materialType, bool wireframe) {
-    return materialType != "matcap" || wireframe;
+bool isLit(MaterialType materialType, bool wireframe) {
+    return materialType != MaterialType::Matcap || wireframe;
 }
 
 glm::vec3 sunPosition(double geometrySize, double sunHeight) {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <string_view>
-
 #include <glm/glm.hpp>
+
+#include "editor/state/MaterialType.h"
 
 namespace ridgemere {
 
 // The sun and sky exist only while the terrain wears the lit material.
-bool isLit(std::string_view materialType, bool wireframe);
+bool isLit(MaterialType materialType, bool wireframe);
 
 // The sun walks the terrain's diagonal as sunHeight runs from 0 to 384.
 glm::vec3 sunPosition(double geometrySize, double sunHeight);

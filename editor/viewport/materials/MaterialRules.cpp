@@ -2,10 +2,8 @@
 
 namespace ridgemere {
 
-TerrainMaterialKind chooseTerrainMaterial(std::string_view materialType, bool wireframe) {
-    return materialType == "environment" || wireframe || materialType != "matcap"
-               ? TerrainMaterialKind::Environment
-               : TerrainMaterialKind::Matcap;
+MaterialType chooseTerrainMaterial(MaterialType materialType, bool wireframe) {
+    return wireframe ? MaterialType::Environment : materialType;
 }
 
 glm::vec2 matcapUv(const glm::vec3& eyeDirection, const glm::vec3& normal) {

@@ -114,7 +114,7 @@ TEST_F(ExporterTest, ExportsTheDocumentsChunks) {
     const QString target = dir.filePath("document.gltf");
     dialog->answer = target;
     Stores stores(nullptr);
-    stores.settings.setGeometrySize(768);
+    stores.settings.set(&SettingsState::geometrySize, 768);
     TerrainDocument document(stores.settings);
     ASSERT_TRUE(ridgemere::testing::waitUntil([&] { return !document.building(); }));
     Exporter exporter(document, *files, *files);

@@ -25,8 +25,8 @@ class HeightmapTransferTest : public ::testing::Test {
   protected:
     // A document of that size with an empty history, as at a start.
     void build(double size, double grid) {
-        stores.settings.setGeometrySize(size);
-        stores.settings.setGeometryGridSize(grid);
+        stores.settings.set(&SettingsState::geometrySize, size);
+        stores.settings.set(&SettingsState::geometryGridSize, grid);
         document = std::make_unique<TerrainDocument>(stores.settings);
         watch = document->store().subscribe(
             [this](const DocumentState& now, const DocumentState& previous) {
@@ -34,7 +34,8 @@ class HeightmapTransferTest : public ::testing::Test {
                     changes.push_back(now.change);
                 }
             });
-        transfer = std::make_unique<HeightmapTransfer>(stores, *document);
+        transfer =
+            std::make_unique<HeightmapTransfer>(stores.settings, stores.heightmap, *document);
         QObject::connect(transfer.get(), &HeightmapTransfer::notice,
                          [this](const QString& t) { notices << t; });
         ASSERT_TRUE(waitUntil([this] { return !document->building(); }));
@@ -213,7 +214,7 @@ TEST_F(HeightmapTransferTest, BadFileChangesNothingAndNamesTheFileAndTheProblem)
     }
 
     // An export that cannot be written says so, in the user's language.
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     EXPECT_FALSE(run([&](auto& t) {
         t.exportTerrain(dir.filePath("missing/folder/terrain.exr"), HeightmapFormat::Exr32);
     }));

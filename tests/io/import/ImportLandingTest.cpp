@@ -160,7 +160,7 @@ TEST_F(ImportLandingTest, AfterAnImportTheExportStillWritesTheTerrainChunks) {
 
 TEST_F(ImportLandingTest, AfterAnImportAChangeOfTerrainSizeBringsANewTerrainIntoView) {
     land(quadDoc());
-    stores.settings.setGeometrySize(768);
+    stores.settings.set(&SettingsState::geometrySize, 768);
     settle();
     EXPECT_FALSE(scene->showingImported());
     const auto& chunks = document.chunks();

@@ -89,7 +89,8 @@ class GeometrySceneRenderTest : public ::testing::Test {
         SculptSettings settings;
         settings.chiselStrength = 1;
         const glm::dvec3 farCamera(0, 5000, 0);  // full steps
-        auto stack = [&](const glm::dvec3& centre, double largest, int levels, const char* effect) {
+        auto stack = [&](const glm::dvec3& centre, double largest, int levels,
+                         ChiselEffect effect) {
             settings.chiselEffect = effect;
             for (int k = 0; k < levels; ++k) {
                 settings.chiselSize = 2.0 * (largest - largest * k / levels);
@@ -101,10 +102,11 @@ class GeometrySceneRenderTest : public ::testing::Test {
                 sculptor.applyChisel(hit->point, settings, farCamera, &terrain.chunkList());
             }
         };
-        stack({-70, 0, -30}, 110, 40, "rise");
-        stack({110, 0, 90}, 70, 24, "rise");
-        stack({60, 0, -150}, 60, 12, "lower");
-        stack({-60, 0, 120}, 24, 48, "rise");  // steeper than the sun: it casts a shadow
+        stack({-70, 0, -30}, 110, 40, ChiselEffect::Rise);
+        stack({110, 0, 90}, 70, 24, ChiselEffect::Rise);
+        stack({60, 0, -150}, 60, 12, ChiselEffect::Lower);
+        stack({-60, 0, 120}, 24, 48,
+              ChiselEffect::Rise);  // steeper than the sun: it casts a shadow
     }
 
     static inline std::unique_ptr<HeadlessContext> context_;
@@ -119,7 +121,7 @@ class GeometrySceneRenderTest : public ::testing::Test {
 // daylight model computed on the CPU, tone mapped and encoded the same way.
 TEST_F(GeometrySceneRenderTest, SkyPixelsMatchTheReferenceModel) {
     for (const double sunHeight : {128.0, 20.0, 300.0}) {
-        stores.settings.setSunHeight(sunHeight);
+        stores.settings.set(&SettingsState::sunHeight, sunHeight);
         SkyParameters sky;
         sky.sunPosition = glm::dvec3(sunPosition(stores.settings.state().geometrySize, sunHeight));
 
@@ -196,7 +198,7 @@ TEST_F(GeometrySceneRenderTest, TheSunCastsShadowsOnTheTerrain) {
             << "channel " << c << ": shadow " << shaded[c] << ", sunlit " << lit[c];
     }
     // Without the sun's light only the shadowless hemisphere light is left: no difference.
-    stores.settings.setSunIntensity(0);
+    stores.settings.set(&SettingsState::sunIntensity, 0);
     draw();
     EXPECT_EQ(pixelAt({-38, 0, 142}), glm::ivec4(0, 0, 0, 255));
 }
@@ -219,7 +221,7 @@ double meanAbsoluteDifference(const QImage& a, const QImage& b) {
 // cells unevenly, so the near chunks are drawn in full). 16 chunks of 128 m, so that the far
 // ones of the sculpted terrain may be coarser.
 TEST_F(GeometrySceneRenderTest, TerrainAtItsLevelsLooksAsInFull) {
-    stores.settings.setGeometryGridSize(1);
+    stores.settings.set(&SettingsState::geometryGridSize, 1);
     settle();
     TerrainGroup& terrain = *scene->terrain();
     ASSERT_EQ(terrain.chunkList().size(), 16u);
@@ -261,26 +263,26 @@ TEST_F(GeometrySceneRenderTest, ViewsMatchTheirReferencePictures) {
          [](Stores&) {}},
         {"matcap-cream", "the Cream matcap, no lights, no sky", 4,
          [](Stores& s) {
-             s.scene.setMaterialType("matcap");
-             s.scene.setGeometryMaterialImage(testing::kCream);
+             s.scene.set(&SceneState::materialType, MaterialType::Matcap);
+             s.scene.set(&SceneState::geometryMaterialImage, testing::kCream);
          }},
         {"wireframe", "the lit material drawn as lines, with the sky", 16,
-         [](Stores& s) { s.settings.setWireframe(true); }},
+         [](Stores& s) { s.settings.set(&SettingsState::wireframe, true); }},
         {"flat-shading", "one tone per triangle", 8,
-         [](Stores& s) { s.settings.setFlatShading(true); }},
+         [](Stores& s) { s.settings.set(&SettingsState::flatShading, true); }},
     };
     const char* updateVariable = std::getenv("RIDGEMERE_UPDATE_REFERENCES");
     const bool update = updateVariable != nullptr && std::string(updateVariable) == "1";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stores.scene.setMaterialType("environment");
-        stores.scene.setGeometryMaterialImage(testing::kRust);
-        stores.settings.setWireframe(false);
-        stores.settings.setFlatShading(false);
+        stores.scene.set(&SceneState::materialType, MaterialType::Environment);
+        stores.scene.set(&SceneState::geometryMaterialImage, testing::kRust);
+        stores.settings.set(&SettingsState::wireframe, false);
+        stores.settings.set(&SettingsState::flatShading, false);
         c.choose(stores);
         // A fresh flat terrain of the case's grid, sculpted alike every time.
-        stores.settings.setGeometryGridSize(c.grid == 2 ? 4 : 2);
-        stores.settings.setGeometryGridSize(c.grid);
+        stores.settings.set(&SettingsState::geometryGridSize, c.grid == 2 ? 4 : 2);
+        stores.settings.set(&SettingsState::geometryGridSize, c.grid);
         settle();
         sculptHills();
         // The brush sits where the pointer is, right of the centre.

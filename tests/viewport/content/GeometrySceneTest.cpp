@@ -125,7 +125,7 @@ TEST_F(GeometrySceneTest, EveryChunkWearsTheOneCurrentMaterialThroughRebuilds) {
         return true;
     };
     const auto rebuildsBefore = scene->materials()->rebuildCount();
-    stores.settings.setGeometrySize(768);
+    stores.settings.set(&SettingsState::geometrySize, 768);
     settle();
     ASSERT_EQ(chunks().size(), 4u);
     EXPECT_TRUE(oneMaterial());
@@ -133,10 +133,10 @@ TEST_F(GeometrySceneTest, EveryChunkWearsTheOneCurrentMaterialThroughRebuilds) {
     EXPECT_EQ(scene->terrain()->label()->text(), "768 x 768");
     EXPECT_EQ(scene->camera()->rig().savedView().position, glm::vec3(384, 512, 384));
 
-    stores.settings.setFlatShading(true);
+    stores.settings.set(&SettingsState::flatShading, true);
     EXPECT_TRUE(oneMaterial());
     EXPECT_TRUE(chunks()[0]->material->flatShading);
-    stores.scene.setMaterialType("matcap");
+    stores.scene.set(&SceneState::materialType, MaterialType::Matcap);
     EXPECT_TRUE(oneMaterial());
     EXPECT_EQ(chunks()[0]->material, scene->materials()->matcap());
     EXPECT_FALSE(scene->lighting()->lit());
@@ -145,9 +145,9 @@ TEST_F(GeometrySceneTest, EveryChunkWearsTheOneCurrentMaterialThroughRebuilds) {
 TEST_F(GeometrySceneTest, ANewImageHidesTheContentButNotTheChunks) {
     make();
     settle();
-    stores.scene.setMaterialType("matcap");
+    stores.scene.set(&SceneState::materialType, MaterialType::Matcap);
     const auto worn = chunks()[0]->material;
-    stores.scene.setGeometryMaterialImage(kCream);
+    stores.scene.set(&SceneState::geometryMaterialImage, kCream);
 
     EXPECT_TRUE(host->slot.waiting());
     EXPECT_TRUE(host->slot.placeholder().shown());
@@ -248,7 +248,7 @@ TEST_F(GeometrySceneTest, AScriptedStrokeRaisesTheTerrainUnderThePointerAndNowhe
 
     // A new terrain drops what the sculpt step kept for the old chunks.
     EXPECT_GT(terrain.chiselUpdate().sculptor().transforms().size(), 0u);
-    stores.settings.setGeometrySize(768);
+    stores.settings.set(&SettingsState::geometrySize, 768);
     EXPECT_EQ(terrain.chiselUpdate().sculptor().transforms().size(), 0u);
     EXPECT_EQ(chunk.parent(), nullptr);
 }
@@ -271,12 +271,12 @@ TEST_F(GeometrySceneTest, AsksForAFrameOnlyWhenThePictureChanges) {
         bool asks;
     };
     const Case cases[] = {
-        {"wireframe", [&] { stores.settings.setWireframe(true); }, true},
-        {"sun height", [&] { stores.settings.setSunHeight(0.3); }, true},
-        {"chisel size", [&] { stores.sculpting.setChiselSize(64); }, true},
-        {"flat shading", [&] { stores.settings.setFlatShading(true); }, true},
+        {"wireframe", [&] { stores.settings.set(&SettingsState::wireframe, true); }, true},
+        {"sun height", [&] { stores.settings.set(&SettingsState::sunHeight, 0.3); }, true},
+        {"chisel size", [&] { stores.sculpting.set(&SculptingState::chiselSize, 64); }, true},
+        {"flat shading", [&] { stores.settings.set(&SettingsState::flatShading, true); }, true},
         {"camera reset", [&] { scene->camera()->reset(); }, true},
-        {"panel", [&] { stores.panel.setProperty("information"); }, false},
+        {"panel", [&] { stores.panel.set(&PanelState::panel, PanelId::Information); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
@@ -294,7 +294,8 @@ TEST_F(GeometrySceneTest, AsksForAFrameOnlyWhenThePictureChanges) {
 
     // A drag's frame (its pointer moves ask for it) leaves the camera moving: the damping tail
     // asks for frames of its own until the camera stands still.
-    stores.settings.setCtrlToApply(true);  // move mode: the pointer turns the camera
+    stores.settings.set(&SettingsState::ctrlToApply,
+                        true);  // move mode: the pointer turns the camera
     host->frame();
     OrbitControls& controls = scene->camera()->rig().controls();
     ASSERT_TRUE(controls.enabled());
@@ -341,7 +342,7 @@ TEST_F(GeometrySceneTest, StrokesAndSizeChangesAreUndoneAndRedoneWithoutLosingWo
     EXPECT_EQ(testing::surfaces(chunks()), sculpted);
 
     // A new size builds a flat terrain; undoing it gives the sculpted one back.
-    stores.settings.setGeometrySize(768);
+    stores.settings.set(&SettingsState::geometrySize, 768);
     settle();
     EXPECT_EQ(document.history().size(), 2u);
     EXPECT_EQ(chunks().size(), 4u);

@@ -22,15 +22,16 @@ glm::vec3 skySun(const Mesh& sky) {
 
 TEST_F(SceneLightingTest, ObjectsFollowTheLitRuleAndTheSkyboxSwitchOverEveryCombination) {
     SceneLighting lighting(stores.settings, stores.scene, parent);
-    for (const char* materialType : {"environment", "matcap"}) {
+    for (const MaterialType materialType : {MaterialType::Environment, MaterialType::Matcap}) {
         for (const bool wireframe : {false, true}) {
             for (const bool skybox : {false, true}) {
-                SCOPED_TRACE(std::string(materialType) + (wireframe ? " wireframe" : "") +
-                             (skybox ? " skybox" : ""));
-                stores.scene.setMaterialType(materialType);
-                stores.settings.setWireframe(wireframe);
-                stores.settings.setSkybox(skybox);
-                const bool lit = std::string(materialType) != "matcap" || wireframe;
+                SCOPED_TRACE(
+                    std::string(materialType == MaterialType::Matcap ? "matcap" : "environment") +
+                    (wireframe ? " wireframe" : "") + (skybox ? " skybox" : ""));
+                stores.scene.set(&SceneState::materialType, materialType);
+                stores.settings.set(&SettingsState::wireframe, wireframe);
+                stores.settings.set(&SettingsState::skybox, skybox);
+                const bool lit = materialType != MaterialType::Matcap || wireframe;
                 EXPECT_EQ(lighting.lit(), lit);
                 EXPECT_EQ(lighting.sunLight() != nullptr, lit);
                 EXPECT_EQ(lighting.hemisphereLight() != nullptr, lit);
@@ -81,9 +82,9 @@ TEST_F(SceneLightingTest, SunAndSkyFollowTheirInputsInPlace) {
     SceneLighting lighting(stores.settings, stores.scene, parent);
     const auto sun = lighting.sunLight();
     const auto sky = lighting.skyBox();
-    stores.settings.setGeometrySize(5120);
-    stores.settings.setSunHeight(384);
-    stores.settings.setSunIntensity(0);
+    stores.settings.set(&SettingsState::geometrySize, 5120);
+    stores.settings.set(&SettingsState::sunHeight, 384);
+    stores.settings.set(&SettingsState::sunIntensity, 0);
     EXPECT_EQ(lighting.sunLight(), sun);  // the same objects
     EXPECT_EQ(lighting.skyBox(), sky);
     EXPECT_EQ(sun->position, glm::vec3(2560, 384, 2560));
@@ -98,10 +99,10 @@ TEST_F(SceneLightingTest, SunAndSkyFollowTheirInputsInPlace) {
 
 TEST_F(SceneLightingTest, ASunMadeAfterMatcapGetsTheShadowSetupOfTheCurrentSize) {
     SceneLighting lighting(stores.settings, stores.scene, parent);
-    stores.scene.setMaterialType("matcap");
+    stores.scene.set(&SceneState::materialType, MaterialType::Matcap);
     ASSERT_FALSE(lighting.lit());
-    stores.settings.setGeometrySize(64);  // while there is no sun
-    stores.scene.setMaterialType("environment");
+    stores.settings.set(&SettingsState::geometrySize, 64);  // while there is no sun
+    stores.scene.set(&SceneState::materialType, MaterialType::Environment);
     ASSERT_TRUE(lighting.lit());
     const auto& shadow = lighting.sunLight()->shadow;
     EXPECT_EQ(shadow.mapWidth, 5120);

@@ -50,35 +50,36 @@ class TerrainMaterialSwitchTest : public ::testing::Test {
 
 TEST_F(TerrainMaterialSwitchTest, ChoosesByMaterialTypeAndWireframeOverEveryCombination) {
     struct Case {
-        const char* materialType;
+        MaterialType materialType;
         bool wireframe;
         bool flatShading;
-        TerrainMaterialKind expected;
+        MaterialType expected;
     };
     const Case cases[] = {
-        {"environment", false, false, TerrainMaterialKind::Environment},
-        {"environment", false, true, TerrainMaterialKind::Environment},
-        {"environment", true, false, TerrainMaterialKind::Environment},
-        {"environment", true, true, TerrainMaterialKind::Environment},
-        {"matcap", false, false, TerrainMaterialKind::Matcap},
-        {"matcap", false, true, TerrainMaterialKind::Matcap},
-        {"matcap", true, false, TerrainMaterialKind::Environment},
-        {"matcap", true, true, TerrainMaterialKind::Environment},
+        {MaterialType::Environment, false, false, MaterialType::Environment},
+        {MaterialType::Environment, false, true, MaterialType::Environment},
+        {MaterialType::Environment, true, false, MaterialType::Environment},
+        {MaterialType::Environment, true, true, MaterialType::Environment},
+        {MaterialType::Matcap, false, false, MaterialType::Matcap},
+        {MaterialType::Matcap, false, true, MaterialType::Matcap},
+        {MaterialType::Matcap, true, false, MaterialType::Environment},
+        {MaterialType::Matcap, true, true, MaterialType::Environment},
     };
     make();
     settle();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.materialType) + (c.wireframe ? " wireframe" : "") +
-                     (c.flatShading ? " flat" : ""));
-        stores.scene.setMaterialType(c.materialType);
-        stores.settings.setWireframe(c.wireframe);
-        stores.settings.setFlatShading(c.flatShading);
+        SCOPED_TRACE(
+            std::string(c.materialType == MaterialType::Matcap ? "matcap" : "environment") +
+            (c.wireframe ? " wireframe" : "") + (c.flatShading ? " flat" : ""));
+        stores.scene.set(&SceneState::materialType, c.materialType);
+        stores.settings.set(&SettingsState::wireframe, c.wireframe);
+        stores.settings.set(&SettingsState::flatShading, c.flatShading);
         ASSERT_FALSE(materials->waiting());
 
         EXPECT_EQ(materials->kind(), c.expected);
         const auto& current = materials->current();
         ASSERT_EQ(applied.back(), current);
-        if (c.expected == TerrainMaterialKind::Environment) {
+        if (c.expected == MaterialType::Environment) {
             EXPECT_EQ(current, materials->environment());
         } else {
             EXPECT_EQ(current, materials->matcap());
@@ -98,12 +99,12 @@ TEST_F(TerrainMaterialSwitchTest, EveryInputChangeMakesNewMaterialsAndNothingEls
     make();
     settle();
     const auto before = materials->rebuildCount();
-    stores.settings.setFlatShading(true);
-    stores.settings.setWireframe(true);
-    stores.scene.setMaterialType("matcap");
-    stores.scene.setGeometryMaterialImage(kRust);  // the same image: no change
-    stores.settings.setSunHeight(300);             // not an input
-    stores.settings.setFlatShading(true);          // the same value
+    stores.settings.set(&SettingsState::flatShading, true);
+    stores.settings.set(&SettingsState::wireframe, true);
+    stores.scene.set(&SceneState::materialType, MaterialType::Matcap);
+    stores.scene.set(&SceneState::geometryMaterialImage, kRust);  // the same image: no change
+    stores.settings.set(&SettingsState::sunHeight, 300);          // not an input
+    stores.settings.set(&SettingsState::flatShading, true);       // the same value
     EXPECT_EQ(materials->rebuildCount(), before + 3);
     const auto previous = materials->current();
     materials->rebuild();  // the chunk grid was rebuilt
@@ -128,12 +129,13 @@ TEST_F(TerrainMaterialSwitchTest, ANewImageIsWaitedForOnceAndDecodedOncePerRun) 
     EXPECT_EQ(rust->wrapT, Wrap::ClampToEdge);
 
     // A first-time image: the content waits and the chunks keep their material meanwhile.
-    stores.scene.setMaterialType("matcap");
+    stores.scene.set(&SceneState::materialType, MaterialType::Matcap);
     const auto kept = materials->current();
-    stores.scene.setGeometryMaterialImage(kCream);
+    stores.scene.set(&SceneState::geometryMaterialImage, kCream);
     EXPECT_TRUE(harness.waitingFor(TerrainMaterialSwitch::resourceName(kCream)));
     EXPECT_EQ(materials->current(), kept);
-    stores.settings.setFlatShading(true);  // still waiting: nothing is made without the image
+    stores.settings.set(&SettingsState::flatShading,
+                        true);  // still waiting: nothing is made without the image
     EXPECT_EQ(materials->current(), kept);
     settle();
     EXPECT_FALSE(harness.slot.waiting());
@@ -145,19 +147,19 @@ TEST_F(TerrainMaterialSwitchTest, ANewImageIsWaitedForOnceAndDecodedOncePerRun) 
 
     // Back to an image of this run: no wait, the same texture, nothing decoded again.
     const int lookups = *assets.lookups;
-    stores.scene.setGeometryMaterialImage(kRust);
+    stores.scene.set(&SceneState::geometryMaterialImage, kRust);
     EXPECT_FALSE(harness.slot.waiting());
     EXPECT_EQ(std::get<std::shared_ptr<Texture>>(materials->matcap()->uniforms.at("matcap")), rust);
-    stores.scene.setGeometryMaterialImage(kCream);
+    stores.scene.set(&SceneState::geometryMaterialImage, kCream);
     EXPECT_EQ(*assets.lookups, lookups);
 }
 
 TEST_F(TerrainMaterialSwitchTest, AnImageLeftWhileItLoadedIsKeptButNotWorn) {
     make();
     settle();
-    stores.scene.setMaterialType("matcap");
-    stores.scene.setGeometryMaterialImage(kCream);
-    stores.scene.setGeometryMaterialImage(kDeepGlossyBlue);
+    stores.scene.set(&SceneState::materialType, MaterialType::Matcap);
+    stores.scene.set(&SceneState::geometryMaterialImage, kCream);
+    stores.scene.set(&SceneState::geometryMaterialImage, kDeepGlossyBlue);
     settle();
     EXPECT_FALSE(harness.slot.waiting());
     const auto worn =
@@ -167,26 +169,21 @@ TEST_F(TerrainMaterialSwitchTest, AnImageLeftWhileItLoadedIsKeptButNotWorn) {
     EXPECT_NE(textures->find(kCream), nullptr);
 }
 
-TEST_F(TerrainMaterialSwitchTest, UnknownStoredValuesFallBackWithAWarning) {
+TEST_F(TerrainMaterialSwitchTest, AnUnknownImageFallsBackToRustWithAWarning) {
     testing::LogCapture log;
-    stores.scene.set([](SceneState& s) {
-        s.geometryMaterialImage = "/assets/../secret.png";
-        s.materialType = "velvet";
-    });
+    stores.scene.set(&SceneState::geometryMaterialImage, "/assets/../secret.png");
     make();
     settle();
-    EXPECT_EQ(materials->kind(), TerrainMaterialKind::Environment);
     EXPECT_EQ(std::get<std::shared_ptr<Texture>>(materials->matcap()->uniforms.at("matcap")),
               textures->find(kRust));
     EXPECT_TRUE(log.errors().empty());
     auto warnings = log.warningsAbout("Unknown");
-    ASSERT_EQ(warnings.size(), 2u);
+    ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("/assets/../secret.png"), std::string::npos);
     EXPECT_NE(warnings[0].find("Rust"), std::string::npos);
-    EXPECT_NE(warnings[1].find("velvet"), std::string::npos);
     // Once per value, not on every rebuild.
     materials->rebuild();
-    EXPECT_EQ(log.warningsAbout("Unknown").size(), 2u);
+    EXPECT_EQ(log.warningsAbout("Unknown").size(), 1u);
 }
 
 TEST_F(TerrainMaterialSwitchTest, AnImageThatCannotBeReadStandsInGreyAndSaysWhy) {

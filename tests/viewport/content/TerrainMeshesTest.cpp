@@ -16,8 +16,8 @@ using testing::waitUntil;
 class TerrainMeshesTest : public ::testing::Test {
   protected:
     void open(double size, double grid) {
-        stores.settings.setGeometrySize(size);
-        stores.settings.setGeometryGridSize(grid);
+        stores.settings.set(&SettingsState::geometrySize, size);
+        stores.settings.set(&SettingsState::geometryGridSize, grid);
         document = std::make_unique<TerrainDocument>(stores.settings);
     }
 
@@ -75,7 +75,7 @@ TEST_F(TerrainMeshesTest, AReplacedListLeavesTheSceneAndTheNewOneComes) {
     TerrainMeshes meshes(*document, stores.sceneGraph, [&] { ++built; });
     finish();
     const ChunkList old = document->chunks();
-    stores.settings.setGeometryGridSize(8);  // a rebuild
+    stores.settings.set(&SettingsState::geometryGridSize, 8);  // a rebuild
     finish();
     for (const auto& chunk : old) {
         EXPECT_EQ(chunk->parent(), nullptr) << "a chunk of the replaced list is still shown";

@@ -46,10 +46,10 @@ TEST(SunShadowSetup, CoversTheTerrainForEverySize) {
 }
 
 TEST(IsLit, OnlyMatcapWithoutWireframeGoesDark) {
-    EXPECT_TRUE(isLit("environment", false));
-    EXPECT_TRUE(isLit("environment", true));
-    EXPECT_FALSE(isLit("matcap", false));
-    EXPECT_TRUE(isLit("matcap", true));
+    EXPECT_TRUE(isLit(MaterialType::Environment, false));
+    EXPECT_TRUE(isLit(MaterialType::Environment, true));
+    EXPECT_FALSE(isLit(MaterialType::Matcap, false));
+    EXPECT_TRUE(isLit(MaterialType::Matcap, true));
 }
 
 }  // namespace

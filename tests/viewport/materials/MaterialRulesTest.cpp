@@ -10,20 +10,19 @@ namespace {
 
 TEST(ChooseTerrainMaterial, WireframeAlwaysUsesTheLitMaterial) {
     struct Case {
-        const char* type;
+        MaterialType type;
         bool wireframe;
-        TerrainMaterialKind expected;
+        MaterialType expected;
     };
     const Case cases[] = {
-        {"environment", false, TerrainMaterialKind::Environment},
-        {"environment", true, TerrainMaterialKind::Environment},
-        {"matcap", false, TerrainMaterialKind::Matcap},
-        {"matcap", true, TerrainMaterialKind::Environment},
-        {"chalk", false, TerrainMaterialKind::Environment},
+        {MaterialType::Environment, false, MaterialType::Environment},
+        {MaterialType::Environment, true, MaterialType::Environment},
+        {MaterialType::Matcap, false, MaterialType::Matcap},
+        {MaterialType::Matcap, true, MaterialType::Environment},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chooseTerrainMaterial(c.type, c.wireframe), c.expected)
-            << c.type << " wireframe " << c.wireframe;
+            << int(c.type) << " wireframe " << c.wireframe;
     }
 }
 

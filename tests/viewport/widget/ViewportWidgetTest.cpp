@@ -37,11 +37,11 @@ TEST_F(ViewportWidgetTest, WithoutOpenGLItSaysWhyInItsPlace) {
     // In the user's language, and in the new one after a change.
     Stores stores(nullptr);
     viewport->bindSettings(stores.settings);
-    stores.settings.setLanguage("fi");
+    stores.settings.set(&SettingsState::language, "fi");
     EXPECT_TRUE(message->text().startsWith("3D-näkymä tarvitsee OpenGL 3.3"))
         << message->text().toStdString();
     EXPECT_TRUE(message->text().contains("offscreen"));
-    stores.settings.setLanguage("en");
+    stores.settings.set(&SettingsState::language, "en");
     EXPECT_TRUE(message->text().startsWith("The 3D view needs OpenGL 3.3"));
 
     // The rest of the window keeps working around it.
@@ -52,17 +52,17 @@ TEST_F(ViewportWidgetTest, WithoutOpenGLItSaysWhyInItsPlace) {
 
 TEST_F(ViewportWidgetTest, FollowsTheSettingsStore) {
     SettingsStore settings(nullptr);
-    settings.setRenderScale(0.5);
+    settings.set(&SettingsState::renderScale, 0.5);
     auto viewport = std::make_unique<Viewport>();
     viewport->bindSettings(settings);
     EXPECT_EQ(viewport->renderScale(), 0.5);  // taken at once
     EXPECT_EQ(viewport->exposure(), 1.2);
-    settings.setToneMappingExposure(2);
-    settings.setRenderScale(1.5);
+    settings.set(&SettingsState::toneMappingExposure, 2);
+    settings.set(&SettingsState::renderScale, 1.5);
     EXPECT_EQ(viewport->exposure(), 2.0);
     EXPECT_EQ(viewport->renderScale(), 1.5);
     viewport.reset();
-    settings.setToneMappingExposure(1);  // no viewport left to tell
+    settings.set(&SettingsState::toneMappingExposure, 1);  // no viewport left to tell
 }
 
 TEST_F(ViewportWidgetTest, MeasuresItselfAndGivesTheCameraItsShape) {

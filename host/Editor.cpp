@@ -71,8 +71,8 @@ bool isProjectFile(const QString& path) {
 Editor::Editor(MainWindow& window, std::unique_ptr<KeyValueStorage> storage)
     : storage_(std::move(storage)),
       stores_(std::make_unique<Stores>(storage_.get())),
-      qtTranslations_(std::make_unique<QtTranslations>(stores_->settings)),
       document_(std::make_unique<TerrainDocument>(stores_->settings)),
+      qtTranslations_(std::make_unique<QtTranslations>(stores_->settings)),
       files_(std::make_unique<ChosenFiles>(std::make_unique<FolderKeepingSaveDialog>(
           std::make_unique<QtSaveDialog>(&window), stores_->folders, FileKind::GltfExport))),
       exporter_(std::make_unique<Exporter>(*document_, *files_, *files_)) {

@@ -29,7 +29,6 @@ struct StrokeFixture {
                   glm::dvec3 camera, int strokes = 1)
         : shape(terrain), chunks(*buildTerrainChunks(terrain.size, terrain.grid)) {
         Sculptor sculptor;
-        Group brush;
         SculptSettings settings;
         settings.chiselSize = size;
         StrokeRecorder recorder;
@@ -37,7 +36,7 @@ struct StrokeFixture {
             recorder.begin(chunks);
             for (int s = 0; s < steps; ++s) {
                 const double x = from + (to - from) * s / std::max(1, steps - 1);
-                sculptor.applyChisel({x, 0.0, 0.0}, settings, camera, &chunks, &brush);
+                sculptor.applyChisel({x, 0.0, 0.0}, settings, camera, &chunks);
             }
             auto step = recorder.finish(chunks, shape);
             touched = step->chunks.size();
@@ -205,10 +204,9 @@ void BM_SaveLargestAfterOneStroke(benchmark::State& state) {
     const auto file = projectPath();
     writeProject(file, snapshotChunks(fixture.shape, fixture.chunks, allChunks(fixture.chunks)));
     Sculptor sculptor;
-    Group brush;
     StrokeRecorder recorder;
     recorder.begin(fixture.chunks);
-    sculptor.applyChisel({1000, 0, 1000}, {}, {1313.5, 443.4, 1313.5}, &fixture.chunks, &brush);
+    sculptor.applyChisel({1000, 0, 1000}, {}, {1313.5, 443.4, 1313.5}, &fixture.chunks);
     const auto step = recorder.finish(fixture.chunks, fixture.shape);
     std::vector<std::size_t> touched;
     for (const auto& record : step->chunks) {

@@ -51,7 +51,7 @@ void sculptGently(TerrainGroup& terrain) {
         auto& sculptor = terrain.chiselUpdate().sculptor();
         if (const auto hit = raycastChunks(terrain.chunkList(), down, sculptor.transforms())) {
             sculptor.applyChisel(hit->point, settings, glm::dvec3(256, 512, 256),
-                                 &terrain.chunkList(), terrain.chisel().get());
+                                 &terrain.chunkList());
         }
     }
 }

@@ -211,7 +211,6 @@ struct EditorView {
     // Five strokes of 20 steps, rising and lowering, each a few chisel widths long.
     void sculpt(double size) {
         Sculptor sculptor;
-        Group brush;
         SculptSettings settings;
         settings.chiselSize = size / 16;
         const glm::dvec3 camera = CameraRig::creationPosition(size);
@@ -220,7 +219,7 @@ struct EditorView {
             const double z = (stroke - 2) * size / 10;
             for (int step = 0; step < 20; ++step) {
                 const double x = (step - 10) * size / 100;
-                sculptor.applyChisel({x, 0, z}, settings, camera, &chunks, &brush);
+                sculptor.applyChisel({x, 0, z}, settings, camera, &chunks);
             }
         }
         for (const auto& chunk : chunks) {

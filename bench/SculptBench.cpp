@@ -24,7 +24,6 @@ void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings setting
               const glm::dvec3& at, const glm::dvec3& camera) {
     const char* effect = kEffects[static_cast<std::size_t>(state.range(0))];
     const bool parallel = state.range(1) != 0;
-    Group brush;
     Sculptor sculptor;
     sculptor.setParallel(parallel);
     std::size_t touched = 0;
@@ -32,14 +31,14 @@ void runSteps(benchmark::State& state, ChunkList& chunks, SculptSettings setting
     // The first write of a chunk copies the surface it shares, and the first step of an effect
     // sizes the sculptor's scratch for it; neither is a step's cost.
     settings.chiselEffect = effect;
-    sculptor.applyChisel(at, settings, camera, &chunks, &brush);
+    sculptor.applyChisel(at, settings, camera, &chunks);
     for (auto _ : state) {
         settings.chiselEffect = effect;
         if (settings.chiselEffect == "rise" || settings.chiselEffect == "lower") {
             settings.chiselEffect = forth == (settings.chiselEffect == "rise") ? "rise" : "lower";
             forth = !forth;
         }
-        sculptor.applyChisel(at, settings, camera, &chunks, &brush);
+        sculptor.applyChisel(at, settings, camera, &chunks);
         touched = sculptor.lastSelection().size();
     }
     state.counters["chunks"] = static_cast<double>(touched);
@@ -90,7 +89,6 @@ void BM_PointerRayAfterLargestStep(benchmark::State& state) {
     SculptSettings settings;
     settings.chiselSize = 2560;
     const glm::dvec3 camera(1828.6, 2586.0, 1828.6);
-    Group brush;
     Sculptor sculptor;
     ChunkTransforms transforms;
     bool rise = true;
@@ -98,7 +96,7 @@ void BM_PointerRayAfterLargestStep(benchmark::State& state) {
         state.PauseTiming();
         settings.chiselEffect = rise ? "rise" : "lower";
         rise = !rise;
-        sculptor.applyChisel(glm::dvec3(0), settings, camera, &chunks, &brush);
+        sculptor.applyChisel(glm::dvec3(0), settings, camera, &chunks);
         state.ResumeTiming();
         const auto hit =
             raycastChunks(chunks, {camera, glm::normalize(glm::dvec3(0.0) - camera)}, transforms);

@@ -44,6 +44,24 @@ Ray cameraRayThrough(const Camera& camera, const glm::dvec3& point) {
     return ray;
 }
 
+glm::quat rotationFromZ(const glm::dvec3& n) {
+    const double length = glm::length(n);
+    if (!(length > 0.0)) {
+        return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    }
+    const glm::dvec3 to = n / length;
+    const double r = to.z + 1.0;
+    glm::dquat q;
+    if (r < 1e-8) {
+        // Opposite directions: half a turn about any axis at right angles to +Z.
+        q = glm::dquat(0.0, 0.0, -1.0, 0.0);
+    } else {
+        // Axis +Z × to, angle between them, without trigonometry.
+        q = glm::normalize(glm::dquat(r, -to.y, to.x, 0.0));
+    }
+    return glm::quat(q);
+}
+
 void ChiselUpdate::beginStroke() {
     inStroke_ = true;
     sculptor_.takeStrokeChunks();
@@ -140,7 +158,10 @@ bool ChiselUpdate::runDabs(const ChiselFrame& frame, bool withinBudget) {
                 centre = hit->point;
             }
         }
-        sculptor_.applyChisel(centre, frame.sculpt, dab.eye, frame.chunks, frame.brush);
+        if (sculptor_.applyChisel(centre, frame.sculpt, dab.eye, frame.chunks) &&
+            frame.sculpt.chiselEffect == "ramp") {
+            frame.brush->quaternion = rotationFromZ(sculptor_.lastNormal());
+        }
         ran = true;
     }
     return ran;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "editor/scene/Camera.h"
 #include "editor/sculpt/Sculptor.h"
@@ -28,6 +29,9 @@ ChiselMode chiselMode(bool ctrlToApply, bool ctrlHeld);
 Ray cameraRay(const Camera& camera, const glm::vec2& ndc);
 // The camera's ray through a world point: the one the pointer casts where the point shows.
 Ray cameraRayThrough(const Camera& camera, const glm::dvec3& point);
+
+// Shortest rotation that turns +Z onto the direction n (identity for a zero n).
+glm::quat rotationFromZ(const glm::dvec3& n);
 
 // What one frame's chisel update reads and writes.
 struct ChiselFrame {
@@ -57,6 +61,7 @@ using StrokeListener = std::function<void(const StrokeEvent&)>;
 
 // The per-frame chisel update: picks the mode, switches the orbit controls, casts the pointer
 // ray at the chunks, places and shows the brush, and sculpts while the main button is held.
+// A ramp step turns the brush onto the normal of the surface it ramps.
 //
 // A stroke's steps (dabs) fall along the path of the brush, from where the button went down, one
 // every StrokeSpacing of its length, wherever the pointer was in the frames between. A pointer

@@ -8,7 +8,6 @@
 
 #include <glm/glm.hpp>
 
-#include "editor/scene/Object3D.h"
 #include "editor/sculpt/ChunkGrid.h"
 #include "editor/sculpt/ExactMedian.h"
 #include "editor/terrain/ChunkQueries.h"
@@ -43,9 +42,6 @@ struct ChiselSelection {
 // sphere (d ≤ hardness × radius), fading to nothing at the rim by 1 − smoothstep.
 double softEdgeWeight(double distance, double radius, double hardness);
 
-// Shortest rotation that turns +Z onto the direction n (identity for a zero n).
-glm::quat rotationFromZ(const glm::dvec3& n);
-
 // Runs sculpt steps. One step treats the chunks of a terrain as the one surface they show: one
 // average normal and one centroid over every selected vertex, every copy of an edge vertex
 // written the same value, and normals from the triangles of every chunk around a vertex. Keeps
@@ -60,11 +56,15 @@ class Sculptor {
 
     // One sculpt step at position (world): moves the selected vertices, recomputes the normals
     // around them (in neighbouring chunks too), refits the hierarchies of the moved chunks and
-    // marks the changed buffers. Does nothing without a chunk list or a brush; turns the brush
-    // for "ramp". The hierarchies keep their triangle order: rebuild the chunks that
-    // strokeChunks() names once the stroke is over.
-    void applyChisel(const glm::dvec3& position, const SculptSettings& settings,
-                     const glm::dvec3& cameraPosition, const ChunkList* chunks, Object3D* brush);
+    // marks the changed buffers. Returns whether it ran: false without a chunk list or when no
+    // vertex lies in the sphere. The hierarchies keep their triangle order: rebuild the chunks
+    // that strokeChunks() names once the stroke is over.
+    bool applyChisel(const glm::dvec3& position, const SculptSettings& settings,
+                     const glm::dvec3& cameraPosition, const ChunkList* chunks);
+
+    // The average normal of the selection the last step that ran moved along (chunk-local,
+    // unit length unless the normals cancelled out); zero for the effects that do not read it.
+    const glm::dvec3& lastNormal() const { return lastNormal_; }
 
     // The chunks whose positions the last step wrote (same records as the gathering, edge
     // copies included; a chunk wholly inside the sphere as a whole record).
@@ -100,6 +100,10 @@ class Sculptor {
   private:
     struct Step;  // one step's settings and the measures of the surface before it
 
+    // Below these amounts more threads cost more than they save.
+    static constexpr std::size_t kParallelGatherChunks = 16;
+    static constexpr std::size_t kParallelStepVertices = 20000;
+
     std::span<const ChiselSelection> gather(const ChunkList& chunks, const glm::dvec3& centre,
                                             double radius, bool wholeChunks);
     // Leaves each edge vertex selected in every chunk holding it exactly when the copy that
@@ -127,6 +131,7 @@ class Sculptor {
     std::vector<ChiselSelection> selections_;
     std::size_t selectionCount_ = 0;
     std::vector<std::size_t> strokeChunks_;
+    glm::dvec3 lastNormal_{0.0};
     bool parallel_ = true;
     bool wholeChunks_ = true;
 

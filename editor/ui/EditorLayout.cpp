@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "editor/ui/Look.h"
 #include "editor/ui/SidePanel.h"
 #include "editor/ui/Toolbar.h"
+#include "editor/ui/widgets/Look.h"
 
 namespace ridgemere {
 

@@ -8,7 +8,7 @@
 
 #include "editor/document/EditorStores.h"
 #include "editor/terrain/TerrainLayout.h"
-#include "editor/ui/SliderSteps.h"
+#include "editor/ui/widgets/SliderSteps.h"
 
 namespace ridgemere {
 

@@ -11,12 +11,17 @@
 #include <map>
 
 #include "editor/input/HotkeyBinding.h"
-#include "editor/ui/PanelBlocks.h"
-#include "editor/ui/PanelPattern.h"
-#include "editor/ui/Panels.h"
-#include "editor/ui/PropertyPanels.h"
-#include "editor/ui/SaveLoadPanel.h"
-#include "editor/ui/WheelGuard.h"
+#include "editor/ui/panels/EntitiesPanel.h"
+#include "editor/ui/panels/GeometryPanel.h"
+#include "editor/ui/panels/ImportExportPanel.h"
+#include "editor/ui/panels/InformationPanel.h"
+#include "editor/ui/panels/SaveLoadPanel.h"
+#include "editor/ui/panels/ScenePanel.h"
+#include "editor/ui/panels/SettingsPanel.h"
+#include "editor/ui/panels/TexturesPanel.h"
+#include "editor/ui/widgets/PageHeader.h"
+#include "editor/ui/widgets/PanelPattern.h"
+#include "editor/ui/widgets/WheelGuard.h"
 
 namespace ridgemere {
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "editor/input/HotkeyBinding.h"
-#include "editor/ui/Icons.h"
 #include "editor/ui/UiText.h"
+#include "editor/ui/widgets/Icons.h"
 
 namespace ridgemere {
 

@@ -43,12 +43,10 @@ inline void sculptLine(Sculptor& sculptor, const ChunkList& chunks, glm::dvec2 f
     SculptSettings settings;
     settings.chiselEffect = effect;
     settings.chiselSize = size;
-    Group brush;
     for (int s = 0; s < steps; ++s) {
         const double t = steps > 1 ? double(s) / (steps - 1) : 0.0;
         const glm::dvec2 at = from + (to - from) * t;
-        sculptor.applyChisel({at.x, 0.0, at.y}, settings, {at.x, 100.0, at.y + 50.0}, &chunks,
-                             &brush);
+        sculptor.applyChisel({at.x, 0.0, at.y}, settings, {at.x, 100.0, at.y + 50.0}, &chunks);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/scene/VertexNormals.h"
 #include "editor/sculpt/Chisel.h"
 #include "editor/sculpt/ChiselUpdate.h"
 #include "editor/sculpt/SphereGeometry.h"
@@ -230,6 +231,48 @@ TEST_F(ChiselFrames, CtrlAfterAStrokeThatEndedOffTheTerrainGivesTheControlsBack)
     update.update(frame);
     EXPECT_TRUE(controlsEnabled);
 }
+
+struct TurnCase {
+    const char* effect;
+    bool turns;
+};
+
+class BrushTurnFrames : public ChiselFrames, public ::testing::WithParamInterface<TurnCase> {
+  protected:
+    // Every chunk a slope rising along its x, 1 in 2, with the normals of the slope.
+    void tilt() {
+        for (const auto& chunk : chunks) {
+            auto p = chunk->positions();
+            for (std::size_t v = 0; v < p.size() / 3; ++v) {
+                p[v * 3 + 2] = p[v * 3] / 2;
+            }
+            computeVertexNormals(p, chunk->indices(), TriangleOrder::List, chunk->normals());
+            chunk->rebuildHierarchy();
+        }
+    }
+};
+
+// A ramp step turns the brush from +Z onto the normal of the slope it ramps; the other effects
+// leave it as it was.
+TEST_P(BrushTurnFrames, OnlyARampStepTurnsTheBrushOntoTheSlope) {
+    tilt();
+    frame.sculpt.chiselEffect = GetParam().effect;
+    frame.pointer = {0.0f, -0.2f};
+    frame.mainButtonHeld = true;
+    ASSERT_EQ(update.update(frame), ChiselUpdate::Outcome::Sculpted);
+    if (!GetParam().turns) {
+        EXPECT_EQ(brush.quaternion, glm::quat(1, 0, 0, 0));
+        return;
+    }
+    const glm::vec3 up = brush.quaternion * glm::vec3(0, 0, 1);
+    EXPECT_NEAR(up.x, -1 / std::sqrt(5.0), 1e-6);
+    EXPECT_NEAR(up.y, 0.0, 1e-6);
+    EXPECT_NEAR(up.z, 2 / std::sqrt(5.0), 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chisel, BrushTurnFrames,
+                         ::testing::Values(TurnCase{"ramp", true}, TurnCase{"rise", false},
+                                           TurnCase{"smoothen", false}));
 
 INSTANTIATE_TEST_SUITE_P(Chisel, MoveModeFrames,
                          ::testing::Values(MoveCase{false, true, true}, MoveCase{true, false, true},

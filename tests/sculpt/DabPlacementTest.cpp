@@ -142,7 +142,6 @@ class DabPlacement : public ::testing::TestWithParam<DabCase> {
         const DabCase& c = GetParam();
         const glm::dvec2 at = t.world(address);
         if (c.route == Route::Steps) {
-            Group brush;
             Sculptor sculptor;
             for (const glm::dvec2& shake : kTremor) {
                 const glm::dvec2 xz = at + c.offset.by + shake;
@@ -150,7 +149,7 @@ class DabPlacement : public ::testing::TestWithParam<DabCase> {
                 const double y = t.height(t.address({xz.x, 0, xz.y}));
                 const glm::dvec3 centre(xz.x, y, xz.y);
                 sculptor.applyChisel(centre, settings(), centre + glm::dvec3(0, 600, 250),
-                                     &t.chunks, &brush);
+                                     &t.chunks);
             }
             return;
         }

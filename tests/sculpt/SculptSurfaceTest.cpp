@@ -75,7 +75,6 @@ TEST_P(SeamFreeStrokes, LeaveEveryEdgeCopyEqual) {
     const StrokeCase& c = GetParam();
     const TerrainLayout layout = TerrainLayout::compute(1536, 4);
     ChunkList chunks = *buildTerrainChunks(1536, 4);
-    Group brush;
     Sculptor sculptor;
     SculptSettings settings;
     settings.xAxis = c.xAxis;
@@ -90,7 +89,7 @@ TEST_P(SeamFreeStrokes, LeaveEveryEdgeCopyEqual) {
         settings.chiselEffect = i % 3 == 0 ? "lower" : "rise";
         const glm::dvec3 at(lines[i % 2] + jitter(rng) * 3, 0,
                             lines[(i / 2) % 2] + jitter(rng) * 3);
-        sculptor.applyChisel(at, settings, at + glm::dvec3(0, 700, 0), &chunks, &brush);
+        sculptor.applyChisel(at, settings, at + glm::dvec3(0, 700, 0), &chunks);
     }
     settings.chiselEffect = c.effect;
     for (int i = 0; i < 40; ++i) {
@@ -100,7 +99,7 @@ TEST_P(SeamFreeStrokes, LeaveEveryEdgeCopyEqual) {
         if (i % 5 == 0) {
             at = glm::dvec3(lines[i % 2] + jitter(rng) / 9, 1, lines[(i / 2) % 2]);
         }
-        sculptor.applyChisel(at, settings, at + glm::dvec3(0, 700, 0), &chunks, &brush);
+        sculptor.applyChisel(at, settings, at + glm::dvec3(0, 700, 0), &chunks);
     }
     expectSeamless(chunks, layout);
 }
@@ -125,13 +124,12 @@ struct WholeCase {
 class WholeChunkSteps : public ::testing::TestWithParam<WholeCase> {};
 
 // 3 × 3 chunks of 512 m, roughened first. Chunks wholly inside the sphere move as whole records,
-// row by row: the surface, the hierarchies and the brush end bit for bit as through lists of
-// every vertex, with the edges between whole and listed chunks in every direction.
+// row by row: the surface, the hierarchies and the step's normal end bit for bit as through lists
+// of every vertex, with the edges between whole and listed chunks in every direction.
 TEST_P(WholeChunkSteps, EqualStepsThroughVertexLists) {
     const WholeCase& c = GetParam();
     ChunkList whole = *buildTerrainChunks(1536, 4);
     ChunkList listed = *buildTerrainChunks(1536, 4);
-    Group brushA, brushB;
     Sculptor a, b;
     b.setWholeChunks(false);
     std::mt19937 rng(17);
@@ -149,8 +147,9 @@ TEST_P(WholeChunkSteps, EqualStepsThroughVertexLists) {
             settings = c.settings;
         }
         const glm::dvec3 camera = at + glm::dvec3(0, 300 + 90 * i, 0);
-        a.applyChisel(at, settings, camera, &whole, &brushA);
-        b.applyChisel(at, settings, camera, &listed, &brushB);
+        a.applyChisel(at, settings, camera, &whole);
+        b.applyChisel(at, settings, camera, &listed);
+        EXPECT_EQ(a.lastNormal(), b.lastNormal()) << "step " << i;
         for (const ChiselSelection& s : a.lastSelection()) {
             anyWhole = anyWhole || s.whole;
         }
@@ -174,7 +173,6 @@ TEST_P(WholeChunkSteps, EqualStepsThroughVertexLists) {
             ASSERT_EQ(p[k].upper, q[k].upper) << "chunk " << i << " node " << k;
         }
     }
-    EXPECT_EQ(brushA.quaternion, brushB.quaternion);
 }
 
 // The middle chunk spans −256 … 256 in x and z, the first −768 … −256.
@@ -212,7 +210,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SculptStroke, RefittedHierarchiesGiveTheSameSurfaceAsRebuiltOnes) {
     ChunkList refitted = *buildTerrainChunks(768, 4);
     ChunkList rebuilt = *buildTerrainChunks(768, 4);
-    Group brushA, brushB;
     Sculptor a, b;
     SculptSettings settings;
     settings.chiselSize = 60;
@@ -223,8 +220,9 @@ TEST(SculptStroke, RefittedHierarchiesGiveTheSameSurfaceAsRebuiltOnes) {
         settings.chiselEffect = effects[i % 5];
         settings.xAxis = i % 7 == 0;
         const glm::dvec3 at(xz(rng), 0.5, xz(rng));
-        a.applyChisel(at, settings, at + glm::dvec3(0, 600, 0), &refitted, &brushA);
-        b.applyChisel(at, settings, at + glm::dvec3(0, 600, 0), &rebuilt, &brushB);
+        a.applyChisel(at, settings, at + glm::dvec3(0, 600, 0), &refitted);
+        b.applyChisel(at, settings, at + glm::dvec3(0, 600, 0), &rebuilt);
+        EXPECT_EQ(a.lastNormal(), b.lastNormal()) << "step " << i;
         for (const std::size_t c : b.takeStrokeChunks()) {
             rebuilt[c]->rebuildHierarchy();
         }
@@ -237,7 +235,6 @@ TEST(SculptStroke, RefittedHierarchiesGiveTheSameSurfaceAsRebuiltOnes) {
                                rebuilt[c]->normals().begin()))
             << "chunk " << c;
     }
-    EXPECT_EQ(brushA.quaternion, brushB.quaternion);
     EXPECT_EQ(a.takeStrokeChunks(), (std::vector<std::size_t>{0, 1, 2, 3}));
 }
 
@@ -260,13 +257,12 @@ class EffectTable : public ::testing::Test {
         settings.chiselEffect = effect;
         settings.chiselSize = size;
         settings.chiselStrength = strength;
-        sculptor.applyChisel(centre, settings, centre + glm::dvec3(0, 50, 0), &chunks, &brush);
+        sculptor.applyChisel(centre, settings, centre + glm::dvec3(0, 50, 0), &chunks);
     }
     // World position of a grid vertex at height 0.
     static glm::dvec3 place(int r, int q) { return {q * 4.0 - 32, 0, r * 4.0 - 32}; }
 
     ChunkList chunks;
-    Group brush;
     Sculptor sculptor;
 };
 
@@ -356,7 +352,6 @@ TEST(SculptEffects, LevelAndSmoothAcrossAChunkEdge) {
             }
             chunks[c]->rebuildHierarchy();
         }
-        Group brush;
         Sculptor sculptor;
         SculptSettings settings;
         settings.chiselEffect = effect;
@@ -364,7 +359,7 @@ TEST(SculptEffects, LevelAndSmoothAcrossAChunkEdge) {
         double spread = 1.0;
         for (int i = 0; i < 8; ++i) {
             const glm::dvec3 at(0, 0.5, -192);
-            sculptor.applyChisel(at, settings, at + glm::dvec3(0, 700, 0), &chunks, &brush);
+            sculptor.applyChisel(at, settings, at + glm::dvec3(0, 700, 0), &chunks);
             // Heights along a line across the edge, one cell either side.
             float lo = 1e9f, hi = -1e9f;
             for (const std::size_t c : {0u, 1u}) {
@@ -408,7 +403,6 @@ INSTANTIATE_TEST_SUITE_P(Sculpt, SoftEdgeWeights,
 TEST(SculptSoftEdge, LeavesNoJumpLargerThanAStep) {
     auto largestJump = [](bool softEdge) {
         ChunkList chunks = *buildTerrainChunks(512, 4);
-        Group brush;
         Sculptor sculptor;
         SculptSettings settings;
         settings.chiselSize = 48;
@@ -416,7 +410,7 @@ TEST(SculptSoftEdge, LeavesNoJumpLargerThanAStep) {
         settings.softEdge = softEdge;
         for (int i = 0; i < 6; ++i) {
             const glm::dvec3 at(-60 + i * 24.0, 0, 10);
-            sculptor.applyChisel(at, settings, at + glm::dvec3(0, 2000, 0), &chunks, &brush);
+            sculptor.applyChisel(at, settings, at + glm::dvec3(0, 2000, 0), &chunks);
         }
         const auto p = chunks[0]->positions();
         float jump = 0;

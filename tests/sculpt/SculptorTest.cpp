@@ -210,9 +210,10 @@ class FlatTerrainStep : public ::testing::Test {
         chunk = chunks.front().get();
     }
 
-    // A step at the brush position with the camera straight above it at the given height.
-    void step(const SculptSettings& settings, const glm::dvec3& at, double cameraHeight) {
-        sculptor.applyChisel(at, settings, at + glm::dvec3(0, cameraHeight, 0), &chunks, &brush);
+    // A step at the brush position with the camera straight above it at the given height;
+    // whether it ran.
+    bool step(const SculptSettings& settings, const glm::dvec3& at, double cameraHeight) {
+        return sculptor.applyChisel(at, settings, at + glm::dvec3(0, cameraHeight, 0), &chunks);
     }
 
     float heightAtWorld(double x, double z) const {
@@ -228,7 +229,6 @@ class FlatTerrainStep : public ::testing::Test {
 
     ChunkList chunks;
     TerrainChunk* chunk = nullptr;
-    Group brush;
     Sculptor sculptor;
 };
 
@@ -274,10 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FlatTerrainStep, EmptySphereChangesAndRefreshesNothing) {
     const ChunkSnapshot before(*chunk);
-    step({}, glm::dvec3(0, 100, 0), 1000);
+    EXPECT_FALSE(step({}, glm::dvec3(0, 100, 0), 1000));
     EXPECT_TRUE(before.untouchedSince(*chunk));
     EXPECT_TRUE(sculptor.lastSelection().empty());
-    EXPECT_EQ(brush.quaternion, glm::quat(1, 0, 0, 0));
 }
 
 TEST_F(FlatTerrainStep, AllAxesOffRecomputesNormalsOnly) {
@@ -291,10 +290,9 @@ TEST_F(FlatTerrainStep, AllAxesOffRecomputesNormalsOnly) {
     ASSERT_EQ(sculptor.lastSelection().size(), 1u);
 }
 
-TEST_F(FlatTerrainStep, NoChunkListOrNoBrushDoesNothing) {
+TEST_F(FlatTerrainStep, NoChunkListDoesNothing) {
     const ChunkSnapshot before(*chunk);
-    sculptor.applyChisel(glm::dvec3(0), {}, glm::dvec3(0, 1000, 0), nullptr, &brush);
-    sculptor.applyChisel(glm::dvec3(0), {}, glm::dvec3(0, 1000, 0), &chunks, nullptr);
+    EXPECT_FALSE(sculptor.applyChisel(glm::dvec3(0), {}, glm::dvec3(0, 1000, 0), nullptr));
     EXPECT_TRUE(before.untouchedSince(*chunk));
 }
 
@@ -331,9 +329,8 @@ TEST(SculptAxes, SideAxesOnlyRoundOnFlatGround) {
     SculptSettings settings;
     settings.xAxis = settings.yAxis = true;
     settings.zAxis = false;
-    Group brush;
     Sculptor sculptor;
-    sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks, &brush);
+    sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks);
     ASSERT_EQ(sculptor.lastSelection().size(), 1u);
     std::size_t changed = 0;
     for (const std::uint32_t v : sculptor.lastSelection()[0].indices) {
@@ -374,7 +371,6 @@ class SlopeStep : public ::testing::Test {
 
     ChunkList chunks;
     TerrainChunk* chunk = nullptr;
-    Group brush;
     Sculptor sculptor;
 };
 
@@ -384,12 +380,12 @@ TEST_F(SlopeStep, RiseMovesAlongTheAverageNormal) {
     SculptSettings settings;
     settings.xAxis = true;
     const std::size_t v = vertexAt(4, 0);
-    sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks, &brush);
+    sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks);
     // (4, 0, 2) + 0.5 × (−0.4472, 0, 0.8944), rounded.
     EXPECT_EQ(localVertex(*chunk, v), glm::dvec3(3.776f, 0.0f, 2.447f));
 }
 
-TEST_F(SlopeStep, RampWritesOnlyHeightAndTurnsTheBrush) {
+TEST_F(SlopeStep, RampWritesOnlyHeightAlongTheAverageNormal) {
     // Lift one vertex 1 m off the slope, keeping the slope's normals.
     const std::size_t bump = vertexAt(4, 4);
     chunk->positions()[bump * 3 + 2] += 1.0f;
@@ -399,7 +395,7 @@ TEST_F(SlopeStep, RampWritesOnlyHeightAndTurnsTheBrush) {
     SculptSettings settings;
     settings.chiselEffect = "ramp";
     settings.xAxis = settings.yAxis = true;  // ignored by the ramp
-    sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks, &brush);
+    sculptor.applyChisel(glm::dvec3(0), settings, glm::dvec3(0, 1000, 0), &chunks);
     ASSERT_EQ(sculptor.lastSelection().size(), 1u);
     for (const std::uint32_t v : sculptor.lastSelection()[0].indices) {
         EXPECT_EQ(chunk->positions()[v * 3], before[v * 3]);
@@ -411,10 +407,10 @@ TEST_F(SlopeStep, RampWritesOnlyHeightAndTurnsTheBrush) {
             EXPECT_GE(chunk->positions()[v * 3 + 2], before[v * 3 + 2]);
         }
     }
-    const glm::vec3 turned = brush.quaternion * glm::vec3(0, 0, 1);
-    EXPECT_NEAR(turned.x, -1 / std::sqrt(5.0), 1e-6);
-    EXPECT_NEAR(turned.y, 0.0, 1e-6);
-    EXPECT_NEAR(turned.z, 2 / std::sqrt(5.0), 1e-6);
+    const glm::dvec3 normal = sculptor.lastNormal();
+    EXPECT_NEAR(normal.x, -1 / std::sqrt(5.0), 1e-6);
+    EXPECT_NEAR(normal.y, 0.0, 1e-6);
+    EXPECT_NEAR(normal.z, 2 / std::sqrt(5.0), 1e-6);
 }
 
 struct RampCase {
@@ -439,7 +435,7 @@ TEST_P(RampTable, PullsTowardsThePlaneByAQuarterOfTheDistance) {
     EXPECT_EQ(localVertex(*chunk, up).z, c.expected);
     EXPECT_EQ(localVertex(*chunk, down).z, -c.expected);
     EXPECT_EQ(heightAtWorld(8, 0), 0.0f);
-    EXPECT_EQ(brush.quaternion, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(sculptor.lastNormal(), glm::dvec3(0, 0, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sculpt, RampTable,
@@ -450,10 +446,9 @@ INSTANTIATE_TEST_SUITE_P(Sculpt, RampTable,
 TEST(SculptAcrossChunks, MovesBothCopiesOfTheSharedEdge) {
     ChunkList chunks = *buildTerrainChunks(768, 4);
     const ChunkSnapshot lower0(*chunks[2]), lower1(*chunks[3]);
-    Group brush;
     Sculptor sculptor;
     const glm::dvec3 at(0, 0, -192);  // on the edge between chunks 0 and 1
-    sculptor.applyChisel(at, {}, at + glm::dvec3(0, 1000, 0), &chunks, &brush);
+    sculptor.applyChisel(at, {}, at + glm::dvec3(0, 1000, 0), &chunks);
 
     ASSERT_EQ(sculptor.lastSelection().size(), 2u);
     EXPECT_EQ(sculptor.lastSelection()[0].chunk, 0u);
@@ -525,7 +520,6 @@ TEST(SculptParallel, SharingTheWorkChangesNothing) {
     // 25 chunks: enough to share both the gathering and the refresh.
     ChunkList a = *buildTerrainChunks(2560, 4);
     ChunkList b = *buildTerrainChunks(2560, 4);
-    Group brushA, brushB;
     Sculptor parallel, serial;
     serial.setParallel(false);
     SculptSettings settings;
@@ -534,8 +528,9 @@ TEST(SculptParallel, SharingTheWorkChangesNothing) {
         settings.chiselEffect = effect;
         settings.xAxis = std::string(effect) == "lower";
         const glm::dvec3 at(10, 0.5, 30);
-        parallel.applyChisel(at, settings, glm::dvec3(0, 700, 0), &a, &brushA);
-        serial.applyChisel(at, settings, glm::dvec3(0, 700, 0), &b, &brushB);
+        parallel.applyChisel(at, settings, glm::dvec3(0, 700, 0), &a);
+        serial.applyChisel(at, settings, glm::dvec3(0, 700, 0), &b);
+        EXPECT_EQ(parallel.lastNormal(), serial.lastNormal()) << effect;
     }
     ASSERT_EQ(parallel.lastSelection().size(), 25u);
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -545,7 +540,6 @@ TEST(SculptParallel, SharingTheWorkChangesNothing) {
             std::equal(a[i]->normals().begin(), a[i]->normals().end(), b[i]->normals().begin()));
         EXPECT_EQ(a[i]->geometry->index.u16, b[i]->geometry->index.u16);
     }
-    EXPECT_EQ(brushA.quaternion, brushB.quaternion);
 }
 
 }  // namespace

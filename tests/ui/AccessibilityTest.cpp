@@ -2,10 +2,15 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "editor/ui/FileChooserInput.h"
-#include "editor/ui/PanelBlocks.h"
-#include "editor/ui/Panels.h"
-#include "editor/ui/PropertyPanels.h"
+#include "editor/ui/panels/GeometryPanel.h"
+#include "editor/ui/panels/ImportExportPanel.h"
+#include "editor/ui/panels/InformationPanel.h"
+#include "editor/ui/panels/ScenePanel.h"
+#include "editor/ui/panels/SettingsPanel.h"
+#include "editor/ui/widgets/FileChooserInput.h"
+#include "editor/ui/widgets/LabelledField.h"
+#include "editor/ui/widgets/PageHeader.h"
+#include "editor/ui/widgets/SliderInput.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {

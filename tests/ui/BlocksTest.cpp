@@ -5,9 +5,14 @@
 #include <QSlider>
 #include <QTemporaryFile>
 
-#include "editor/ui/FileChooserInput.h"
-#include "editor/ui/Look.h"
-#include "editor/ui/PanelBlocks.h"
+#include "editor/ui/widgets/ButtonInput.h"
+#include "editor/ui/widgets/CheckboxInput.h"
+#include "editor/ui/widgets/FileChooserInput.h"
+#include "editor/ui/widgets/LabelledField.h"
+#include "editor/ui/widgets/Look.h"
+#include "editor/ui/widgets/PageHeader.h"
+#include "editor/ui/widgets/SelectControl.h"
+#include "editor/ui/widgets/SliderInput.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {

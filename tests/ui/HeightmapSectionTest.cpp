@@ -4,8 +4,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
-#include "editor/ui/HeightmapSection.h"
-#include "editor/ui/Panels.h"
+#include "editor/ui/panels/HeightmapSection.h"
+#include "editor/ui/panels/ImportExportPanel.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {

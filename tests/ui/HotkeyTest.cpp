@@ -7,11 +7,15 @@
 #include <tuple>
 
 #include "editor/input/HotkeyBinding.h"
-#include "editor/ui/FileChooserInput.h"
-#include "editor/ui/HeightmapSection.h"
-#include "editor/ui/PanelBlocks.h"
-#include "editor/ui/Panels.h"
-#include "editor/ui/PropertyPanels.h"
+#include "editor/ui/panels/GeometryPanel.h"
+#include "editor/ui/panels/HeightmapSection.h"
+#include "editor/ui/panels/ImportExportPanel.h"
+#include "editor/ui/panels/ScenePanel.h"
+#include "editor/ui/panels/SettingsPanel.h"
+#include "editor/ui/widgets/CheckboxInput.h"
+#include "editor/ui/widgets/FileChooserInput.h"
+#include "editor/ui/widgets/PageHeader.h"
+#include "editor/ui/widgets/SliderInput.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {

@@ -9,12 +9,24 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "editor/ui/FileChooserInput.h"
-#include "editor/ui/Icons.h"
-#include "editor/ui/Look.h"
-#include "editor/ui/PanelBlocks.h"
-#include "editor/ui/PropertyPanels.h"
-#include "editor/ui/TextBlock.h"
+#include "editor/ui/panels/EntitiesPanel.h"
+#include "editor/ui/panels/GeometryPanel.h"
+#include "editor/ui/panels/ImportExportPanel.h"
+#include "editor/ui/panels/InformationPanel.h"
+#include "editor/ui/panels/PropertyPanel.h"
+#include "editor/ui/panels/ScenePanel.h"
+#include "editor/ui/panels/SettingsPanel.h"
+#include "editor/ui/panels/TexturesPanel.h"
+#include "editor/ui/widgets/CheckboxInput.h"
+#include "editor/ui/widgets/FileChooserInput.h"
+#include "editor/ui/widgets/Icons.h"
+#include "editor/ui/widgets/LabelledField.h"
+#include "editor/ui/widgets/Look.h"
+#include "editor/ui/widgets/PageHeader.h"
+#include "editor/ui/widgets/PanelSection.h"
+#include "editor/ui/widgets/SelectControl.h"
+#include "editor/ui/widgets/SliderInput.h"
+#include "editor/ui/widgets/TextBlock.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {

@@ -4,8 +4,11 @@
 
 #include <string>
 
-#include "editor/ui/PanelBlocks.h"
-#include "editor/ui/PropertyPanels.h"
+#include "editor/ui/panels/GeometryPanel.h"
+#include "editor/ui/panels/InformationPanel.h"
+#include "editor/ui/panels/ScenePanel.h"
+#include "editor/ui/panels/SettingsPanel.h"
+#include "editor/ui/widgets/SelectControl.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {

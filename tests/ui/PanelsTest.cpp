@@ -8,11 +8,22 @@
 
 #include "editor/terrain/TerrainChunk.h"
 #include "editor/terrain/TerrainGrid.h"
-#include "editor/ui/FileChooserInput.h"
-#include "editor/ui/PanelBlocks.h"
-#include "editor/ui/Panels.h"
-#include "editor/ui/PropertyPanels.h"
-#include "editor/ui/SaveLoadPanel.h"
+#include "editor/ui/panels/EntitiesPanel.h"
+#include "editor/ui/panels/GeometryPanel.h"
+#include "editor/ui/panels/ImportExportPanel.h"
+#include "editor/ui/panels/InformationPanel.h"
+#include "editor/ui/panels/SaveLoadPanel.h"
+#include "editor/ui/panels/ScenePanel.h"
+#include "editor/ui/panels/SettingsPanel.h"
+#include "editor/ui/panels/TexturesPanel.h"
+#include "editor/ui/widgets/ButtonInput.h"
+#include "editor/ui/widgets/CheckboxInput.h"
+#include "editor/ui/widgets/FileChooserInput.h"
+#include "editor/ui/widgets/LabelledField.h"
+#include "editor/ui/widgets/PageHeader.h"
+#include "editor/ui/widgets/PanelSection.h"
+#include "editor/ui/widgets/SelectControl.h"
+#include "editor/ui/widgets/SliderInput.h"
 #include "tests/support/QtTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -232,7 +243,9 @@ TEST_P(Totals, SumTheChunkMeshesAndCountChunksFromTheSettings) {
     const TerrainLayout layout = TerrainLayout::compute(c.size, c.grid);
     auto chunk = std::make_shared<TerrainChunk>(
         makeTerrainGrid(layout.chunkSide, layout.cellsPerSide), nullptr, glm::dvec3(0));
-    DocumentStore built(DocumentState{std::make_shared<const ChunkList>(layout.chunkCount, chunk)});
+    DocumentState state;
+    state.chunks = std::make_shared<const ChunkList>(layout.chunkCount, chunk);
+    DocumentStore built(state);
     InformationPanel panel(stores, built);
     EXPECT_EQ(panel.totals(), c.totals);
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "editor/ui/SliderSteps.h"
+#include "editor/ui/widgets/SliderSteps.h"
 
 namespace ridgemere {
 namespace {

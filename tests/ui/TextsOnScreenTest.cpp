@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "editor/state/Texts.h"
-#include "editor/ui/PanelBlocks.h"
-#include "editor/ui/PropertyPanels.h"
+#include "editor/ui/panels/ScenePanel.h"
+#include "editor/ui/widgets/TextBlock.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {

@@ -6,9 +6,13 @@
 #include <QSpinBox>
 #include <QWheelEvent>
 
-#include "editor/ui/PanelBlocks.h"
-#include "editor/ui/PropertyPanels.h"
-#include "editor/ui/WheelGuard.h"
+#include "editor/ui/panels/GeometryPanel.h"
+#include "editor/ui/panels/InformationPanel.h"
+#include "editor/ui/panels/ScenePanel.h"
+#include "editor/ui/panels/SettingsPanel.h"
+#include "editor/ui/widgets/SelectControl.h"
+#include "editor/ui/widgets/SliderInput.h"
+#include "editor/ui/widgets/WheelGuard.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace ridgemere::testing {

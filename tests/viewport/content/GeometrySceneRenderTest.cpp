@@ -98,8 +98,7 @@ class GeometrySceneRenderTest : public ::testing::Test {
                 auto& sculptor = terrain.chiselUpdate().sculptor();
                 const auto hit = raycastChunks(terrain.chunkList(), down, sculptor.transforms());
                 ASSERT_TRUE(hit.has_value());
-                sculptor.applyChisel(hit->point, settings, farCamera, &terrain.chunkList(),
-                                     terrain.chisel().get());
+                sculptor.applyChisel(hit->point, settings, farCamera, &terrain.chunkList());
             }
         };
         stack({-70, 0, -30}, 110, 40, "rise");

@@ -31,11 +31,11 @@ struct ValueRange {
 struct PaintFilters {
     // Slope in degrees from the horizontal, from the vertex normal. A bound holds vertices
     // within kSlopeTolerance of it, whatever the rounding of their 32-bit normals.
-    std::optional<ValueRange> slopeDegrees;
+    std::optional<ValueRange> slopeDegrees{};
     // World height in metres, compared to the millimetre the heights are kept to.
-    std::optional<ValueRange> heightMetres;
+    std::optional<ValueRange> heightMetres{};
     // Only where this material shows (Texel::shows()) before the step.
-    std::optional<int> whereShows;
+    std::optional<int> whereShows{};
 };
 
 inline constexpr double kSlopeTolerance = 0.01;  // degrees

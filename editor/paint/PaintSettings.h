@@ -61,6 +61,7 @@ class VertexFilter {
   public:
     explicit VertexFilter(const PaintFilters& filters);
 
+    bool active() const { return shows_ >= 0 || slope_ || height_; }
     bool testsSlope() const { return slope_; }
     bool testsHeight() const { return height_; }
 

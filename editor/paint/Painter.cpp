@@ -68,6 +68,7 @@ Texel Painter::neighbourTexel(const ChunkGrid::Place& place, int row, int column
 
 void Painter::computeRecord(const Step& step, std::size_t record) {
     const ChiselSelection& s = records_[record];
+    const bool inPlace = step.mode != PaintMode::Smooth;
     std::vector<Change>& out = changes_[record];
     std::vector<CopyChange>& copiesOut = copies_[record];
     out.clear();
@@ -75,11 +76,13 @@ void Painter::computeRecord(const Step& step, std::size_t record) {
     const TerrainChunk& chunk = *s.mesh;
     const std::span<const float> p = chunk.positions();
     const std::span<const float> normals = chunk.normals();
-    const Texel* texels = texels_[s.chunk];
+    Texel* const own = inPlace ? written_[s.chunk] : nullptr;
+    const Texel* const texels = inPlace ? own : texels_[s.chunk];
     const ChunkGrid::Place& place = grid_.place(s.chunk);
     const glm::dvec3 local(step.transforms->entry(s.chunk).inverse * glm::dvec4(step.centre, 1.0));
     const glm::dmat4 world(chunk.worldMatrix());
     const glm::dmat3 turn(world);
+    const bool readsPosition = step.softEdge || step.filter.testsHeight();
 
     const bool grid = place.cells > 0;
     const auto m = std::uint32_t(place.cells + 1);
@@ -89,53 +92,70 @@ void Painter::computeRecord(const Step& step, std::size_t record) {
 
     // Neighbouring vertices often hold the same texel and get the same amount: the last
     // result answers them.
+    bool memoValid = false;
     std::uint32_t memoBits = 0;
-    double memoAmount = -1.0;
+    double memoAmount = 0.0;
     Texel memoResult;
 
-    std::uint32_t rowStart = 0;
-    int r = 0;
-    for (const std::uint32_t v : s.indices) {
-        int q = 0;
-        if (grid) {
-            while (v >= rowStart + m) {
-                rowStart += m;
-                ++r;
-            }
-            q = int(v - rowStart);
-            // The copy that owns the vertex decides it.
-            if ((place.row > 0 && r == 0) || (place.column > 0 && q == 0)) {
-                continue;
+    bool changed = false;
+    auto emit = [&](std::uint32_t v, int r, int q, Texel next) {
+        changed = true;
+        if (inPlace) {
+            own[v] = next;
+        } else {
+            out.push_back({v, next});
+        }
+        // An owned vertex on the last row or column has copies in the chunks after it.
+        if (grid && ((r == place.cells && place.row < lastChunk) ||
+                     (q == place.cells && place.column < lastChunk))) {
+            ChunkGrid::Copy copies[4];
+            const int count = grid_.copies(place, row0 + r, column0 + q, copies);
+            for (int i = 1; i < count; ++i) {
+                copiesOut.push_back({copies[i].chunk, copies[i].vertex, next});
             }
         }
-        const glm::dvec3 stored(p[v * 3], p[v * 3 + 1], p[v * 3 + 2]);
-        double w = 1.0;
+    };
+    auto paintVertex = [&](std::uint32_t v, int r, int q) {
+        glm::dvec3 stored(0.0);
+        if (readsPosition) {
+            stored = glm::dvec3(p[v * 3], p[v * 3 + 1], p[v * 3 + 2]);
+        }
+        double amount = step.strength;
         if (step.softEdge) {
             const glm::dvec3 d = stored - local;
-            w = softEdgeWeight(std::sqrt(glm::dot(d, d)), step.radius, step.hardness);
+            amount *= softEdgeWeight(std::sqrt(glm::dot(d, d)), step.radius, step.hardness);
         }
-        const double amount = step.strength * w;
         if (!(amount > 0.0)) {
-            continue;
+            return;
         }
         const Texel old = texels[v];
-        double height = 0.0;
-        glm::dvec3 normal(0.0, 1.0, 0.0);
-        if (step.filter.testsHeight()) {
-            height = (world * glm::dvec4(stored, 1.0)).y;
-        }
-        if (step.filter.testsSlope()) {
-            normal = turn * glm::dvec3(normals[v * 3], normals[v * 3 + 1], normals[v * 3 + 2]);
-        }
-        if (!step.filter.passes(old, height, normal)) {
-            continue;
+        if (step.filter.active()) {
+            const double height =
+                step.filter.testsHeight() ? (world * glm::dvec4(stored, 1.0)).y : 0.0;
+            const glm::dvec3 normal =
+                step.filter.testsSlope()
+                    ? turn * glm::dvec3(normals[v * 3], normals[v * 3 + 1], normals[v * 3 + 2])
+                    : glm::dvec3(0.0, 1.0, 0.0);
+            if (!step.filter.passes(old, height, normal)) {
+                return;
+            }
         }
         Texel next;
         if (step.mode == PaintMode::Smooth) {
-            paint::Mix around;
-            if (grid) {
-                int count = 0;
-                Texel held[8];
+            if (!grid) {
+                return;  // no neighbours to even out with
+            }
+            int count = 0;
+            Texel held[8];
+            if (r > 0 && q > 0 && r < place.cells && q < place.cells) {
+                // Inside the chunk's edges: every neighbour in its own layer.
+                const Texel* above = texels + (v - m);
+                const Texel* below = texels + (v + m);
+                held[0] = above[-1], held[1] = above[0], held[2] = above[1];
+                held[3] = texels[v - 1], held[4] = texels[v + 1];
+                held[5] = below[-1], held[6] = below[0], held[7] = below[1];
+                count = 8;
+            } else {
                 for (int dr = -1; dr <= 1; ++dr) {
                     for (int dq = -1; dq <= 1; ++dq) {
                         const int row = row0 + r + dr, column = column0 + q + dq;
@@ -145,15 +165,48 @@ void Painter::computeRecord(const Step& step, std::size_t record) {
                         }
                     }
                 }
+            }
+            // Neighbours all of the vertex's own mix leave it as it is.
+            constexpr std::uint32_t kMixBits = 0xFFFFFu;
+            bool same = true;
+            for (int i = 0; i < count; ++i) {
+                same = same && (held[i].bits() & kMixBits) == (old.bits() & kMixBits);
+            }
+            if (same) {
+                next = old;
+            } else {
+                // The neighbours' shares summed in 255ths, exactly, in a fixed order.
+                struct Tally {
+                    int material;
+                    int share;
+                };
+                Tally tally[16];
+                int kinds = 0;
+                auto add = [&](int material, int share) {
+                    if (share == 0) {
+                        return;
+                    }
+                    for (int k = 0; k < kinds; ++k) {
+                        if (tally[k].material == material) {
+                            tally[k].share += share;
+                            return;
+                        }
+                    }
+                    tally[kinds++] = {material, share};
+                };
                 for (int i = 0; i < count; ++i) {
-                    around.addTexel(held[i], 1.0 / count);
+                    add(held[i].base(), Texel::kMaxWeight - held[i].weight());
+                    add(held[i].overlay(), held[i].weight());
                 }
+                paint::Mix around;
+                const double unit = 1.0 / (Texel::kMaxWeight * count);
+                for (int k = 0; k < kinds; ++k) {
+                    around.add(tally[k].material, tally[k].share * unit);
+                }
+                next = paint::smoothTowards(old, around, 0.5 * amount);
             }
-            if (around.size() == 0) {
-                continue;  // nothing to even out with
-            }
-            next = paint::smoothTowards(old, around, 0.5 * amount);
-        } else if (old.bits() == memoBits && amount == memoAmount) {
+            next.setPaintedByHand(true);
+        } else if (memoValid && old.bits() == memoBits && amount == memoAmount) {
             next = memoResult;
         } else {
             switch (step.mode) {
@@ -164,38 +217,79 @@ void Painter::computeRecord(const Step& step, std::size_t record) {
                     next = paint::spray(old, step.material, amount);
                     break;
                 case PaintMode::Replace:
-                    // Only where the replaced material shows is there anything to replace.
-                    next = old.shows(step.replaced)
-                               ? paint::replace(old, step.replaced, step.material, amount)
-                               : old;
+                    next = paint::replace(old, step.replaced, step.material, amount);
                     break;
                 case PaintMode::Smooth:
                     break;
             }
+            // Replace acts only where the replaced material shows.
             if (step.mode != PaintMode::Replace || old.shows(step.replaced)) {
                 next.setPaintedByHand(true);
             }
+            memoValid = true;
             memoBits = old.bits();
             memoAmount = amount;
             memoResult = next;
         }
-        if (step.mode == PaintMode::Smooth) {
-            next.setPaintedByHand(true);
+        if (!(next == old)) {
+            emit(v, r, q, next);
         }
-        if (next == old) {
-            continue;
+    };
+
+    // Where every vertex gets the same amount and no filter looks, a texel like the last one
+    // needs no more than a comparison.
+    const bool uniform = inPlace && !readsPosition && !step.filter.active();
+    auto visit = [&](std::uint32_t v, int r, int q) {
+        if (uniform && memoValid && own[v].bits() == memoBits) {
+            if (!(memoResult == own[v])) {
+                emit(v, r, q, memoResult);
+            }
+            return;
         }
-        out.push_back({v, next});
-        // An owned vertex on the last row or column has copies in the chunks after it.
-        if (grid && ((r == place.cells && place.row < lastChunk) ||
-                     (q == place.cells && place.column < lastChunk))) {
-            ChunkGrid::Copy copies[4];
-            const int count = grid_.copies(place, row0 + r, column0 + q, copies);
-            for (int i = 1; i < count; ++i) {
-                copiesOut.push_back({copies[i].chunk, copies[i].vertex, next});
+        paintVertex(v, r, q);
+    };
+    if (!grid) {
+        for (const std::uint32_t v : s.indices) {
+            visit(v, 0, 0);
+        }
+        changed_[record] = changed ? 1 : 0;
+        return;
+    }
+    // Ascending numbers: the row follows without a division per vertex. The copy that owns a
+    // vertex decides it: the first row and column belong to the chunks before, where there
+    // are any.
+    const std::uint32_t firstColumn = place.column > 0 ? 1 : 0;
+    const std::uint32_t* v = s.indices.data();
+    const std::uint32_t* const end = v + s.indices.size();
+    for (int r = 0; v != end; ++r) {
+        // The listed vertices of row r.
+        const std::uint32_t rowStart = std::uint32_t(r) * m;
+        const std::uint32_t* rowEnd = v;
+        while (rowEnd != end && *rowEnd < rowStart + m) {
+            ++rowEnd;
+        }
+        if (r > 0 || place.row == 0) {
+            const bool edgeRow = r == place.cells;
+            for (; v != rowEnd; ++v) {
+                const std::uint32_t q = *v - rowStart;
+                if (q < firstColumn) {
+                    continue;
+                }
+                if (uniform && memoValid && !edgeRow && q < std::uint32_t(place.cells)) {
+                    // Inside the chunk's edges: no copies to think of.
+                    Texel& texel = own[*v];
+                    if (texel.bits() == memoBits) {
+                        changed = changed || !(texel == memoResult);
+                        texel = memoResult;
+                        continue;
+                    }
+                }
+                visit(*v, r, int(q));
             }
         }
+        v = rowEnd;
     }
+    changed_[record] = changed ? 1 : 0;
 }
 
 bool Painter::applyChisel(const glm::dvec3& position, const PaintSettings& settings,
@@ -228,24 +322,45 @@ bool Painter::applyChisel(const glm::dvec3& position, const PaintSettings& setti
     step.softEdge = settings.softEdge;
     step.transforms = &gathering_.transforms();
 
-    texels_.resize(chunks.size());
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-        texels_[i] = layers.layer(i).data();
-    }
     const std::size_t records = records_.size();
+    const bool inPlace = step.mode != PaintMode::Smooth;
     changes_.resize(std::max(changes_.size(), records));
     copies_.resize(std::max(copies_.size(), records));
+    changed_.assign(records, 0);
+    written_.assign(chunks.size(), nullptr);
+    originals_.clear();
+    auto captured = [&](std::size_t chunk) {
+        return before != nullptr &&
+               std::binary_search(
+                   before->begin(), before->end(), PaintRecord{chunk, nullptr},
+                   [](const PaintRecord& a, const PaintRecord& b) { return a.chunk < b.chunk; });
+    };
+    if (inPlace) {
+        // Copies of shared layers, and of those the capture still needs as they are, are
+        // taken here, on one thread, before anything is written; a record that ends up
+        // writing nothing gets its layer back below.
+        for (const ChiselSelection& s : records_) {
+            if (layers.sharesLayer(s.chunk) || (before != nullptr && !captured(s.chunk))) {
+                originals_.push_back({s.chunk, layers.snapshot(s.chunk)});
+            }
+            written_[s.chunk] = layers.writable(s.chunk).data();
+        }
+    } else {
+        texels_.resize(chunks.size());
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            texels_[i] = layers.layer(i).data();
+        }
+    }
     std::size_t listed = 0;
     for (const ChiselSelection& s : records_) {
         listed += s.indices.size();
     }
     const bool share = parallel_ && records >= kParallelRecords && listed >= kParallelVertices;
-    // Every new texel from the layers as they were: nothing is written before all are known.
     parallelFor(
         records, [&](std::size_t j, int) { computeRecord(step, j); }, share);
 
     for (std::size_t j = 0; j < records; ++j) {
-        if (!changes_[j].empty()) {
+        if (changed_[j] != 0) {
             touched_.push_back(records_[j].chunk);
         }
         for (const CopyChange& c : copies_[j]) {
@@ -254,6 +369,14 @@ bool Painter::applyChisel(const glm::dvec3& position, const PaintSettings& setti
     }
     std::sort(touched_.begin(), touched_.end());
     touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+
+    // The layer a chunk had before the step: kept for the records, as it is still for the rest.
+    auto original = [&](std::size_t chunk) {
+        const auto at = std::lower_bound(
+            originals_.begin(), originals_.end(), chunk,
+            [](const PaintRecord& record, std::size_t c) { return record.chunk < c; });
+        return at != originals_.end() && at->chunk == chunk ? at->layer : layers.snapshot(chunk);
+    };
     if (before != nullptr) {
         const std::size_t held = before->size();
         for (const std::size_t chunk : touched_) {
@@ -261,17 +384,17 @@ bool Painter::applyChisel(const glm::dvec3& position, const PaintSettings& setti
                 before->begin(), before->begin() + std::ptrdiff_t(held), chunk,
                 [](const PaintRecord& record, std::size_t c) { return record.chunk < c; });
             if (at == before->begin() + std::ptrdiff_t(held) || at->chunk != chunk) {
-                before->push_back({chunk, layers.snapshot(chunk)});
+                before->push_back({chunk, original(chunk)});
             }
         }
         std::inplace_merge(
             before->begin(), before->begin() + std::ptrdiff_t(held), before->end(),
             [](const PaintRecord& a, const PaintRecord& b) { return a.chunk < b.chunk; });
     }
-    // Copies of shared layers are taken here, on one thread, before anything is written.
-    written_.assign(chunks.size(), nullptr);
     for (const std::size_t chunk : touched_) {
-        written_[chunk] = layers.writable(chunk).data();
+        if (written_[chunk] == nullptr) {
+            written_[chunk] = layers.writable(chunk).data();
+        }
     }
     parallelFor(
         records,
@@ -284,7 +407,18 @@ bool Painter::applyChisel(const glm::dvec3& position, const PaintSettings& setti
                 written_[c.chunk][c.vertex] = c.texel;
             }
         },
-        share);
+        share && !inPlace);
+    // Records that wrote nothing share their layers again, as before the step.
+    reverts_.clear();
+    for (const PaintRecord& r : originals_) {
+        if (!std::binary_search(touched_.begin(), touched_.end(), r.chunk) &&
+            layers.snapshot(r.chunk) != r.layer) {
+            reverts_.push_back(r);
+        }
+    }
+    layers.exchange(reverts_);
+    originals_.clear();
+    reverts_.clear();
 
     const std::size_t known = strokeChunks_.size();
     strokeChunks_.insert(strokeChunks_.end(), touched_.begin(), touched_.end());

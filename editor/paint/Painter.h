@@ -65,10 +65,15 @@ class Painter {
     ChunkGrid grid_;
     bool parallel_ = true;
     std::span<const ChiselSelection> records_;
+    // Smooth reads neighbours, so its new texels wait in changes_ until all are known, read
+    // from texels_; the other modes read and write each vertex's own texel only, in place.
     std::vector<const Texel*> texels_;          // per chunk: its layer as the step found it
     std::vector<Texel*> written_;               // per chunk: its layer to write, null if untouched
     std::vector<std::vector<Change>> changes_;  // per record: its owned vertices
     std::vector<std::vector<CopyChange>> copies_;  // per record: edge copies elsewhere
+    std::vector<char> changed_;                    // per record: whether it wrote its own
+    PaintCapture originals_;                       // per record: the layer before the step
+    PaintCapture reverts_;
     std::vector<std::size_t> touched_;
     std::vector<std::size_t> strokeChunks_;
 };

@@ -35,7 +35,7 @@ class Mix {
     const Entry& operator[](int i) const { return entries_[std::size_t(i)]; }
 
   private:
-    std::array<Entry, kMaxEntries> entries_{};
+    std::array<Entry, kMaxEntries> entries_;  // the first count_ are set
     int count_ = 0;
 };
 

@@ -45,8 +45,8 @@ MeshTotals meshTotals(const MeshPointers& meshes) {
 
 // ---- Geometry panel ----
 
-// The effect after `current` in the cycle rise → lower → ramp → rise; "rise" after anything
-// else.
+// The effect after `current` in the cycle rise → lower → ramp → smoothen → flatten → rise;
+// "rise" after anything else.
 std::string nextChiselEffect(std::string_view current);
 
 // ---- Scene panel ----

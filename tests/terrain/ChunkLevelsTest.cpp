@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -47,18 +49,75 @@ std::vector<LevelIndices::Range> drawnRanges(const LevelIndices::Level& level,
     return ranges;
 }
 
-// The grid lines level k keeps (-1: every line), as the layout defines them.
-std::vector<int> keptLines(int cells, int level) {
-    std::vector<int> lines;
-    const int step = level < 0 ? 1 : 2 << level;
-    for (int line = 0; line < cells; line += step) {
-        lines.push_back(line);
+using Outline = std::array<std::set<int>, LevelIndices::kSides>;
+
+// Where the edges that the ranges use once run, per side (first row, last row, first column,
+// last column): the grid lines whose border vertices the drawing meets its neighbours at.
+Outline outlineOf(const LevelIndices& levels, int cells,
+                  const std::vector<LevelIndices::Range>& ranges) {
+    std::multiset<Edge> edges;
+    for (const auto& range : ranges) {
+        const auto more = edgesOf(levels, range);
+        edges.insert(more.begin(), more.end());
     }
-    if (lines.size() > 1 && cells - lines.back() < step) {
-        lines.pop_back();
+    Outline outline;
+    const int m = cells + 1;
+    for (const Edge& e : edges) {
+        if (edges.count({e.second, e.first}) != 0) {
+            continue;
+        }
+        EXPECT_TRUE(onOneSide(cells, e.first, e.second)) << e.first << "-" << e.second;
+        for (const std::uint16_t v : {e.first, e.second}) {
+            const int r = v / m, q = v % m;
+            const int a = e.first / m, b = e.second / m;
+            if (a == b) {  // along a row
+                outline[r == 0 ? 0 : 1].insert(q);
+            } else {
+                outline[q == 0 ? 2 : 3].insert(r);
+            }
+        }
     }
-    lines.push_back(cells);
-    return lines;
+    return outline;
+}
+
+// 0, step, 2 × step, … up to `last`, then `end`.
+std::set<int> lines(int step, int last, int end) {
+    std::set<int> kept{end};
+    for (int line = 0; line <= last; line += step) {
+        kept.insert(line);
+    }
+    return kept;
+}
+
+// Lines a level keeps along its border, as a neighbour drawn at that level meets it.
+TEST(ChunkLevels, ALevelKeepsEveryStepOfLinesAndTheLastOne) {
+    struct Case {
+        int cells;
+        int level;  // -1: the full grid
+        std::set<int> kept;
+    };
+    const Case cases[] = {
+        {4, -1, {0, 1, 2, 3, 4}},
+        {2, 0, {0, 2}},
+        {4, 0, {0, 2, 4}},
+        {4, 1, {0, 4}},
+        {3, 0, {0, 3}},  // the last strip, one cell wide, joins the one before it
+        {106, 0, lines(2, 104, 106)},
+        {106, 1, lines(4, 100, 106)},
+        {123, 0, lines(2, 120, 123)},
+        {128, 2, lines(8, 128, 128)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cells << " cells, level " << c.level);
+        const auto levels = chunkLevelIndices(c.cells);
+        ASSERT_LT(c.level, static_cast<int>(levels->levels.size()));
+        const auto& chosen =
+            c.level < 0 ? levels->full : levels->levels[static_cast<std::size_t>(c.level)];
+        const Outline outline = outlineOf(*levels, c.cells, drawnRanges(chosen, {0, 0, 0, 0}));
+        for (std::size_t side = 0; side < LevelIndices::kSides; ++side) {
+            EXPECT_EQ(outline[side], c.kept) << "side " << side;
+        }
+    }
 }
 
 // Shapes the sizes of the layout table give: powers of two, fractional chunk sides whose last
@@ -77,6 +136,27 @@ TEST(ChunkLevels, EveryLevelTilesTheChunkAndMeetsItsNeighboursEdgeToEdge) {
         ASSERT_FALSE(levels->levels.empty());
         EXPECT_EQ(levels->vertexCount, grid->vertexCount());
         const int count = static_cast<int>(levels->levels.size());
+        // Each level's own outline, drawn beside neighbours at its level: what a neighbour
+        // drawn at that level meets along the border.
+        std::vector<Outline> kept;
+        for (int level = -1; level < count; ++level) {
+            const auto& chosen =
+                level < 0 ? levels->full : levels->levels[static_cast<std::size_t>(level)];
+            kept.push_back(outlineOf(*levels, cells, drawnRanges(chosen, {0, 0, 0, 0})));
+            for (std::size_t side = 0; side < LevelIndices::kSides; ++side) {
+                EXPECT_EQ(kept.back()[side], kept.back()[0]) << "level " << level;
+                EXPECT_TRUE(kept.back()[side].contains(0) && kept.back()[side].contains(cells));
+                if (level >= 0) {
+                    EXPECT_TRUE(std::includes(kept[kept.size() - 2][side].begin(),
+                                              kept[kept.size() - 2][side].end(),
+                                              kept.back()[side].begin(), kept.back()[side].end()))
+                        << "level " << level << " keeps a line the finer one does not";
+                    EXPECT_LT(kept.back()[side].size(), kept[kept.size() - 2][side].size());
+                }
+            }
+        }
+        EXPECT_EQ(kept.front()[0].size(), static_cast<std::size_t>(cells) + 1)
+            << "the full grid keeps every line";
         std::size_t previous = grid->index.u16.size();
         for (int level = -1; level < count; ++level) {
             SCOPED_TRACE(level);
@@ -106,8 +186,8 @@ TEST(ChunkLevels, EveryLevelTilesTheChunkAndMeetsItsNeighboursEdgeToEdge) {
                              << "coarser by " << coarser[0] << ", " << coarser[1] << ", "
                              << coarser[2] << ", " << coarser[3]);
                 double area = 0.0;
-                std::multiset<Edge> edges;
-                for (const auto& range : drawnRanges(chosen, coarser)) {
+                const auto ranges = drawnRanges(chosen, coarser);
+                for (const auto& range : ranges) {
                     ASSERT_EQ(range.count % 3, 0u);
                     ASSERT_LE(range.first + range.count, levels->indices.size());
                     for (std::size_t i = range.first; i < range.first + range.count; i += 3) {
@@ -122,36 +202,18 @@ TEST(ChunkLevels, EveryLevelTilesTheChunkAndMeetsItsNeighboursEdgeToEdge) {
                         ASSERT_GT(twice, 0.0) << "a triangle is degenerate or faces down";
                         area += twice / 2;
                     }
-                    const auto more = edgesOf(*levels, range);
-                    edges.insert(more.begin(), more.end());
                 }
                 // Counter-clockwise triangles that add up to the square leave no gap or
                 // overlap.
                 EXPECT_NEAR(area, side * side, 1e-6 * side * side);
-                // Edges used once are the outline: per side, the border vertices of the level
-                // the neighbour there is drawn at, joined one to the next.
-                std::array<std::set<int>, 4> outline;
-                const int m = cells + 1;
-                for (const Edge& e : edges) {
-                    if (edges.count({e.second, e.first}) != 0) {
-                        continue;
-                    }
-                    ASSERT_TRUE(onOneSide(cells, e.first, e.second)) << e.first << "-" << e.second;
-                    for (const std::uint16_t v : {e.first, e.second}) {
-                        const int r = v / m, q = v % m;
-                        const int a = e.first / m, b = e.second / m;
-                        if (a == b) {  // along a row
-                            outline[r == 0 ? 0 : 1].insert(q);
-                        } else {
-                            outline[q == 0 ? 2 : 3].insert(r);
-                        }
-                    }
-                }
-                for (std::size_t side = 0; side < 4; ++side) {
-                    const int neighbour = std::min(level + coarser[side], count - 1);
-                    const auto lines =
-                        keptLines(cells, chosen.borders[side].empty() ? level : neighbour);
-                    EXPECT_EQ(outline[side], std::set<int>(lines.begin(), lines.end()))
+                // Edges used once are the outline: per side, the border vertices the neighbour
+                // there keeps along its own border.
+                const Outline outline = outlineOf(*levels, cells, ranges);
+                for (std::size_t side = 0; side < LevelIndices::kSides; ++side) {
+                    const int neighbour = chosen.borders[side].empty()
+                                              ? level
+                                              : std::min(level + coarser[side], count - 1);
+                    EXPECT_EQ(outline[side], kept[static_cast<std::size_t>(neighbour + 1)][side])
                         << "side " << side;
                 }
             }

@@ -11,8 +11,8 @@ namespace ridgemere {
 
 class ContentContext;
 
-// A piece of the viewport's 3D content (later: the GeometryScene of terrain, camera rig,
-// chisel, lights and sky, size label). It works only through the ContentContext, which lets
+// A piece of the viewport's 3D content, such as the GeometryScene's terrain, camera rig,
+// chisel, lights and sky and size label. It works only through the ContentContext, which lets
 // the slot stand it down while it waits for a resource.
 class ViewportContent {
   public:

@@ -139,7 +139,8 @@ TEST(PaintModes, ReplaceChangesOnlyTheChosenMaterial) {
                               byHand(Texel::of(5, 4, 100))};
     for (std::size_t v = 0; v < layer.size(); ++v) {
         const bool inside = glm::length(worldVertex(*t.chunks[0], v)) <= 40.0;
-        EXPECT_EQ(t.texel(0, v).bits(), (inside ? replaced : stripes)[v % 3].bits()) << v;
+        const Texel* expected = inside ? replaced : stripes;
+        EXPECT_EQ(t.texel(0, v).bits(), expected[v % 3].bits()) << v;
     }
 }
 

@@ -149,8 +149,18 @@ TEST(PaintModes, ReplaceChangesOnlyTheChosenMaterial) {
 // undoes and redoes the stroke bit for bit; untouched chunks keep sharing the ground's layer.
 TEST(PaintModes, ReportsTouchedChunksAndCapturesForUndo) {
     Terrain t(768, 4);  // 2 × 2 chunks of 96 cells
-    const auto unpainted = layerBits(t.layers);
     Painter painter;
+    // Over four chunks, changing nothing: the ground's one layer stays shared.
+    PaintSettings nowhere = settingsFor(PaintMode::Paint, 3, 60);
+    nowhere.filters.whereShows = 9;
+    ASSERT_TRUE(painter.applyChisel({0, 0, 0}, nowhere, t.chunks, t.layers));
+    EXPECT_TRUE(touched(painter).empty());
+    EXPECT_EQ(t.layers.bytes(), 97 * 97 * sizeof(Texel));
+    // Painted before the stroke: chunk 0 holds a layer of its own, which the stroke must not
+    // write over in place.
+    ASSERT_TRUE(painter.applyChisel({-150, 0, -150}, settingsFor(PaintMode::Paint, 8, 30), t.chunks,
+                                    t.layers));
+    const auto unpainted = layerBits(t.layers);
     PaintCapture before;
 
     // Inside chunk 0 only.
@@ -171,6 +181,14 @@ TEST(PaintModes, ReportsTouchedChunksAndCapturesForUndo) {
     ASSERT_TRUE(painter.applyChisel({0, 0, 0}, settingsFor(PaintMode::Spray, 5, 60), t.chunks,
                                     t.layers, &before));
     EXPECT_EQ(touched(painter), (std::vector<std::size_t>{0, 1, 2, 3}));
+    // Smooth and replace over it, which take their own ways to the texels.
+    ASSERT_TRUE(painter.applyChisel({10, 0, 10}, settingsFor(PaintMode::Smooth, 0, 80), t.chunks,
+                                    t.layers, &before));
+    EXPECT_FALSE(touched(painter).empty());
+    PaintSettings replace = settingsFor(PaintMode::Replace, 7, 90);
+    replace.replaced = 5;
+    ASSERT_TRUE(painter.applyChisel({-10, 0, 5}, replace, t.chunks, t.layers, &before));
+    EXPECT_FALSE(touched(painter).empty());
     EXPECT_EQ(painter.takeStrokeChunks(), (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_EQ(t.layers.bytes(), 4 * 97 * 97 * sizeof(Texel));
 

@@ -31,7 +31,7 @@ struct Terrain {
         std::mt19937 rng(5);
         std::uniform_real_distribution<double> along(-size / 2, size / 2);
         for (int i = 0; i < bumps; ++i) {
-            settings.chiselEffect = i % 3 == 0 ? "lower" : "rise";
+            settings.chiselEffect = i % 3 == 0 ? ChiselEffect::Lower : ChiselEffect::Rise;
             const glm::dvec3 at(along(rng), 0, along(rng));
             for (int k = 0; k < 12; ++k) {
                 sculptor.applyChisel(at, settings, at + glm::dvec3(0, 1000, 0), &chunks);

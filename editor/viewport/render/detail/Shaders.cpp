@@ -1,4 +1,4 @@
-#include "editor/viewport/render/Shaders.h"
+#include "editor/viewport/render/detail/Shaders.h"
 
 #include <array>
 #include <utility>

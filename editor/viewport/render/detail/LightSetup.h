@@ -7,11 +7,11 @@
 
 #include <glm/glm.hpp>
 
-#include "editor/viewport/render/GlFunctions.h"
-#include "editor/viewport/render/ProgramCache.h"
-#include "editor/viewport/render/SceneCollect.h"
-#include "editor/viewport/render/Shaders.h"
-#include "editor/viewport/render/WarnOnce.h"
+#include "editor/viewport/render/detail/GlFunctions.h"
+#include "editor/viewport/render/detail/ProgramCache.h"
+#include "editor/viewport/render/detail/SceneCollect.h"
+#include "editor/viewport/render/detail/Shaders.h"
+#include "editor/viewport/render/detail/WarnOnce.h"
 
 namespace ridgemere {
 

@@ -1,4 +1,4 @@
-#include "editor/viewport/render/SceneCollect.h"
+#include "editor/viewport/render/detail/SceneCollect.h"
 
 namespace ridgemere {
 

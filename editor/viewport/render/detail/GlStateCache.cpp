@@ -1,4 +1,4 @@
-#include "editor/viewport/render/GlStateCache.h"
+#include "editor/viewport/render/detail/GlStateCache.h"
 
 namespace ridgemere {
 

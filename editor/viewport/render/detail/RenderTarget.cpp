@@ -1,9 +1,9 @@
-#include "editor/viewport/render/RenderTarget.h"
+#include "editor/viewport/render/detail/RenderTarget.h"
 
 #include <algorithm>
 
 #include "editor/viewport/render/Renderer.h"
-#include "editor/viewport/render/TextureUnits.h"
+#include "editor/viewport/render/detail/TextureUnits.h"
 
 namespace ridgemere {
 

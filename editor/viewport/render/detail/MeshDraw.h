@@ -12,8 +12,8 @@
 #include <glm/glm.hpp>
 
 #include "editor/scene/Mesh.h"
-#include "editor/viewport/render/GpuResources.h"
-#include "editor/viewport/render/TileLevels.h"
+#include "editor/viewport/render/detail/GpuResources.h"
+#include "editor/viewport/render/detail/TileLevels.h"
 
 namespace ridgemere {
 

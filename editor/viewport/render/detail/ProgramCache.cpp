@@ -1,11 +1,11 @@
-#include "editor/viewport/render/ProgramCache.h"
+#include "editor/viewport/render/detail/ProgramCache.h"
 
 #include <algorithm>
 #include <functional>
 
 #include "editor/base/Log.h"
-#include "editor/viewport/render/Shaders.h"
 #include "editor/viewport/render/ToneMapping.h"
+#include "editor/viewport/render/detail/Shaders.h"
 
 namespace ridgemere {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "editor/viewport/render/GlStateCache.h"
-#include "editor/viewport/render/WarnOnce.h"
+#include "editor/viewport/render/detail/GlStateCache.h"
+#include "editor/viewport/render/detail/WarnOnce.h"
 
 namespace ridgemere {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstddef>
 
-#include "editor/viewport/render/GlFunctions.h"
-#include "editor/viewport/render/TextureUnits.h"
+#include "editor/viewport/render/detail/GlFunctions.h"
+#include "editor/viewport/render/detail/TextureUnits.h"
 
 namespace ridgemere {
 

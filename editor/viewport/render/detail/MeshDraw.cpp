@@ -1,4 +1,4 @@
-#include "editor/viewport/render/MeshDraw.h"
+#include "editor/viewport/render/detail/MeshDraw.h"
 
 #include <algorithm>
 #include <array>

@@ -11,11 +11,11 @@
 
 #include <glm/glm.hpp>
 
-#include "editor/viewport/render/GpuResources.h"
-#include "editor/viewport/render/ProgramCache.h"
-#include "editor/viewport/render/SceneCollect.h"
-#include "editor/viewport/render/Shaders.h"
-#include "editor/viewport/render/TileLevels.h"
+#include "editor/viewport/render/detail/GpuResources.h"
+#include "editor/viewport/render/detail/ProgramCache.h"
+#include "editor/viewport/render/detail/SceneCollect.h"
+#include "editor/viewport/render/detail/Shaders.h"
+#include "editor/viewport/render/detail/TileLevels.h"
 
 namespace ridgemere {
 

@@ -1,11 +1,11 @@
-#include "editor/viewport/render/GpuResources.h"
+#include "editor/viewport/render/detail/GpuResources.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "editor/viewport/render/Shaders.h"
-#include "editor/viewport/render/TextureUnits.h"
+#include "editor/viewport/render/detail/Shaders.h"
+#include "editor/viewport/render/detail/TextureUnits.h"
 
 namespace ridgemere {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "editor/scene/Material.h"
-#include "editor/viewport/render/GpuResources.h"
-#include "editor/viewport/render/ProgramCache.h"
+#include "editor/viewport/render/detail/GpuResources.h"
+#include "editor/viewport/render/detail/ProgramCache.h"
 
 namespace ridgemere {
 

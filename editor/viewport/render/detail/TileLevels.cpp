@@ -1,4 +1,4 @@
-#include "editor/viewport/render/TileLevels.h"
+#include "editor/viewport/render/detail/TileLevels.h"
 
 #include <array>
 

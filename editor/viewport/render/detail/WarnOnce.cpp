@@ -1,4 +1,4 @@
-#include "editor/viewport/render/WarnOnce.h"
+#include "editor/viewport/render/detail/WarnOnce.h"
 
 #include "editor/base/Log.h"
 

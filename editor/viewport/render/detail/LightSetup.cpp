@@ -1,4 +1,4 @@
-#include "editor/viewport/render/LightSetup.h"
+#include "editor/viewport/render/detail/LightSetup.h"
 
 #include <cmath>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "editor/viewport/render/GlFunctions.h"
+#include "editor/viewport/render/detail/GlFunctions.h"
 
 namespace ridgemere {
 

@@ -17,9 +17,9 @@
 #include "editor/scene/Geometry.h"
 #include "editor/scene/Mesh.h"
 #include "editor/scene/Texture.h"
-#include "editor/viewport/render/GlStateCache.h"
-#include "editor/viewport/render/ProgramCache.h"
-#include "editor/viewport/render/WarnOnce.h"
+#include "editor/viewport/render/detail/GlStateCache.h"
+#include "editor/viewport/render/detail/ProgramCache.h"
+#include "editor/viewport/render/detail/WarnOnce.h"
 
 namespace ridgemere {
 

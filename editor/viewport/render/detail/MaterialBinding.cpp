@@ -1,11 +1,11 @@
-#include "editor/viewport/render/MaterialBinding.h"
+#include "editor/viewport/render/detail/MaterialBinding.h"
 
 #include <type_traits>
 #include <variant>
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "editor/viewport/render/TextureUnits.h"
+#include "editor/viewport/render/detail/TextureUnits.h"
 
 namespace ridgemere {
 

@@ -1,4 +1,4 @@
-#include "editor/viewport/render/GlFunctions.h"
+#include "editor/viewport/render/detail/GlFunctions.h"
 
 #include "editor/viewport/render/Renderer.h"
 

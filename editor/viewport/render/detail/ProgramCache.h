@@ -14,8 +14,8 @@
 #include "editor/scene/Geometry.h"
 #include "editor/scene/Material.h"
 #include "editor/scene/Mesh.h"
-#include "editor/viewport/render/GlStateCache.h"
-#include "editor/viewport/render/UniformTable.h"
+#include "editor/viewport/render/detail/GlStateCache.h"
+#include "editor/viewport/render/detail/UniformTable.h"
 
 namespace ridgemere {
 

@@ -1,4 +1,4 @@
-#include "editor/viewport/render/ShadowPass.h"
+#include "editor/viewport/render/detail/ShadowPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "editor/viewport/render/MeshDraw.h"
 #include "editor/viewport/render/Renderer.h"
-#include "editor/viewport/render/TextureUnits.h"
 #include "editor/viewport/render/TileMerge.h"
+#include "editor/viewport/render/detail/MeshDraw.h"
+#include "editor/viewport/render/detail/TextureUnits.h"
 
 namespace ridgemere {
 

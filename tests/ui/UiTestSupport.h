@@ -79,6 +79,14 @@ class RecordingStorage : public KeyValueStorage {
     std::vector<std::pair<std::string, std::string>> writes;
 };
 
+// The stores of one editor over storage in memory, and a document that is never built.
+class StoresFixture : public ::testing::Test {
+  protected:
+    RecordingStorage storage;
+    Stores stores{&storage};
+    DocumentStore terrain;
+};
+
 // A key press and release as the window system delivers them: to the window, which hands them
 // to its focus widget.
 inline void pressKey(QWidget* window, Qt::Key key, const QString& text,

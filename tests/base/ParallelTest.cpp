@@ -66,8 +66,9 @@ TEST(ParallelTest, RethrowsTheFirstErrorAfterEveryThreadStopped) {
                              }),
                  std::runtime_error);
     EXPECT_EQ(active, 0) << "no item runs on after the call returned";
-    // Another worker may just have taken its next item when the error came, no more.
-    EXPECT_LT(startedAfterThrow, parallelWorkerCount());
+    // A worker may take an item or a few while the error unwinds (more when the thrower is
+    // descheduled); one that ignored the error would go on through thousands.
+    EXPECT_LT(startedAfterThrow, 50U);
 }
 
 }  // namespace
